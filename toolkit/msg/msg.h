@@ -1,0 +1,61 @@
+// Messages: the fixed catalogue, parameter slots and their expansion,
+// severities and limits, position-ordered storage of reported messages, and
+// their printing (summary on standard error and the listing file).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "toolkit/runtime/fe_types.h"
+
+// Catalogue entry numbers; each equals the entry's index in the catalogue.
+enum msg_number : uint16_t {
+    MSG_NO_MESSAGE = 0,
+    MSG_MANYFILES = 1,
+    MSG_BADLIST = 2,
+    MSG_NOFILE = 3,
+    MSG_BADDEBUG = 4,
+    MSG_BADTRACE = 5,
+    MSG_UNREC = 6,
+    MSG_NOINPUT = 7,
+    MSG_EOF = 8,
+    MSG_STREAMOVF = 9,
+    MSG_READERROR = 10,
+    MSG_TOOLONG = 11,
+    MSG_ILLEGCHAR = 12,
+    MSG_SIBADFILE = 13,
+    MSG_TEXTHOVF = 14,
+    MSG_TEXTNOTINIT = 15,
+    MSG_TEXTBADFILE = 16,
+    MSG_DIFFCASES = 17,
+    MSG_DIFFCASED = 18,
+    MSG_TOOMANY = 19,
+    MSG_CANTREAD = 20,
+    MSG_BADSEV = 21,
+    MSG_BADLIM = 22,
+    MSG_BADFORMAT = 23,
+    MSG_MESSAGES = 24,
+    MSG_BADBACKUP = 25,
+    MSG_NOMEMORY = 26,
+    MSG_BADINIT = 27,
+    // 28 to 45: entries kept only so that the numbering above holds.
+    MSG_CATALOGUE_SIZE = 46,
+};
+
+// Reporting.
+void msg_report(const char* text, const char* second, si_position position, msg_severity severity);
+void msg_report_code(uint16_t number, si_position position);
+void msg_param_string(const char* value, char slot);
+void msg_param_number(long value, char slot);
+void msg_param_char(char value, char slot);
+const char* msg_expand_params(const char* templ);
+const char* msg_severity_name(msg_severity severity);
+const char* msg_severity_upper_name(msg_severity severity);
+void msg_start();
+void msg_clear_messages();
+
+// Printing stored messages (summary, fallback without source lines, listing).
+void msg_print_messages(FILE* out, bool all);
+void msg_print_without_source(FILE* out, bool all);
+void msg_write_listing(si_stream main_stream, FILE* listing);
+const char* msg_set_format(int number, const char* text);
