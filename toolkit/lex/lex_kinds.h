@@ -138,3 +138,14 @@ enum token_kind : uint8_t {
 };
 static_assert(TOKEN_KIND_COUNT == 122);
 static_assert(TOKEN_IDENTIFIER == 80 && TOKEN_CHARCONST == 91 && TOKEN_CALC_FILE == 106);
+
+#include "toolkit/runtime/fe_types.h"
+
+// One token with its place, as it travels between the screener and its
+// callers. handle is the token's spelling (kind_text of the kind for
+// END-OF-FILE).
+struct pp_token {
+    token_kind kind;
+    text_handle handle;
+    si_position position;
+};
