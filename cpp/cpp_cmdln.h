@@ -1,0 +1,18 @@
+// Command line: options, switches, the definitions file made from -D and
+// -U, the value of __STDC__, and the primary input (a file or a copy of
+// standard input). Also the process-wide streams it sets.
+#pragma once
+
+#include <cstdio>
+
+#include "toolkit/runtime/fe_types.h"
+
+// Streams set by the command line, read by the driver and the output.
+extern FILE* output_file;  // preprocessed text; standard output by default
+extern FILE* list_file;    // listing, or none
+extern FILE* trace_file;   // standard error unless a trace file was opened
+extern bool show_banner;   // write the version banner
+
+// Reads the arguments and opens the primary input. Returns false when the
+// run cannot go on (the driver then ends with status 1).
+bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy);

@@ -1,0 +1,36 @@
+// The screener: start-up of the preprocessor, the main token loop with
+// directive dispatch, end-of-file handling, the output with its line
+// markers, and macro-call arguments met in the text.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/lex/lex_kinds.h"
+
+struct macro_def;
+
+// Start-up, main loop and end of input.
+void cpp_initialize();
+void cpp_screen_token(pp_token& token);
+void cpp_finish();
+
+// Ends an included file the way the screener does at its end of input:
+// closes the stream, restores the current include directory when
+// pushd_include is on, pops the file inclusion record. Writes nothing.
+void cpp_close_included_file();
+
+// Output and line markers.
+extern token_kind last_kind;
+extern uint32_t output_line;
+void cpp_output_init();
+void cpp_write_token(const pp_token& token);
+void cpp_write_spaced(const pp_token& token, bool space_before);
+void cpp_write_newline();
+void cpp_write_separating_blank();
+// White space as read: the current lexeme (si_text) at position.
+void cpp_write_whitespace(si_position position);
+
+// Macro calls in the text.
+bool cpp_next_is_lparen_text();
+void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space);
+void cpp_collect_args();
