@@ -10,5 +10,7 @@ extern char temp_name[CPP_NAME_MAX];
 
 int cpp_main(int argc, char** argv);
 void cpp_cleanup_files();
+// Removes the temporary files only (no flushing); safe in a signal handler.
+void cpp_cleanup_files_signal_safe();
 [[noreturn]] void cpp_fatal_exit(int status);
 [[noreturn]] void cpp_internal_error_exit();

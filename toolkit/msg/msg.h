@@ -39,6 +39,24 @@ enum msg_number : uint16_t {
     MSG_NOMEMORY = 26,
     MSG_BADINIT = 27,
     // 28 to 45: entries kept only so that the numbering above holds.
+    MSG_BADTOKEN = 28,
+    MSG_QUEUEOVF = 29,
+    MSG_STATEOVF = 30,
+    MSG_STATEUDF = 31,
+    MSG_SYNTAX = 32,
+    MSG_CANTRECOVER = 33,
+    MSG_INSERT = 34,
+    MSG_DELETE = 35,
+    MSG_REPLACE = 36,
+    MSG_BADSAVE = 37,
+    MSG_BADRESTORE = 38,
+    MSG_DUMMYSTATE = 39,
+    MSG_DISCARD = 40,
+    MSG_NOFIX = 41,
+    MSG_EARLYACCEPT = 42,
+    MSG_ERRORACTION = 43,
+    MSG_ERREC_OVERFLOW = 44,
+    MSG_BADACTION = 45,
     MSG_CATALOGUE_SIZE = 46,
 };
 
@@ -53,6 +71,12 @@ const char* msg_severity_name(msg_severity severity);
 const char* msg_severity_upper_name(msg_severity severity);
 void msg_start();
 void msg_clear_messages();
+// Empties every parameter slot.
+void msg_clear_params();
+// Code (severity digit and name) and template of a catalogue entry; a
+// number outside the catalogue gives entry 0.
+const char* msg_catalogue_code(uint16_t number);
+const char* msg_catalogue_template(uint16_t number);
 
 // Printing stored messages (summary, fallback without source lines, listing).
 void msg_print_messages(FILE* out, bool all);

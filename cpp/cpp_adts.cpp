@@ -1,0 +1,378 @@
+// The preprocessor's pools and the operations on its records: token lists,
+// the macro table on the text table's user slots, expansion frames with their
+// recursion marks, and the file and conditional inclusion stacks.
+#include "cpp/cpp_adts.h"
+
+#include <cstring>
+#include <new>
+
+#include "cpp/cpp_driver.h"
+
+// The lexer's splice-mode byte and the pointer to the byte in force.
+extern uint8_t top_pp_include;
+extern const uint8_t* lex_splice_flag;
+
+cpp_pool_set cpp_pools;
+
+namespace {
+
+struct pool_spec {
+    const char* name;
+    uint32_t block_size;
+    uint32_t chunk_size;
+    mm_pool cpp_pool_set::*handle;
+};
+
+// Opened in this order, closed in the same order.
+constexpr pool_spec pool_specs[] = {
+    {"token_table", sizeof(token_node), 6000, &cpp_pool_set::token_table},
+    {"aux_token_table", sizeof(token_node), 900, &cpp_pool_set::aux_token_table},
+    {"file inclusion stack", sizeof(file_incl_entry), 120, &cpp_pool_set::file_incl},
+    {"conditional inclusion stack", sizeof(cond_entry), 160, &cpp_pool_set::cond},
+    {"expansion_stack", sizeof(expansion_frame), 480, &cpp_pool_set::expansion},
+    {"actuals_list", sizeof(actual_arg), 2048, &cpp_pool_set::actuals},
+    {"macro_table", sizeof(macro_def), 5600, &cpp_pool_set::macro_table},
+};
+constexpr unsigned POOL_OPTIONS = 1;
+
+// A zeroed record from pool; a pool that yields nothing ends the run.
+template <typename T>
+T* new_record(mm_pool pool) {
+    void* block = mm_get_fblock(pool);
+    if (block == nullptr) cpp_internal_error_exit();
+    return new (block) T{};
+}
+
+token_node* new_token(mm_pool pool, token_kind kind, text_handle value) {
+    token_node* node = new_record<token_node>(pool);
+    node->kind = kind;
+    node->value = value;
+    return node;
+}
+
+token_node* free_token(mm_pool pool, token_node* node) {
+    if (node == nullptr) return nullptr;
+    token_node* next = node->next;
+    mm_free_fblock(pool, node);
+    return next;
+}
+
+void free_token_list(mm_pool pool, token_node* list) {
+    while (list != nullptr) {
+        if (list == null_node) {
+            list = list->next;
+        } else {
+            list = free_token(pool, list);
+        }
+    }
+}
+
+void mark(expansion_frame* frame, uint8_t state) {
+    if (frame->macro != nullptr && frame->macro->name != 0) frame->macro->state = state;
+}
+
+// Appends name to out, between double quotes, with a backslash before each
+// double quote and backslash when escape is set; returns the length written.
+// With out null only the length is computed.
+uint32_t quote_name(const char* name, bool escape, char* out) {
+    uint32_t n = 0;
+    auto put = [&](char c) {
+        if (out != nullptr) out[n] = c;
+        ++n;
+    };
+    put('"');
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (escape && (*p == '"' || *p == '\\')) put('\\');
+        put(*p);
+    }
+    put('"');
+    return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pools and stacks
+
+void cpp_pools_open() {
+    for (const pool_spec& spec : pool_specs) {
+        cpp_pools.*spec.handle =
+            mm_open_pool(spec.name, spec.block_size, spec.chunk_size, POOL_OPTIONS);
+    }
+}
+
+void cpp_pools_close() {
+    for (const pool_spec& spec : pool_specs) {
+        if (cpp_pools.*spec.handle != nullptr) mm_close_pool(cpp_pools.*spec.handle);
+        cpp_pools.*spec.handle = nullptr;
+    }
+    null_node = nullptr;
+    finished_node = nullptr;
+    cpp_stacks_reset();
+}
+
+void cpp_pools_free_expansion() {
+    mm_free_pool(cpp_pools.aux_token_table);
+    mm_free_pool(cpp_pools.actuals);
+}
+
+void cpp_stacks_reset() {
+    expansion_top = nullptr;
+    file_incl_top = nullptr;
+    cond_top = nullptr;
+    lex_splice_flag = &top_pp_include;
+}
+
+void cpp_shared_nodes_make() {
+    null_node = token_new(TOKEN_NULL, 0);
+    finished_node = token_new(TOKEN_FINISHED, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Token lists
+
+token_node* token_new(token_kind kind, text_handle value) {
+    return new_token(cpp_pools.token_table, kind, value);
+}
+
+token_node* token_new_aux(token_kind kind, text_handle value) {
+    return new_token(cpp_pools.aux_token_table, kind, value);
+}
+
+token_node* token_new_text(text_handle value) {
+    return new_token(cpp_pools.token_table, TOKEN_END_OF_FILE, value);
+}
+
+token_node* token_new_text_aux(text_handle value) {
+    return new_token(cpp_pools.aux_token_table, TOKEN_END_OF_FILE, value);
+}
+
+token_node* token_new_blank_aux() {
+    return new_token(cpp_pools.aux_token_table, TOKEN_END_OF_FILE, 0);
+}
+
+token_node* token_new_string_aux() {
+    return new_token(cpp_pools.aux_token_table, TOKEN_STRINGCONST, 0);
+}
+
+token_node* token_copy_aux(const token_node* node) {
+    token_node* copy = new_record<token_node>(cpp_pools.aux_token_table);
+    *copy = *node;
+    return copy;
+}
+
+token_node* token_clone_aux(const token_node* node) {
+    token_node* clone = new_token(cpp_pools.aux_token_table, node->kind, node->value);
+    clone->space_before = node->space_before;
+    clone->no_expand = node->no_expand;
+    return clone;
+}
+
+token_node* token_own(token_node* node) {
+    if (node->no_expand) return node;
+    token_node* copy = token_copy_aux(node);
+    copy->no_expand = 1;
+    return copy;
+}
+
+void token_set_space(token_node*& node, bool flag) {
+    if (!flag || node == nullptr || node->kind == TOKEN_NULL) return;
+    node = token_copy_aux(node);
+    node->space_before = 1;
+}
+
+token_node* token_free(token_node* node) {
+    return free_token(cpp_pools.token_table, node);
+}
+
+token_node* token_free_aux(token_node* node) {
+    return free_token(cpp_pools.aux_token_table, node);
+}
+
+void token_list_free(token_node* list) {
+    free_token_list(cpp_pools.token_table, list);
+}
+
+void token_list_free_aux(token_node* list) {
+    free_token_list(cpp_pools.aux_token_table, list);
+}
+
+token_node* token_list_reverse(token_node* list) {
+    token_node* reversed = nullptr;
+    while (list != nullptr) {
+        token_node* next = list->next;
+        list->next = reversed;
+        reversed = list;
+        list = next;
+    }
+    return reversed;
+}
+
+// ---------------------------------------------------------------------------
+// Macro table
+
+macro_def* macro_define(text_handle name, si_position position) {
+    macro_def* macro = new_record<macro_def>(cpp_pools.macro_table);
+    macro->name = name;
+    macro->position = position;
+    macro->n_formals = OBJECT_LIKE;
+    macro->state = NOT_PROCESSING_BODY;
+    text_user_slot(name) = macro;
+    return macro;
+}
+
+macro_def* macro_predefine(text_handle name) {
+    macro_def* macro = macro_define(name, zero_position);
+    macro->predefined = 1;
+    return macro;
+}
+
+macro_def* macro_anonymous() {
+    macro_def* macro = new_record<macro_def>(cpp_pools.macro_table);
+    macro->position = zero_position;
+    macro->n_formals = OBJECT_LIKE;
+    return macro;
+}
+
+void macro_undefine(text_handle name) {
+    void*& slot = text_user_slot(name);
+    if (slot == nullptr) return;
+    mm_free_fblock(cpp_pools.macro_table, slot);
+    slot = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Expansions
+
+expansion_frame* frame_push(macro_def* macro) {
+    expansion_frame* frame = new_record<expansion_frame>(cpp_pools.expansion);
+    frame->macro = macro;
+    return frame;
+}
+
+void frame_free(expansion_frame* frame) {
+    if (frame == nullptr) return;
+    if (frame->macro != nullptr && frame->macro->name == 0) {
+        mm_free_fblock(cpp_pools.macro_table, frame->macro);
+    }
+    mm_free_fblock(cpp_pools.expansion, frame);
+}
+
+actual_arg* actual_new() {
+    return new_record<actual_arg>(cpp_pools.actuals);
+}
+
+token_node* actual_nth_tokens(actual_arg* list, int n) {
+    for (int i = 1; list != nullptr; ++i, list = list->next) {
+        if (i == n) return list->tokens;
+    }
+    return nullptr;
+}
+
+expansion_frame* frame_for_actual(actual_arg* list, int n, bool space) {
+    macro_def* macro = macro_anonymous();
+    macro->body = actual_nth_tokens(list, n);
+    token_node* first = macro->body;
+    // A TOKEN_NULL node is the shared empty marker and keeps its flags.
+    if (first != nullptr && first->kind != TOKEN_NULL && first->space_before != space) {
+        first->space_before = space;
+    }
+    expansion_frame* frame = frame_push(macro);
+    frame->body_cursor = first;
+    return frame;
+}
+
+void frames_idle(expansion_frame* frame) {
+    // Every write is the same, so the order of the walk does not matter;
+    // only the nesting through top_of_stack recurses.
+    for (expansion_frame* f = frame; f != nullptr; f = f->previous) {
+        mark(f, NOT_PROCESSING_BODY);
+        if (f->top_of_stack != nullptr) frames_idle(f->top_of_stack);
+    }
+}
+
+void frames_active(expansion_frame* frame) {
+    // The marks must be applied from the bottom of the chain upwards (a
+    // macro may stand both below and in a nested stack higher up). The
+    // previous links are reversed on the way down and restored on the way
+    // up, so the depth of the chain costs no call stack. The nested stacks
+    // reached through top_of_stack share no frame with the chain.
+    expansion_frame* below = nullptr;
+    expansion_frame* f = frame;
+    while (f != nullptr) {
+        expansion_frame* next = f->previous;
+        f->previous = below;
+        below = f;
+        f = next;
+    }
+    f = below;
+    below = nullptr;
+    while (f != nullptr) {
+        expansion_frame* up = f->previous;
+        f->previous = below;
+        mark(f, PROCESSING_BODY);
+        if (f->top_of_stack != nullptr) frames_idle(f->top_of_stack);
+        below = f;
+        f = up;
+    }
+}
+
+void frames_reset_chain(expansion_frame* frame) {
+    expansion_frame* last = nullptr;
+    for (expansion_frame* f = frame; f != nullptr; f = f->top_of_stack) {
+        mark(f, NOT_PROCESSING_BODY);
+        if (f->previous != nullptr) frames_active(f->previous);
+        last = f;
+    }
+    if (last != nullptr) mark(last, PROCESSING_BODY);
+}
+
+// ---------------------------------------------------------------------------
+// File and conditional inclusion stacks
+
+file_incl_entry* file_incl_push(const char* name) {
+    // The quoted name is built in a local buffer; a name too long for it is
+    // built in a pool block instead, so no name is cut.
+    char local[1024];
+    uint32_t quoted_length = quote_name(name, esc_filename, nullptr);
+    char* buffer = local;
+    if (quoted_length > sizeof local) {
+        buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, quoted_length));
+        if (buffer == nullptr) cpp_internal_error_exit();
+    }
+    quote_name(name, esc_filename, buffer);
+
+    file_incl_entry* entry = new_record<file_incl_entry>(cpp_pools.file_incl);
+    entry->filename = text_enter(buffer, quoted_length);
+    entry->actual_file = text_enter(name, static_cast<uint32_t>(strlen(name)));
+    entry->line_offset = 0;
+    entry->next = file_incl_top;
+    file_incl_top = entry;
+    if (buffer != local) mm_free_vblock(mm_iblock_pool, buffer);
+    return entry;
+}
+
+void file_incl_pop() {
+    file_incl_entry* entry = file_incl_top;
+    if (entry == nullptr) return;
+    file_incl_top = entry->next;
+    mm_free_fblock(cpp_pools.file_incl, entry);
+}
+
+cond_entry* cond_push() {
+    cond_entry* entry = new_record<cond_entry>(cpp_pools.cond);
+    entry->pp_include = cond_top != nullptr ? cond_top->pp_include : 1;
+    entry->first_in_file = 0;
+    entry->next = cond_top;
+    cond_top = entry;
+    lex_splice_flag = &entry->pp_include;
+    return entry;
+}
+
+void cond_pop() {
+    cond_entry* entry = cond_top;
+    if (entry == nullptr) return;
+    cond_top = entry->next;
+    lex_splice_flag = cond_top != nullptr ? &cond_top->pp_include : &top_pp_include;
+    mm_free_fblock(cpp_pools.cond, entry);
+}

@@ -1,0 +1,67 @@
+// Host services: the crash report and interrupt handlers, the search of the
+// `include` environment variable, the temporary directory and files, the
+// start of a file name in a path, and the help text shown through a pager.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+
+// Installs host_exception_report for SIGSEGV, SIGBUS, SIGILL and SIGFPE (on
+// an alternate stack) and host_console_event for SIGINT, SIGTERM and SIGHUP.
+// Also keeps the program's path and command line for the crash report.
+void host_install_hooks();
+
+// Fault handler: removes the temporary files, writes the crash report on
+// standard error, then ends the process by the signal's default action.
+void host_exception_report(int signal_number, siginfo_t* info, void* context);
+
+// Interrupt handler: removes the temporary files. On SIGINT the run goes on;
+// on any other signal the process then ends by that signal's default action.
+void host_console_event(int signal_number);
+
+// Searches the directories of `include` (or `INCLUDE` when `include` is
+// unset), separated by semicolons, for file_name. On success result holds the
+// directory joined to the name and the result is true. A path that needs more
+// than `length` characters (terminator included) is reported and refused.
+bool host_search_include_env(const char* file_name, size_t length, char* result);
+
+// Writes the directory for temporary files, ending in '/', into buffer; on
+// failure (it does not fit in `length` characters) reports and leaves the
+// buffer empty.
+void host_temp_dir(size_t length, char* buffer);
+
+// Makes the name in name_template (ending in "XXXXXX", terminated within
+// capacity) unique and opens it for writing, created anew with mode 0600
+// and no window for another process to take the name. Returns null when the
+// template is malformed or the file cannot be made.
+FILE* host_make_temp(char* name_template, size_t capacity);
+
+// The character after the last '\\', '/' or ':' of path, or path itself.
+const char* host_file_name_start(const char* path);
+inline char* host_file_name_start(char* path) {
+    return path + (host_file_name_start(static_cast<const char*>(path)) - path);
+}
+
+// Longest path the host services handle, terminator included.
+inline constexpr size_t HOST_PATH_MAX = 4096;
+
+// Writes the running program's absolute path into buffer. Returns false
+// (buffer empty) when it cannot be obtained or does not fit. Safe in a
+// signal handler.
+bool host_program_path(char* buffer, size_t capacity);
+
+// Name of the help text file that lies beside the program.
+inline constexpr const char HOST_HELP_FILE[] = "qrx_hlp.txt";
+
+// Reports a host failure: severity 5 at the position of the directive being
+// handled, with an empty second text.
+void host_report_failure(const char* text);
+
+// Shows the help text beside the running program through the pager `more`,
+// prints the stored messages and ends the process with status 0.
+[[noreturn]] void host_show_help();
+
+// host_show_help with the program's path given (null: it could not be
+// obtained); the help text is the one in the directory of program_path.
+[[noreturn]] void host_show_help_for(const char* program_path);

@@ -1,0 +1,151 @@
+// Environment and file-name services: the search of the `include` variable
+// for included files, the directory for temporary files, unique temporary
+// files, the running program's path, and the start of the file name in a path.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/pool/mm.h"
+
+// Position of the directive being handled; host failures are reported there.
+extern si_position cpp_directive_position;
+
+namespace {
+
+// The last value read from the include variable. The buffer comes from
+// mm_iblock_pool, grows when a longer value is met and lives to the end of
+// the run.
+struct host_env_state {
+    char* include_value = nullptr;
+    uint32_t include_size = 0;  // bytes in include_value
+};
+
+host_env_state host_env;
+
+// Copies the value of `name` into the kept buffer when it fits there.
+// Returns the value's length (0 when unset); a length at or past the
+// buffer's size means nothing was copied.
+size_t read_variable(const char* name) {
+    const char* value = getenv(name);
+    if (value == nullptr) return 0;
+    size_t length = strlen(value);
+    if (length < host_env.include_size) memcpy(host_env.include_value, value, length + 1);
+    return length;
+}
+
+// Reads the include variable into the kept buffer, growing it when needed.
+// Returns false when it is unset, empty or cannot be read (reported).
+bool load_include_value() {
+    const char* name = getenv("include") != nullptr ? "include" : "INCLUDE";
+    size_t length = read_variable(name);
+    if (length == 0) return false;
+    if (length < host_env.include_size) return true;
+
+    if (length >= UINT32_MAX) {
+        host_report_failure("cannot access 'include' environment variable");
+        return false;
+    }
+    if (host_env.include_value != nullptr) mm_free_vblock(mm_iblock_pool, host_env.include_value);
+    host_env.include_size = static_cast<uint32_t>(length + 1);
+    host_env.include_value =
+        static_cast<char*>(mm_get_vblock(mm_iblock_pool, host_env.include_size));
+    if (read_variable(name) != host_env.include_size - 1) {
+        host_report_failure("cannot access 'include' environment variable");
+        return false;
+    }
+    return true;
+}
+
+// True when path names something that exists and is not a directory.
+bool is_file(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void host_report_failure(const char* text) {
+    msg_report(text, "", cpp_directive_position, MSG_SYSTEM_ERROR);
+}
+
+bool host_search_include_env(const char* file_name, size_t length, char* result) {
+    if (file_name == nullptr || file_name[0] == '\0') return false;
+    if (!load_include_value()) return false;
+
+    std::string_view list(host_env.include_value);
+    std::string path;
+    bool found = false;
+    while (!found && !list.empty()) {
+        size_t end = list.find(';');
+        std::string_view dir = list.substr(0, end);
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+        if (dir.empty()) continue;
+        path.assign(dir);
+        if (path.back() != '/') path += '/';
+        path += file_name;
+        found = is_file(path);
+    }
+    if (!found) return false;
+
+    if (path.size() + 1 > length) {
+        host_report_failure("file found in 'include' search list too long to fitin buffer");
+        return false;
+    }
+    memcpy(result, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void host_temp_dir(size_t length, char* buffer) {
+    const char* dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == '\0') dir = "/tmp/";
+    size_t dir_length = strlen(dir);
+    bool add_slash = dir[dir_length - 1] != '/';
+
+    if (dir_length + add_slash + 1 > length) {
+        if (length > 0) buffer[0] = '\0';
+        host_report_failure("cannot get temporary area for temporary files");
+        return;
+    }
+    memcpy(buffer, dir, dir_length);
+    if (add_slash) buffer[dir_length++] = '/';
+    buffer[dir_length] = '\0';
+}
+
+FILE* host_make_temp(char* name_template, size_t capacity) {
+    // mkstemp needs a terminated template; it refuses one without the X's.
+    if (memchr(name_template, '\0', capacity) == nullptr) return nullptr;
+    int descriptor = mkstemp(name_template);
+    if (descriptor < 0) return nullptr;
+    FILE* file = fdopen(descriptor, "w");
+    if (file == nullptr) {
+        close(descriptor);
+        unlink(name_template);
+    }
+    return file;
+}
+
+bool host_program_path(char* buffer, size_t capacity) {
+    if (capacity == 0) return false;
+    ssize_t length = readlink("/proc/self/exe", buffer, capacity);
+    if (length <= 0 || static_cast<size_t>(length) >= capacity) {
+        buffer[0] = '\0';
+        return false;
+    }
+    buffer[length] = '\0';
+    return true;
+}
+
+const char* host_file_name_start(const char* path) {
+    const char* start = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') start = p + 1;
+    }
+    return start;
+}

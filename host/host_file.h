@@ -1,0 +1,30 @@
+// File access for source input: open read-only, read in text mode, position
+// and close, by descriptor. Everything source input asks of the operating
+// system goes through these routines.
+#pragma once
+
+#include <cstdint>
+
+// Opens an existing file for reading. Returns the descriptor, or -1 when the
+// file cannot be opened or names a directory.
+int host_file_open(const char* name);
+
+// Reads up to `count` bytes into `buffer` in the text mode the rest of the
+// system expects: a carriage return directly before a line feed is dropped
+// (also when the pair straddles two reads), and a Ctrl-Z byte ends the file.
+// Returns the number of bytes stored (0 at the end of the file) or -1 on a
+// read error. Interrupted reads are retried. The descriptor is left at the
+// raw file offset just past what was delivered (on the Ctrl-Z once one is
+// met, so that every later read sees the end of the file), so offsets from
+// host_file_tell and given to host_file_seek are plain file offsets. The
+// descriptor must be positionable.
+int32_t host_file_read(int descriptor, char* buffer, uint32_t count);
+
+// Moves the descriptor to an absolute offset. Returns the offset, or -1.
+int64_t host_file_seek(int descriptor, int64_t offset);
+
+// The descriptor's current offset, or -1 when it cannot be positioned.
+int64_t host_file_tell(int descriptor);
+
+// Closes the descriptor. Returns 0, or -1 on failure.
+int host_file_close(int descriptor);

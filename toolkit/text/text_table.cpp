@@ -1,0 +1,273 @@
+// Text table: interns spellings under text handles in a hash table of 503
+// chains with move-to-front, keeps one client slot per handle, grows the
+// handle table in place of its pool, and writes the trace reports.
+#include <cstdio>
+#include <cstring>
+
+#include "cpp/cpp_driver.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/text/text.h"
+#include "toolkit/text/text_internal.h"
+
+namespace {
+
+constexpr const char* TEXT_NULL_SPELLING = "<NULL_STRING>";
+constexpr uint32_t TEXT_NULL_LENGTH = 13;
+
+static_assert(sizeof(text_entry) >= sizeof(void*), "the entry table is the larger block");
+
+struct text_table_state {
+    mm_pool text_pool = nullptr;  // handle table and user slots
+    mm_pool char_pool = nullptr;  // spellings
+    text_entry* entries = nullptr;
+    void** user_slots = nullptr;
+    text_handle chains[TEXT_BUCKETS] = {};  // chain heads; 0 is an empty chain
+    text_handle capacity = 0;
+    text_handle next_handle = 1;
+    long total_chars = 0;  // each spelling's length + 1
+    uint32_t clear_count = 0;
+    text_handle handle_limit = TEXT_HANDLE_LIMIT;
+    bool started = false;
+};
+
+text_table_state text_state;
+
+// Chain index of a spelling: h = length, then h = 2h + byte for each byte
+// with 32-bit wrap-around, the top bit cleared, modulo the chain count.
+inline uint32_t text_bucket(const char* chars, uint32_t length) {
+    uint32_t h = length;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
+    for (uint32_t i = 0; i < length; ++i) h = 2 * h + bytes[i];
+    return (h & 0x7FFFFFFFu) % TEXT_BUCKETS;
+}
+
+// Handle of the spelling on chain `bucket`, or 0. A match found below the
+// head is moved to the head so that a spelling used again is met first.
+inline text_handle text_lookup(const char* chars, uint32_t length, uint32_t bucket) {
+    text_entry* entries = text_state.entries;
+    text_handle* head = &text_state.chains[bucket];
+    text_handle* link = head;
+    for (text_handle h = *link; h != 0; h = *link) {
+        text_entry& e = entries[h];
+        if (e.length == length && e.bucket == bucket &&
+            (length == 0 || std::memcmp(e.text, chars, length) == 0)) {
+            if (link != head) {
+                *link = e.next;
+                e.next = *head;
+                *head = h;
+            }
+            return h;
+        }
+        link = &e.next;
+    }
+    return 0;
+}
+
+[[noreturn]] void text_overflow() {
+    msg_param_number(text_state.handle_limit, 'm');
+    msg_report_code(MSG_TEXTHOVF, si_null_position);
+    cpp_internal_error_exit();
+}
+
+// Makes room for one more handle: the first table has 256 entries, later
+// ones follow text_grown_capacity. The handle table and the user slots move
+// together; links are handles, so nothing in them needs rewriting.
+void text_grow() {
+    text_handle capacity = TEXT_FIRST_CAPACITY;
+    if (text_state.capacity == 0) {
+        text_state.next_handle = 0;
+    } else {
+        capacity = text_grown_capacity(text_state.capacity - 1, text_state.handle_limit);
+        if (capacity == 0) text_overflow();
+    }
+    const auto count = static_cast<uint32_t>(capacity);
+    text_state.entries = static_cast<text_entry*>(mm_adjust_vblock(
+        text_state.text_pool, text_state.entries, count * uint32_t{sizeof(text_entry)}));
+    text_state.user_slots = static_cast<void**>(mm_adjust_vblock(
+        text_state.text_pool, text_state.user_slots, count * uint32_t{sizeof(void*)}));
+    text_state.capacity = capacity;
+}
+
+text_handle text_new_handle() {
+    if (text_state.next_handle > text_state.capacity - 1) text_grow();
+    return text_state.next_handle++;
+}
+
+// Copies a spelling into the char pool with a NUL after it.
+const char* text_copy(const char* chars, uint32_t length) {
+    auto* copy = static_cast<char*>(mm_get_vblock(text_state.char_pool, length + 1));
+    if (length != 0) std::memcpy(copy, chars, length);
+    copy[length] = '\0';
+    text_state.total_chars += static_cast<long>(length) + 1;
+    return copy;
+}
+
+// Handle 0 holds "<NULL_STRING>" on no chain; a lookup never finds it.
+void text_create_null_handle() {
+    text_handle h = text_new_handle();
+    if (h != 0) {
+        std::fprintf(stdout, "create_null_handle: %ld returned instead of NULL\n",
+                     static_cast<long>(h));
+        cpp_internal_error_exit();
+    }
+    text_state.entries[0] = {text_copy(TEXT_NULL_SPELLING, TEXT_NULL_LENGTH), TEXT_NULL_LENGTH, 0,
+                             0};
+    text_state.user_slots[0] = nullptr;
+}
+
+// Forgets every spelling and handle and makes the null handle again.
+void text_clear() {
+    ++text_state.clear_count;
+    mm_free_pool(text_state.text_pool);
+    mm_free_pool(text_state.char_pool);
+    text_state.entries = nullptr;
+    text_state.user_slots = nullptr;
+    text_state.capacity = 0;
+    text_state.next_handle = 1;
+    text_state.total_chars = 0;
+    for (text_handle& head : text_state.chains) head = 0;
+    text_create_null_handle();
+}
+
+}  // namespace
+
+text_handle text_grown_capacity(text_handle m, text_handle limit) {
+    text_handle capacity;
+    if (m <= limit / 2) {
+        capacity = 2 * m;  // limit / 2 is at most 2^30 - 1, so no overflow
+    } else {
+        text_handle increment = (limit - (m + 1)) / 2;
+        if (increment < 10) return 0;
+        capacity = m + increment;
+    }
+    if (static_cast<uint64_t>(capacity) * sizeof(text_entry) > TEXT_MAX_BLOCK_BYTES) return 0;
+    return capacity;
+}
+
+void text_set_handle_limit(text_handle limit) {
+    text_state.handle_limit = limit;
+}
+
+void text_initialize() {
+    if (text_state.started) return;
+    text_state.text_pool = mm_open_pool("QUILL text table", MM_VARIABLE, 256, 0);
+    text_state.char_pool =
+        mm_open_pool("QUILL char table", MM_VARIABLE, MM_DEFAULT_CHUNK, MM_SUPPRESS_HEADER);
+    text_state.total_chars = 0;
+    text_clear();
+    text_state.started = true;
+    fe_set_trace_stream(stdout);
+}
+
+void text_terminate() {
+    if (!text_state.started) return;
+    text_state.entries = nullptr;
+    text_state.user_slots = nullptr;
+    text_state.capacity = 0;
+    text_state.next_handle = 1;
+    for (text_handle& head : text_state.chains) head = 0;
+    mm_close_pool(text_state.text_pool);
+    mm_close_pool(text_state.char_pool);
+    text_state.text_pool = nullptr;
+    text_state.char_pool = nullptr;
+    text_state.total_chars = 0;
+    text_state.started = false;
+}
+
+text_handle text_enter(const char* chars, uint32_t length) {
+    uint32_t bucket = text_bucket(chars, length);
+    text_handle found = text_lookup(chars, length, bucket);
+    if (found != 0) return found;
+    const char* copy = text_copy(chars, length);
+    text_handle h = text_new_handle();
+    text_state.entries[h] = {copy, length, bucket, text_state.chains[bucket]};
+    text_state.user_slots[h] = nullptr;
+    text_state.chains[bucket] = h;
+    return h;
+}
+
+text_handle text_enter_string(const char* text) {
+    return text_enter(text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+text_handle text_find(const char* chars, uint32_t length) {
+    return text_lookup(chars, length, text_bucket(chars, length));
+}
+
+text_handle text_find_string(const char* text) {
+    return text_find(text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+const char* text_string(text_handle handle) {
+    return text_state.entries[handle].text;
+}
+
+uint32_t text_length(text_handle handle) {
+    return text_state.entries[handle].length;
+}
+
+void*& text_user_slot(text_handle handle) {
+    return text_state.user_slots[handle];
+}
+
+void text_print(FILE* out, text_handle handle) {
+    if (handle < 0 || handle >= text_state.next_handle || text_state.entries == nullptr) {
+        std::fprintf(out, "<bad text handle %ld>", static_cast<long>(handle));
+        return;
+    }
+    std::fprintf(out, "%s", text_state.entries[handle].text);
+}
+
+uint32_t text_clear_count() {
+    return text_state.clear_count;
+}
+
+void text_dump(FILE* out) {
+    std::fprintf(out, "\n text hash table\n");
+    for (int i = 0; i < TEXT_BUCKETS; ++i) {
+        text_handle h = text_state.chains[i];
+        if (h == 0) continue;
+        std::fprintf(out, "%5d ", i);
+        for (; h != 0; h = text_state.entries[h].next) {
+            std::fprintf(out, " (");
+            text_print(out, h);
+            std::fprintf(out, " )");
+        }
+        std::fprintf(out, "\n");
+    }
+}
+
+void text_report(FILE* out) {
+    int longest = 0;
+    int nonempty = 0;
+    int entries = 0;
+    std::fprintf(out, "\nHistogram of Text Hash Table\n");
+    for (int i = 0; i < TEXT_BUCKETS; ++i) {
+        int length = 0;
+        for (text_handle h = text_state.chains[i]; h != 0; h = text_state.entries[h].next) ++length;
+        if (length == 0) continue;
+        std::fprintf(out, "%5d ", i);
+        for (int k = 0; k < length; ++k) std::fputc('*', out);
+        std::fprintf(out, "\n");
+        ++nonempty;
+        entries += length;
+        if (length > longest) longest = length;
+    }
+    std::fprintf(out, "\n");
+    std::fprintf(out, " longest list in hash table     %8d\n", longest);
+    std::fprintf(out, " number of nonempty lists       %8d\n", nonempty);
+    std::fprintf(out, " average list length            %8.2f\n", entries / 503.0);
+    std::fprintf(out, " average length non empty lists %8.2f\n",
+                 nonempty == 0 ? 0.0 : static_cast<double>(entries) / nonempty);
+    std::fprintf(out, "\n");
+    std::fprintf(out, " total number of characters     %8ld\n", text_state.total_chars);
+    std::fprintf(out, " total number of handles        %8d\n", entries);
+    std::fprintf(out, " max number of handles          %8ld\n",
+                 static_cast<long>(text_state.handle_limit));
+    std::fprintf(out, " hash table size                %8d\n", TEXT_BUCKETS);
+    std::fprintf(out, " num times text table cleared   %8d\n",
+                 static_cast<int>(text_state.clear_count));
+    std::fprintf(out, "\n");
+}
