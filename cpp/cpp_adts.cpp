@@ -7,10 +7,7 @@
 #include <new>
 
 #include "cpp/cpp_driver.h"
-
-// The lexer's splice-mode byte and the pointer to the byte in force.
-extern uint8_t top_pp_include;
-extern const uint8_t* lex_splice_flag;
+#include "toolkit/lex/lex.h"
 
 cpp_pool_set cpp_pools;
 
@@ -373,6 +370,6 @@ void cond_pop() {
     cond_entry* entry = cond_top;
     if (entry == nullptr) return;
     cond_top = entry->next;
-    lex_splice_flag = cond_top != nullptr ? &cond_top->pp_include : &top_pp_include;
+
     mm_free_fblock(cpp_pools.cond, entry);
 }

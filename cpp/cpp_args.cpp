@@ -1,11 +1,258 @@
-// Macro calls met in the text: the look-ahead for '(', the reading of
-// argument tokens and the collection of the actual arguments.
+// Macro calls met in the text: the look-ahead for the '(' after the name of
+// a function-like macro, the reading of argument tokens, and the collection
+// of the actual arguments with its three diagnostics.
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_screen.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
 
-bool cpp_next_is_lparen_text() { return false; }
-void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* /*position*/, bool* space) {
-    *kind = TOKEN_END_OF_FILE;
-    *handle = 0;
-    *space = false;
+namespace {
+
+bool is_layout(token_kind kind) {
+    return kind == TOKEN_HORIZ_WHITESPACE || kind == TOKEN_NEWLINE || kind == TOKEN_BSLASH_NL ||
+           kind == TOKEN_OTHER_WHITESPACE;
 }
-void cpp_collect_args() {}
+
+// Reads from the return point again up to and including the '(' that the
+// look-ahead found, writing the comments on the way exactly once.
+void write_comments_before_lparen(si_position return_point) {
+    si_set_position(return_point);
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        if (kind == TOKEN_LPAREN) return;
+        if (kind == TOKEN_COMMENT) cpp_copy_comment();
+    }
+}
+
+}  // namespace
+
+// The look-ahead passes over white space, newlines, splices and comments
+// without writing anything. When no '(' follows, reading goes back to the
+// first token after the name, so the screener writes what was passed over
+// (comments included) once, as ordinary text. When a '(' follows and
+// comments stood before it, they are read again and written, so that each
+// comment reaches the output exactly once in either case.
+bool cpp_next_is_lparen_text() {
+    token_kind kind;
+    si_position return_point;
+    lex_next_token(&kind, &return_point);
+    if (kind == TOKEN_LPAREN) return true;
+    if (!is_layout(kind) && kind != TOKEN_COMMENT) {
+        si_set_position(return_point);
+        return false;
+    }
+    bool saw_comment = false;
+    for (;;) {
+        if (kind == TOKEN_COMMENT) {
+            saw_comment = true;
+            if (!cpp_skip_comment_quietly()) break;
+        } else if (kind == TOKEN_LPAREN) {
+            if (saw_comment) write_comments_before_lparen(return_point);
+            return true;
+        } else if (!is_layout(kind)) {
+            break;
+        }
+        si_position position;
+        lex_next_token(&kind, &position);
+    }
+    si_set_position(return_point);
+    return false;
+}
+
+void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space) {
+    *space = false;
+    for (;;) {
+        lex_next_token(kind, position);
+        switch (*kind) {
+            case TOKEN_END_OF_FILE:
+                si_back_up(1);
+                *handle = kind_text[TOKEN_END_OF_FILE];
+                return;
+            case TOKEN_IDENTIFIER:
+            case TOKEN_OCTCONST:
+            case TOKEN_HEXCONST:
+            case TOKEN_DECCONST:
+            case TOKEN_FLOATCONST:
+            case TOKEN_PPNUM:
+            case ERROR_TOKEN:
+            case TOKEN_IDENTIFIER_BNL:
+            case TOKEN_OCTCONST_BNL:
+            case TOKEN_HEXCONST_BNL:
+            case TOKEN_DECCONST_BNL:
+            case TOKEN_FLOATCONST_BNL:
+            case TOKEN_PPNUM_BNL:
+                // A splice stays in the text; the kind is the plain one.
+                *kind = cpp_plain_kind(*kind);
+                *handle = text_enter(si_text(), si_text_length());
+                return;
+            case TOKEN_CHARCONST:
+            case TOKEN_STRINGCONST:
+            case TOKEN_CHARCONST_BNL:
+            case TOKEN_STRINGCONST_BNL: {
+                const char* text = si_text();
+                uint32_t length = si_text_length();
+                if (*kind == TOKEN_CHARCONST_BNL || *kind == TOKEN_STRINGCONST_BNL) {
+                    cpp_constant_splices(text, length);
+                } else if (string_trigraphs) {
+                    cpp_constant_trigraphs(text, length);
+                }
+                *kind = cpp_plain_kind(*kind);
+                *handle = text_enter(text, length);
+                return;
+            }
+            case TOKEN_IDENTIFIER_DOL: {
+                const char* text = si_text();
+                uint32_t length = si_text_length();
+                *kind = cpp_split_dollar(text, length, *position);
+                *handle = text_enter(text, length);
+                return;
+            }
+            case TOKEN_SHARP:
+            case TOKEN_SHARP_SHARP:
+            case TOKEN_TRI_BSLASH:
+                // Inside arguments these are never operators.
+                *handle = kind_text[*kind];
+                *kind = ERROR_TOKEN;
+                return;
+            case TOKEN_COMMENT:
+                if (!cpp_copy_comment()) {
+                    *kind = TOKEN_END_OF_FILE;
+                    *handle = kind_text[TOKEN_END_OF_FILE];
+                    si_get_position(position);
+                    return;
+                }
+                *space = true;
+                break;
+            case TOKEN_NEWLINE:
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_OTHER_WHITESPACE:
+                *space = true;
+                break;
+            case TOKEN_BSLASH_NL:
+                break;
+            default:
+                *handle = kind_text[*kind];
+                return;
+        }
+    }
+}
+
+namespace {
+
+// The actual being collected: its list and the last node, for appending.
+struct actual_builder {
+    actual_arg* actual;
+    token_node* last = nullptr;
+
+    void store(token_kind kind, text_handle handle, bool space) {
+        token_node* node = token_new_aux(kind, handle);
+        node->space_before = space ? 1 : 0;
+        node->formal_index = 0;
+        if (last == nullptr) {
+            actual->tokens = node;
+        } else {
+            last->next = node;
+        }
+        last = node;
+    }
+    // An actual without tokens gets the NULL node; otherwise its first token
+    // loses its space_before.
+    void finish() {
+        if (actual->tokens == nullptr) {
+            actual->tokens = null_node;
+        } else {
+            actual->tokens->space_before = 0;
+        }
+    }
+    void start_next() {
+        actual_arg* next = actual_new();
+        actual->next = next;
+        actual = next;
+        last = nullptr;
+    }
+    // Drops the tokens collected so far and leaves the NULL node.
+    void discard() {
+        for (token_node* node = actual->tokens; node != nullptr && node != null_node;) {
+            node = token_free_aux(node);
+        }
+        actual->tokens = null_node;
+        last = nullptr;
+    }
+};
+
+void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+
+}  // namespace
+
+void cpp_collect_args() {
+    expansion_frame* frame = expansion_top;
+    const int n = frame->macro->n_formals;
+    int depth = 1;
+    int count = 0;
+    actual_builder builder{actual_new()};
+    frame->actuals = builder.actual;
+
+    token_kind kind;
+    text_handle handle;
+    si_position position;
+    bool space;
+    cpp_arg_token(&kind, &handle, &position, &space);
+    si_position save = position;
+    bool stopped_at_comma = false;
+    while (kind != TOKEN_END_OF_FILE) {
+        if (kind == TOKEN_COMMA && depth == 1) {
+            ++count;
+            builder.finish();
+            if (count == n) {
+                stopped_at_comma = true;
+                break;
+            }
+            builder.start_next();
+            cpp_arg_token(&kind, &handle, &position, &space);
+            save = position;
+            continue;
+        }
+        if (kind == TOKEN_RPAREN && depth == 1) {
+            builder.finish();
+            ++count;
+            break;
+        }
+        if (kind == TOKEN_RPAREN) --depth;
+        if (kind == TOKEN_LPAREN) ++depth;
+        builder.store(kind, handle, space);
+        cpp_arg_token(&kind, &handle, &position, &space);
+    }
+
+    if (kind == TOKEN_END_OF_FILE) {
+        // The unfinished argument is read again as ordinary text.
+        warn("missing right parenthesis for actual parameter list", save);
+        si_set_position(save);
+        builder.discard();
+        ++count;
+    } else if (stopped_at_comma) {
+        while (true) {
+            cpp_arg_token(&kind, &handle, &position, &space);
+            if (kind == TOKEN_END_OF_FILE) {
+                warn("missing right parenthesis for actual parameter list", save);
+                si_set_position(save);
+                return;
+            }
+            if (kind == TOKEN_LPAREN) ++depth;
+            if (kind == TOKEN_RPAREN && --depth == 0) break;
+        }
+        warn("too many actual parameters in macro call", save);
+        return;
+    } else if (count < n) {
+        warn("too few actual parameters in macro call", position);
+    }
+    for (; count < n; ++count) {
+        builder.start_next();
+        builder.finish();
+    }
+}

@@ -1,11 +1,71 @@
 // Program driver: start-up and shut-down order of the toolkit and the
-// preprocessor, the main screening loop and the exit status.
+// preprocessor, the version banner, the main screening loop, the closing
+// line of the listing and the exit status.
 #include "cpp/cpp_driver.h"
 
+#include <cstdio>
+
+#include "cpp/cpp_cmdln.h"
+#include "cpp/cpp_screen.h"
+#include "host/host.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
 
-int cpp_main(int /*argc*/, char** /*argv*/) {
+namespace {
+
+void write_banner() {
+    fprintf(stderr, "Quellux (R) Fortran Preprocessor Version %s\n", QRX_VERSION);
+    fputs("Copyright (C) Quellux. All rights reserved.\n", stderr);
+    fputs("\n", stderr);
+}
+
+// A completed run ends with 2 when an error or worse was reported, else 0.
+int completed_run_status() { return fe_highest_severity >= MSG_ERROR ? 2 : 0; }
+
+}  // namespace
+
+int cpp_main(int argc, char** argv) {
+    host_install_hooks();
     fe_initialize();
+    lex_initialize();
+    mm_initialize();
+    cpp_initialize();
+
+    si_stream input = 0;
+    bool input_is_copy = false;
+    if (!cpp_command_line(argc, argv, &input, &input_is_copy)) {
+        cpp_finish();
+        // The messages that explain the failure (an unknown option, say)
+        // are printed before the toolkit stops; it requires them printed.
+        msg_print_messages(stderr, true);
+        lex_terminate();
+        fe_terminate();
+        cpp_fatal_exit(1);
+    }
+    if (show_banner) write_banner();
+    if (output_file != nullptr) cpp_output_init();
+
+    pp_token token;
+    do {
+        cpp_screen_token(token);
+    } while (token.kind != TOKEN_END_OF_FILE);
+
+    cpp_finish();
+    msg_print_messages(stderr, true);
+    if (list_file != nullptr) {
+        msg_write_listing(input, list_file);
+        fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));
+    }
+    const int status = completed_run_status();
+    lex_terminate();
     fe_terminate();
-    return 0;
+    if (input_is_copy) {
+        remove(temp_name);
+        temp_name[0] = '\0';
+    }
+    fflush(stderr);
+    fflush(stdout);
+    return status;
 }

@@ -1,15 +1,342 @@
 // Character-level work the lexer leaves to the preprocessor: constants with
-// trigraphs and splices, '$' in identifiers, comment bodies and the ends of
-// directive lines.
+// trigraphs and splices rewritten in work_buffer, '$' in identifiers, the
+// bodies of comments, and the checks and skips at the ends of directive lines.
 #include "cpp/cpp_lxutls.h"
 
-void cpp_constant_trigraphs(const char*& /*text*/, uint32_t& /*length*/) {}
-void cpp_constant_splices(const char*& /*text*/, uint32_t& /*length*/) {}
-token_kind cpp_split_dollar(const char* /*text*/, uint32_t& /*length*/, si_position /*position*/) {
+#include <cstdio>
+#include <cstring>
+
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_cmdln.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_expr.h"
+#include "cpp/cpp_macro.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/lex/lex_spelling.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
+
+namespace {
+
+void report(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
+
+// The character that "??" followed by c stands for, or 0 when c ends no
+// trigraph.
+char trigraph_meaning(char c) {
+    const char* at = c == '\0' ? nullptr : strchr(lex_trigraph_last, c);
+    return at == nullptr ? '\0' : lex_trigraph_meaning[at - lex_trigraph_last];
+}
+
+// Replaces the trigraphs of text[0, length) into work_buffer; the output is
+// never longer than the input and never ahead of it, so text may lie in
+// work_buffer itself. Returns the new length.
+uint32_t replace_trigraphs(const char* text, uint32_t length) {
+    uint32_t o = 0;
+    uint32_t i = 0;
+    while (i < length) {
+        if (text[i] == '?' && length - i > 2 && text[i + 1] == '?') {
+            const char third = text[i + 2];
+            const char meaning = trigraph_meaning(third);
+            if (meaning != '\0') {
+                work_buffer[o++] = meaning;
+                i += 3;
+            } else if (third == '?') {
+                // "???=" is '?' then "??=": the last two are examined again.
+                work_buffer[o++] = '?';
+                i += 1;
+            } else {
+                work_buffer[o++] = '?';
+                work_buffer[o++] = '?';
+                work_buffer[o++] = third;
+                i += 3;
+            }
+        } else {
+            work_buffer[o++] = text[i++];
+        }
+    }
+    return o;
+}
+
+// Copies text[0, length) into work_buffer without its backslash-newline
+// pairs; in place when text is work_buffer. Returns the new length.
+uint32_t remove_splices(const char* text, uint32_t length) {
+    uint32_t o = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] == '\\' && i + 1 < length && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        work_buffer[o++] = text[i];
+    }
+    return o;
+}
+
+// A constant longer than work_buffer is left as read: both rewrites only
+// shorten, so anything that fits is rewritten in full and nothing is cut.
+bool fits_work_buffer(uint32_t length) { return length <= WORK_BUFFER_SIZE; }
+
+// States of the comment reader. BODY reads up to the next '*'; the others
+// recognise a closing "*/" that a splice (backslash or "??/" and a line
+// feed) may divide.
+enum comment_state : uint8_t {
+    COMMENT_BODY,
+    AFTER_STAR,
+    AFTER_STAR_BSLASH,
+    AFTER_STAR_Q,
+    AFTER_STAR_QQ,
+    COMMENT_END,
+};
+enum comment_class : uint8_t { CC_SLASH, CC_STAR, CC_BSLASH, CC_NEWLINE, CC_QUESTION, CC_OTHER };
+
+constexpr comment_class comment_class_of(int c) {
+    switch (c) {
+        case '/': return CC_SLASH;
+        case '*': return CC_STAR;
+        case '\\': return CC_BSLASH;
+        case '\n': return CC_NEWLINE;
+        case '?': return CC_QUESTION;
+        default: return CC_OTHER;
+    }
+}
+
+// Next state by state and character class.
+constexpr comment_state comment_next[5][6] = {
+    //             /                  *           \                  LF          ?              other
+    /* BODY */ {COMMENT_BODY, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY},
+    /* *    */ {COMMENT_END, AFTER_STAR, AFTER_STAR_BSLASH, COMMENT_BODY, AFTER_STAR_Q, COMMENT_BODY},
+    /* *\   */ {COMMENT_BODY, AFTER_STAR, COMMENT_BODY, AFTER_STAR, COMMENT_BODY, COMMENT_BODY},
+    /* *?   */ {COMMENT_BODY, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, AFTER_STAR_QQ, COMMENT_BODY},
+    /* *??  */ {AFTER_STAR_BSLASH, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY},
+};
+
+// Collects written comment characters so that they reach the output in
+// blocks rather than one call per character.
+struct comment_writer {
+    explicit comment_writer(FILE* stream) : out(stream) {}
+
+    FILE* out;
+    uint32_t used = 0;
+    char block[512];
+
+    void put(char c) {
+        if (out == nullptr) return;
+        block[used++] = c;
+        if (used == sizeof block) flush();
+    }
+    void flush() {
+        if (out != nullptr && used > 0) fwrite(block, 1, used, out);
+        used = 0;
+    }
+};
+
+// Reads a comment body after "/*". With out set, the characters read are
+// written there (the end character never). At the end of input the failure
+// is reported when report_eof is set, reading is moved back onto the end
+// character, and the result is false.
+bool read_comment_body(FILE* out, bool report_eof) {
+    comment_writer writer{out};
+    comment_state state = COMMENT_BODY;
+    for (;;) {
+        const int c = si_get_char();
+        if (c == SI_EOF_CHAR) {
+            writer.flush();
+            if (report_eof) msg_report("end of file reached inside a comment", "", si_null_position, MSG_WARNING);
+            si_back_up(1);
+            return false;
+        }
+        writer.put(static_cast<char>(c));
+        state = comment_next[state][comment_class_of(c)];
+        if (state == COMMENT_END) {
+            writer.flush();
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+void cpp_constant_trigraphs(const char*& text, uint32_t& length) {
+    if (!fits_work_buffer(length)) return;
+    length = replace_trigraphs(text, length);
+    text = work_buffer;
+}
+
+void cpp_constant_splices(const char*& text, uint32_t& length) {
+    if (!fits_work_buffer(length)) return;
+    uint32_t n = length;
+    const char* from = text;
+    if (string_trigraphs) {
+        n = replace_trigraphs(from, n);
+        from = work_buffer;
+    }
+    length = remove_splices(from, n);
+    text = work_buffer;
+}
+
+token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position position) {
+    if (dollar_ident) return TOKEN_IDENTIFIER;
+    const void* dollar = memchr(text, '$', length);
+    if (dollar == nullptr) return TOKEN_IDENTIFIER;
+    const uint32_t kept = static_cast<uint32_t>(static_cast<const char*>(dollar) - text);
+    if (kept == 0) {
+        // '$' alone becomes an error token; the lexer reads what follows again.
+        si_set_position(position);
+        si_get_char();
+        length = 1;
+        return ERROR_TOKEN;
+    }
+    // Give the whole token back and read the kept characters again, so that
+    // the lexer resumes at the '$'. When the ring no longer holds the token,
+    // reading restarts at its position instead.
+    if (si_back_up(length) != SI_OK) si_set_position(position);
+    for (uint32_t i = 0; i < kept; ++i) si_get_char();
+    length = kept;
     return TOKEN_IDENTIFIER;
 }
-bool cpp_copy_comment() { return true; }
-bool cpp_skip_directive_comment() { return true; }
-void cpp_check_directive_end() {}
-bool cpp_skip_directive_rest() { return true; }
-void cpp_check_directive_end_expanding() {}
+
+bool cpp_copy_comment() {
+    if (output_file != nullptr) {
+        if (output_comments) {
+            fputs("/*", output_file);
+        } else {
+            fputc(' ', output_file);
+        }
+    }
+    return read_comment_body(output_comments ? output_file : nullptr, true);
+}
+
+bool cpp_skip_directive_comment() { return read_comment_body(nullptr, true); }
+
+bool cpp_skip_comment_quietly() { return read_comment_body(nullptr, false); }
+
+void cpp_check_directive_end() {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return;
+                break;
+            case TOKEN_NEWLINE:
+                return;
+            case TOKEN_END_OF_FILE:
+                report("file ends in unfinished pp directive", position);
+                si_back_up(1);
+                return;
+            case TOKEN_OTHER_WHITESPACE:
+                msg_report("vertical whitespace within pp directive", "", position,
+                           VERTICAL_WHITESPACE_SEVERITY);
+                cpp_skip_directive_rest();
+                return;
+            default:
+                if (position.column < fixed_line_length) {
+                    report("illegal token on pp directive line", position);
+                }
+                cpp_skip_directive_rest();
+                return;
+        }
+    }
+}
+
+bool cpp_skip_directive_rest() {
+    top_pp_include = 0;
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                return true;
+            case TOKEN_COMMENT:
+                if (!cpp_copy_comment()) return false;
+                break;
+            case TOKEN_END_OF_FILE:
+                report("file ends in an unfinished pp directive", si_null_position);
+                si_back_up(1);
+                return false;
+            default:
+                break;
+        }
+    }
+}
+
+namespace {
+
+// An identifier met after the operands of a directive: silent only when it
+// names a macro that expands to nothing. Returns false for "illegal token".
+bool directive_tail_macro_is_empty(text_handle name, si_position position) {
+    macro_def* macro = macro_lookup(name);
+    if (macro == nullptr) return false;
+    if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen()) return false;
+    cpp_start_directive_expansion(macro, position);
+    if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
+    const token_node* first = cpp_expand_next(&expansion_top);
+    const bool empty = first->kind == TOKEN_FINISHED;
+    // An expansion given up part-way leaves its macros marked as being
+    // expanded; unmark them so that later uses expand normally.
+    if (expansion_top != nullptr) frames_idle(expansion_top);
+    expansion_top = nullptr;
+    return empty;
+}
+
+}  // namespace
+
+void cpp_check_directive_end_expanding() {
+    top_pp_include = 0;
+    bool reported = false;
+    const auto illegal = [&reported](si_position position) {
+        if (!reported) report("illegal token on pp directive line", position);
+        reported = true;
+    };
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                si_back_up(1);
+                return;
+            case TOKEN_END_OF_FILE:
+                if (!reported) report("file ends in unfinished pp directive", position);
+                si_back_up(1);
+                return;
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return;
+                break;
+            case TOKEN_OTHER_WHITESPACE:
+                if (!reported) {
+                    msg_report("vertical whitespace within pp directive", "", position,
+                               VERTICAL_WHITESPACE_SEVERITY);
+                }
+                break;
+            case TOKEN_IDENTIFIER:
+            case TOKEN_IDENTIFIER_BNL:
+            case TOKEN_IDENTIFIER_DOL: {
+                const char* text = si_text();
+                uint32_t length = si_text_length();
+                if (kind == TOKEN_IDENTIFIER_DOL &&
+                    cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+                    illegal(position);
+                    break;
+                }
+                if (!directive_tail_macro_is_empty(text_enter(text, length), position)) {
+                    illegal(position);
+                }
+                break;
+            }
+            default:
+                illegal(position);
+                break;
+        }
+    }
+}

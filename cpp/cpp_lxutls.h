@@ -7,9 +7,26 @@
 
 #include "toolkit/lex/lex_kinds.h"
 
+// The kind of a token whose text holds a splice once the splice is taken
+// as part of the text: the plain kind of each _BNL kind, others unchanged.
+constexpr token_kind cpp_plain_kind(token_kind kind) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER_BNL: return TOKEN_IDENTIFIER;
+        case TOKEN_OCTCONST_BNL: return TOKEN_OCTCONST;
+        case TOKEN_HEXCONST_BNL: return TOKEN_HEXCONST;
+        case TOKEN_DECCONST_BNL: return TOKEN_DECCONST;
+        case TOKEN_FLOATCONST_BNL: return TOKEN_FLOATCONST;
+        case TOKEN_PPNUM_BNL: return TOKEN_PPNUM;
+        case TOKEN_CHARCONST_BNL: return TOKEN_CHARCONST;
+        case TOKEN_STRINGCONST_BNL: return TOKEN_STRINGCONST;
+        default: return kind;
+    }
+}
+
 // Rewrite a constant's text in work_buffer; on return text points there
 // and length is the new length. The caller interns the result before the
-// next call overwrites the buffer.
+// next call overwrites the buffer. A constant longer than work_buffer is
+// left as read (text and length unchanged): it is neither cut nor overrun.
 void cpp_constant_trigraphs(const char*& text, uint32_t& length);
 void cpp_constant_splices(const char*& text, uint32_t& length);
 
@@ -23,6 +40,9 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
 bool cpp_copy_comment();
 // The same on a directive line, writing nothing.
 bool cpp_skip_directive_comment();
+// The same again without the report at end of input, for look-aheads that
+// give the comment back to be read once more.
+bool cpp_skip_comment_quietly();
 
 // After a directive's operands: the line must end here.
 void cpp_check_directive_end();

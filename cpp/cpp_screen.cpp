@@ -1,8 +1,376 @@
 // The screener: the main token loop with its beginning-of-line and mid-line
-// tables, directive dispatch, end-of-file handling and the end-of-input checks.
+// tables, identifiers that start macro expansions in the text, directive
+// lines dispatched through the directive table, and the ends of files.
 #include "cpp/cpp_screen.h"
 
-void cpp_initialize() {}
-void cpp_screen_token(pp_token& token) { token.kind = TOKEN_END_OF_FILE; }
-void cpp_finish() {}
-void cpp_close_included_file() {}
+#include <string_view>
+
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_incl.h"
+#include "cpp/cpp_lxutls.h"
+#include "cpp/cpp_macro.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
+
+namespace {
+
+// What the screener does after handling one token. AFTER_BLANK is the
+// beginning of a line after white space or a comment: the end of input
+// there means a last line without its line feed.
+enum class next_step { MID_LINE, LINE_START, AFTER_BLANK, RETURN };
+
+// Directive names, matched exactly (length and characters, case-sensitive).
+struct directive_entry {
+    std::string_view name;
+    void (*handler)();
+    bool keeps_file_start;  // the directive leaves at_file_start as it is
+};
+constexpr directive_entry directive_table[] = {
+    {"if", cpp_if_directive, false},
+    {"ifdef", cpp_ifdef_directive, false},
+    {"ifndef", cpp_ifndef_directive, false},
+    {"elif", cpp_elif_directive, false},
+    {"else", cpp_else_directive, false},
+    {"endif", cpp_endif_directive, false},
+    {"include", cpp_include_directive, true},
+    {"define", cpp_define, false},
+    {"undef", cpp_undef, false},
+    {"line", cpp_line_directive, false},
+    {"pragma", cpp_pragma_directive, false},
+    {"error", cpp_error_directive, false},
+};
+
+const directive_entry* find_directive(std::string_view name) {
+    for (const directive_entry& entry : directive_table) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+
+si_position current_position() {
+    si_position position;
+    si_get_position(&position);
+    return position;
+}
+
+// Fills the caller's record and writes the token.
+void write(pp_token& token, token_kind kind, text_handle handle, si_position position) {
+    token.kind = kind;
+    token.handle = handle;
+    token.position = position;
+    cpp_write_token(token);
+}
+
+// The same with the current lexeme (or its rewritten text) interned.
+void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
+                si_position position) {
+    write(token, kind, text_enter(text, length), position);
+}
+
+void write_lexeme(pp_token& token, token_kind kind, si_position position) {
+    write_text(token, kind, si_text(), si_text_length(), position);
+}
+
+// End of the current file. An included file is closed and the including one
+// resumes on a fresh line; the primary input ends the screening.
+next_step end_of_file(pp_token& token, si_position position) {
+    if (si_file_depth() > 1) {
+        cpp_close_included_file();
+        cpp_write_newline();
+        output_line = 0;
+        return next_step::LINE_START;
+    }
+    token.kind = TOKEN_END_OF_FILE;
+    token.handle = kind_text[TOKEN_END_OF_FILE];
+    token.position = position;
+    return next_step::RETURN;
+}
+
+// One token from the active expansion. FINISHED (the expansion is used up)
+// leaves a separating blank; pp-numbers and error tokens are written without
+// ending the call.
+next_step from_expansion(pp_token& token) {
+    const token_node* node = cpp_expand_next(&expansion_top);
+    if (node->kind == TOKEN_FINISHED) {
+        cpp_write_separating_blank();
+        return next_step::MID_LINE;
+    }
+    token.kind = node->kind;
+    token.handle = node->value;
+    token.position = cpp_invocation_position;
+    cpp_write_spaced(token, node->space_before != 0);
+    if (node->kind == TOKEN_PPNUM || node->kind == ERROR_TOKEN) return next_step::MID_LINE;
+    return next_step::RETURN;
+}
+
+// A new expansion of macro in the text: its frame becomes the expansion top
+// and the short-lived pools of the previous expansion are emptied.
+void start_expansion(macro_def* macro) {
+    expansion_frame* frame = frame_push(macro);
+    frame->body_cursor = macro->body;
+    expansion_top = frame;
+    cpp_pools_free_expansion();
+    macro->state = PROCESSING_BODY;
+}
+
+bool is_plain_replacement(const token_node* body) {
+    return body->next == nullptr && body->kind != TOKEN_IDENTIFIER &&
+           body->kind != TOKEN_CALC_LINE && body->kind != TOKEN_CALC_FILE;
+}
+
+next_step identifier(pp_token& token, token_kind kind, si_position position) {
+    const char* text = si_text();
+    uint32_t length = si_text_length();
+    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+        write_text(token, ERROR_TOKEN, text, length, position);
+        return next_step::MID_LINE;
+    }
+    const text_handle name = text_enter(text, length);
+    macro_def* macro = expand_macros ? macro_lookup(name) : nullptr;
+    if (macro == nullptr) {
+        write(token, TOKEN_IDENTIFIER, name, position);
+        return next_step::RETURN;
+    }
+    cpp_invocation_position = position;
+    if (macro->n_formals == OBJECT_LIKE) {
+        const token_node* body = macro->body;
+        if (body->kind == TOKEN_NULL) {
+            cpp_write_separating_blank();
+            return next_step::MID_LINE;
+        }
+        if (is_plain_replacement(body)) {
+            write(token, body->kind, body->value, position);
+            cpp_write_separating_blank();
+            return next_step::RETURN;
+        }
+        start_expansion(macro);
+        return from_expansion(token);
+    }
+    if (!cpp_next_is_lparen_text()) {
+        write(token, TOKEN_IDENTIFIER, name, position);
+        return next_step::RETURN;
+    }
+    start_expansion(macro);
+    cpp_collect_args();
+    return from_expansion(token);
+}
+
+next_step mid_line(pp_token& token, token_kind kind, si_position position) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_IDENTIFIER_DOL:
+            return identifier(token, kind, position);
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM_BNL:
+            write_lexeme(token, kind, position);
+            return next_step::RETURN;
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_HEXCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_FLOATCONST_BNL:
+            write_lexeme(token, cpp_plain_kind(kind), position);
+            return next_step::RETURN;
+        case TOKEN_PPNUM:
+        case ERROR_TOKEN:
+            write_lexeme(token, kind, position);
+            return next_step::MID_LINE;
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+        case TOKEN_CHARCONST_BNL:
+        case TOKEN_STRINGCONST_BNL: {
+            const char* text = si_text();
+            uint32_t length = si_text_length();
+            if (kind == TOKEN_CHARCONST_BNL || kind == TOKEN_STRINGCONST_BNL) {
+                cpp_constant_splices(text, length);
+            } else if (string_trigraphs) {
+                cpp_constant_trigraphs(text, length);
+            }
+            write_text(token, cpp_plain_kind(kind), text, length, position);
+            return next_step::RETURN;
+        }
+        case TOKEN_COMMENT:
+            if (!cpp_copy_comment()) return end_of_file(token, current_position());
+            cpp_write_separating_blank();
+            return next_step::MID_LINE;
+        case TOKEN_NEWLINE:
+            cpp_write_newline();
+            return next_step::LINE_START;
+        case TOKEN_HORIZ_WHITESPACE:
+        case TOKEN_OTHER_WHITESPACE:
+            cpp_write_whitespace(position);
+            return next_step::MID_LINE;
+        case TOKEN_SHARP:
+        case TOKEN_SHARP_SHARP:
+        case TOKEN_TRI_BSLASH:
+            write(token, kind, kind_text[kind], position);
+            return next_step::MID_LINE;
+        case TOKEN_BSLASH_NL:
+            return next_step::MID_LINE;
+        case FIRST_TOKEN:
+            lex_ruleset = LEX_MAIN_LEXER;
+            si_back_up(1);
+            at_file_start = true;
+            return next_step::LINE_START;
+        case TOKEN_END_OF_FILE:
+            if (position.line == 1 && position.column == 1) {
+                token.kind = TOKEN_END_OF_FILE;
+                token.handle = kind_text[TOKEN_END_OF_FILE];
+                token.position = position;
+                return next_step::RETURN;
+            }
+            warn("file does not end in unescaped newline", position);
+            return end_of_file(token, position);
+        default:
+            write(token, kind, kind_text[kind], position);
+            return next_step::RETURN;
+    }
+}
+
+void unrecognized_directive(si_position position) {
+    msg_report("unrecognized preprocessing directive name", "", position,
+               red_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+    cpp_skip_directive_rest();
+}
+
+// Acts on the first significant token after '#'; returns whether the
+// directive leaves at_file_start as it is.
+bool dispatch_directive(token_kind kind, si_position position) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_IDENTIFIER_DOL: {
+            const char* text = si_text();
+            uint32_t length = si_text_length();
+            if (kind == TOKEN_IDENTIFIER_DOL &&
+                cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+                unrecognized_directive(position);
+                return false;
+            }
+            cpp_directive_position = position;
+            const directive_entry* entry = find_directive(std::string_view(text, length));
+            if (entry == nullptr) {
+                unrecognized_directive(position);
+                return false;
+            }
+            entry->handler();
+            return entry->keeps_file_start;
+        }
+        case TOKEN_DECCONST:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_OCTCONST:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_PPNUM:
+        case TOKEN_PPNUM_BNL:
+            cpp_number_line_directive(kind, si_text(), si_text_length());
+            return false;
+        default:
+            unrecognized_directive(position);
+            return false;
+    }
+}
+
+// A directive line, after its '#'. Each directive leaves one newline in the
+// output and forces a line marker before what follows; a null directive
+// leaves just its newline.
+next_step directive_line(pp_token& token) {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                continue;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return end_of_file(token, current_position());
+                continue;
+            case TOKEN_OTHER_WHITESPACE:
+                msg_report("vertical whitespace within pp directive", "", position,
+                           VERTICAL_WHITESPACE_SEVERITY);
+                continue;
+            case TOKEN_END_OF_FILE:
+                warn("file ends in unfinished pp directive", position);
+                return end_of_file(token, position);
+            case TOKEN_NEWLINE:
+                cpp_write_newline();
+                return next_step::LINE_START;
+            default:
+                if (!dispatch_directive(kind, position)) at_file_start = false;
+                cpp_write_newline();
+                output_line = 0;
+                return next_step::LINE_START;
+        }
+    }
+}
+
+// Beginning-of-line mode: blanks, comments and splices before a '#' still
+// make a directive line.
+next_step line_start(pp_token& token, token_kind kind, si_position position, bool after_blank) {
+    switch (kind) {
+        case TOKEN_NEWLINE:
+            cpp_write_newline();
+            return next_step::LINE_START;
+        case TOKEN_HORIZ_WHITESPACE:
+        case TOKEN_OTHER_WHITESPACE:
+            cpp_write_whitespace(position);
+            return next_step::AFTER_BLANK;
+        case TOKEN_COMMENT:
+            if (!cpp_copy_comment()) return end_of_file(token, current_position());
+            cpp_write_separating_blank();
+            return next_step::AFTER_BLANK;
+        case TOKEN_BSLASH_NL:
+            return after_blank ? next_step::AFTER_BLANK : next_step::LINE_START;
+        case TOKEN_END_OF_FILE:
+            if (after_blank) warn("file does not end in unescaped newline", position);
+            return end_of_file(token, position);
+        case TOKEN_SHARP:
+            return directive_line(token);
+        default:
+            at_file_start = false;
+            return mid_line(token, kind, position);
+    }
+}
+
+}  // namespace
+
+void cpp_screen_token(pp_token& token) {
+    next_step step = next_step::MID_LINE;
+    for (;;) {
+        if (step == next_step::RETURN) return;
+        if (step == next_step::MID_LINE && expansion_top != nullptr) {
+            step = from_expansion(token);
+            continue;
+        }
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (step) {
+            case next_step::MID_LINE:
+                step = mid_line(token, kind, position);
+                break;
+            case next_step::LINE_START:
+                step = line_start(token, kind, position, false);
+                break;
+            case next_step::AFTER_BLANK:
+                step = line_start(token, kind, position, true);
+                break;
+            case next_step::RETURN:
+                return;
+        }
+    }
+}
+
+void cpp_close_included_file() {
+    si_close_stream();
+    if (pushd_include) cpp_include_dir_restore();
+    file_incl_pop();
+}

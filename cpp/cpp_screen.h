@@ -29,6 +29,9 @@ void cpp_write_newline();
 void cpp_write_separating_blank();
 // White space as read: the current lexeme (si_text) at position.
 void cpp_write_whitespace(si_position position);
+// The spacing table: with separate_tokens on, an expanded token of kind next
+// written after one of kind last is preceded by a blank.
+bool cpp_tokens_need_space(token_kind last, token_kind next);
 
 // Macro calls in the text.
 bool cpp_next_is_lparen_text();

@@ -3,7 +3,6 @@
 // start of a file name in a path, and the help text shown through a pager.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 
@@ -14,7 +13,10 @@ void host_install_hooks();
 
 // Fault handler: removes the temporary files, writes the crash report on
 // standard error, then ends the process by the signal's default action.
-void host_exception_report(int signal_number, siginfo_t* info, void* context);
+// info and context are the handler's siginfo_t and ucontext_t (kept untyped
+// here: <signal.h> defines si_status as a macro, which would break the
+// toolkit's type of that name in every includer).
+void host_exception_report(int signal_number, void* info, void* context);
 
 // Interrupt handler: removes the temporary files. On SIGINT the run goes on;
 // on any other signal the process then ends by that signal's default action.

@@ -10,12 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "cpp/cpp_data.h"
 #include "host/host.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
-
-// Position of the directive being handled; host failures are reported there.
-extern si_position cpp_directive_position;
 
 namespace {
 

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+// <sys/wait.h> defines si_status as a field of siginfo_t; below it is the
+// toolkit's status type.
+#undef si_status
+
 #include "cpp/cpp_driver.h"
 #include "host/host.h"
 #include "toolkit/msg/msg.h"
@@ -52,7 +56,8 @@ bool run_pager(const char* help_path) {
     memcpy(pager_name, HOST_PAGER, sizeof HOST_PAGER);
     char* arguments[] = {pager_name, nullptr};
     pid_t pager = 0;
-    if (failed == 0) failed = posix_spawnp(&pager, HOST_PAGER, &actions, nullptr, arguments, environ);
+    if (failed == 0)
+        failed = posix_spawnp(&pager, HOST_PAGER, &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return false;
 

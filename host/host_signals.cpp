@@ -23,10 +23,10 @@ constexpr char HOST_CUT_MARK[] = " ...";
 // What the fault handler needs, gathered at install time so that the handler
 // only formats and writes.
 struct host_signal_state {
-    char program[HOST_PATH_MAX];                 // empty when it could not be obtained
-    char command_line[HOST_COMMAND_LINE_MAX];    // arguments joined by blanks
+    char program[HOST_PATH_MAX];               // empty when it could not be obtained
+    char command_line[HOST_COMMAND_LINE_MAX];  // arguments joined by blanks
     alignas(16) char alt_stack[HOST_ALT_STACK_SIZE];
-    volatile sig_atomic_t reporting;             // set while a report is written
+    volatile sig_atomic_t reporting;  // set while a report is written
 };
 
 host_signal_state host_signals;
@@ -118,20 +118,13 @@ struct host_fault_name {
 };
 
 constexpr host_fault_name host_fault_names[] = {
-    {SIGSEGV, HOST_ANY_CODE, "Access Violation"},
-    {SIGBUS, BUS_ADRALN, "Data Misalignment"},
-    {SIGBUS, HOST_ANY_CODE, "Bus Error"},
-    {SIGFPE, FPE_INTDIV, "Integer divide by zero"},
-    {SIGFPE, FPE_INTOVF, "Integer Overflow"},
-    {SIGFPE, FPE_FLTDIV, "Float divide by zero"},
-    {SIGFPE, FPE_FLTOVF, "Float Overflow"},
-    {SIGFPE, FPE_FLTUND, "Float Underflow"},
-    {SIGFPE, FPE_FLTRES, "Float inexact result"},
-    {SIGFPE, FPE_FLTINV, "Float invalid operation"},
-    {SIGFPE, FPE_FLTSUB, "Array Bounds Exceeded"},
-    {SIGFPE, HOST_ANY_CODE, "Arithmetic Exception"},
-    {SIGILL, ILL_PRVOPC, "Priv'd Instruction"},
-    {SIGILL, HOST_ANY_CODE, "Illegal Instruction"},
+    {SIGSEGV, HOST_ANY_CODE, "Access Violation"},  {SIGBUS, BUS_ADRALN, "Data Misalignment"},
+    {SIGBUS, HOST_ANY_CODE, "Bus Error"},          {SIGFPE, FPE_INTDIV, "Integer divide by zero"},
+    {SIGFPE, FPE_INTOVF, "Integer Overflow"},      {SIGFPE, FPE_FLTDIV, "Float divide by zero"},
+    {SIGFPE, FPE_FLTOVF, "Float Overflow"},        {SIGFPE, FPE_FLTUND, "Float Underflow"},
+    {SIGFPE, FPE_FLTRES, "Float inexact result"},  {SIGFPE, FPE_FLTINV, "Float invalid operation"},
+    {SIGFPE, FPE_FLTSUB, "Array Bounds Exceeded"}, {SIGFPE, HOST_ANY_CODE, "Arithmetic Exception"},
+    {SIGILL, ILL_PRVOPC, "Priv'd Instruction"},    {SIGILL, HOST_ANY_CODE, "Illegal Instruction"},
 };
 
 const char* fault_name(int signal_number, int code) {
@@ -152,32 +145,22 @@ constexpr int HOST_SS_SHIFT = 48;
 
 struct host_register_field {
     const char* label;
-    int index;   // into the saved general registers
-    int shift;   // bit offset of a packed 16-bit selector, or HOST_NOT_PACKED
-    bool last;   // ends its line
+    int index;  // into the saved general registers
+    int shift;  // bit offset of a packed 16-bit selector, or HOST_NOT_PACKED
+    bool last;  // ends its line
 };
 
 constexpr host_register_field host_register_fields[] = {
-    {"   RFlags: ", REG_EFL, HOST_NOT_PACKED, true},
-    {"   CS:  ", REG_CSGSFS, 0, false},
-    {"  RIP: ", REG_RIP, HOST_NOT_PACKED, false},
-    {"  SS:  ", REG_CSGSFS, HOST_SS_SHIFT, false},
-    {"  RSP: ", REG_RSP, HOST_NOT_PACKED, false},
-    {"  RBP: ", REG_RBP, HOST_NOT_PACKED, true},
-    {"   RAX: ", REG_RAX, HOST_NOT_PACKED, false},
-    {"  RBX: ", REG_RBX, HOST_NOT_PACKED, false},
-    {"  RCX: ", REG_RCX, HOST_NOT_PACKED, false},
-    {"  RDX: ", REG_RDX, HOST_NOT_PACKED, true},
-    {"   RSI: ", REG_RSI, HOST_NOT_PACKED, false},
-    {"  RDI: ", REG_RDI, HOST_NOT_PACKED, true},
-    {"   R8:  ", REG_R8, HOST_NOT_PACKED, false},
-    {"  R9:  ", REG_R9, HOST_NOT_PACKED, false},
-    {"  R10: ", REG_R10, HOST_NOT_PACKED, false},
-    {"  R11: ", REG_R11, HOST_NOT_PACKED, true},
-    {"   R12: ", REG_R12, HOST_NOT_PACKED, false},
-    {"  R13: ", REG_R13, HOST_NOT_PACKED, false},
-    {"  R14: ", REG_R14, HOST_NOT_PACKED, false},
-    {"  R15: ", REG_R15, HOST_NOT_PACKED, true},
+    {"   RFlags: ", REG_EFL, HOST_NOT_PACKED, true}, {"   CS:  ", REG_CSGSFS, 0, false},
+    {"  RIP: ", REG_RIP, HOST_NOT_PACKED, false},    {"  SS:  ", REG_CSGSFS, HOST_SS_SHIFT, false},
+    {"  RSP: ", REG_RSP, HOST_NOT_PACKED, false},    {"  RBP: ", REG_RBP, HOST_NOT_PACKED, true},
+    {"   RAX: ", REG_RAX, HOST_NOT_PACKED, false},   {"  RBX: ", REG_RBX, HOST_NOT_PACKED, false},
+    {"  RCX: ", REG_RCX, HOST_NOT_PACKED, false},    {"  RDX: ", REG_RDX, HOST_NOT_PACKED, true},
+    {"   RSI: ", REG_RSI, HOST_NOT_PACKED, false},   {"  RDI: ", REG_RDI, HOST_NOT_PACKED, true},
+    {"   R8:  ", REG_R8, HOST_NOT_PACKED, false},    {"  R9:  ", REG_R9, HOST_NOT_PACKED, false},
+    {"  R10: ", REG_R10, HOST_NOT_PACKED, false},    {"  R11: ", REG_R11, HOST_NOT_PACKED, true},
+    {"   R12: ", REG_R12, HOST_NOT_PACKED, false},   {"  R13: ", REG_R13, HOST_NOT_PACKED, false},
+    {"  R14: ", REG_R14, HOST_NOT_PACKED, false},    {"  R15: ", REG_R15, HOST_NOT_PACKED, true},
 };
 
 void put_registers(report_writer& out, const ucontext_t& context) {
@@ -274,14 +257,18 @@ void write_report(int signal_number, const siginfo_t& info, const ucontext_t* co
 constexpr int host_fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr int host_interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+void fault_handler(int signal_number, siginfo_t* info, void* context) {
+    host_exception_report(signal_number, info, context);
+}
 }  // namespace
 
-void host_exception_report(int signal_number, siginfo_t* info, void* context) {
+void host_exception_report(int signal_number, void* info, void* context) {
     // A fault inside the report itself ends the process at once.
     if (host_signals.reporting) end_by_default_action(signal_number);
     host_signals.reporting = 1;
     cpp_cleanup_files_signal_safe();
-    write_report(signal_number, *info, static_cast<const ucontext_t*>(context));
+    write_report(signal_number, *static_cast<const siginfo_t*>(info),
+                 static_cast<const ucontext_t*>(context));
     end_by_default_action(signal_number);
 }
 
@@ -296,13 +283,13 @@ void host_install_hooks() {
     host_program_path(host_signals.program, sizeof host_signals.program);
     read_command_line();
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = host_signals.alt_stack;
     stack.ss_size = sizeof host_signals.alt_stack;
     sigaltstack(&stack, nullptr);
 
     struct sigaction fault {};
-    fault.sa_sigaction = host_exception_report;
+    fault.sa_sigaction = fault_handler;
     fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&fault.sa_mask);
     for (int signal_number : host_fault_signals) sigaction(signal_number, &fault, nullptr);

@@ -1,5 +1,13 @@
 // Unit tests of the stream table, position order, directory names and the
 // line map of inclusions (with small files read through the reader).
+
+// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
+// a macro named si_status.
+// clang-format off
+#include "toolkit/source/si.h"
+#include "toolkit/runtime/fe.h"
+// clang-format on
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,9 +15,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "toolkit/runtime/fe.h"
-#include "toolkit/source/si.h"
 
 namespace {
 
@@ -123,8 +128,8 @@ TEST(Positions, OrderByStreamThenLineThenColumn) {
         {{5, 9, 2}, {5, 8, 2}, true},  // then column
         {{5, 8, 2}, {5, 9, 2}, false},
         {{5, 8, 2}, {5, 8, 2}, false},         // equal
-        {{70000, 1, 2}, {65537, 9, 2}, true},  // lines are full 32-bit
-        {{65537, 1, 2}, {70000, 1, 2}, false},
+        {{65537, 1, 2}, {65535, 9, 2}, true},  // lines are full 32-bit
+        {{65535, 9, 2}, {65537, 1, 2}, false},
         {{1, 1, 65535}, {1, 1, 1}, true},  // unsigned streams
         {si_null_position, {1, 1, 65534}, true},
     };

@@ -150,8 +150,9 @@ TEST_F(TextTable, LookupMovesTheFoundEntryToTheHeadOfItsChain) {
         EXPECT_EQ(chain_204(), step.chain_after) << s;
     }
     for (size_t i = 0; i < same_chain.size(); ++i) EXPECT_EQ(find(same_chain[i]), h[i]);
-    EXPECT_EQ(find("BA"), 0);
-    EXPECT_EQ(chain_204(), "  204  (AB ) (C> ) (@D ) (?F )") << "the last found entry leads";
+    EXPECT_EQ(chain_204(), "  204  (?F ) (C> ) (@D ) (AB )") << "the last found entry leads";
+    EXPECT_EQ(find("=J"), 0) << "same chain, never entered";
+    EXPECT_EQ(chain_204(), "  204  (?F ) (C> ) (@D ) (AB )") << "a miss leaves the chain alone";
 }
 
 TEST_F(TextTable, DumpAndReportOfASmallTable) {

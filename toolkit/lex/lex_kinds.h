@@ -1,10 +1,12 @@
 // Token kinds: the 122 kinds with their printable names, kept in one list
 // (QRX_TOKEN_KINDS) from which both the enumeration and the name table are
-// made, so the two cannot fall out of step.
+// made, so the two cannot fall out of step; the token record; the fixed
+// spelling of each kind (kind_text) and the lexer's start-up and shut-down.
 #pragma once
 
 #include <cstdint>
 
+// clang-format off
 #define QRX_TOKEN_KINDS(X) \
     X(TOKEN_END_OF_FILE, "END-OF-FILE") /* 0 */ \
     X(SYNTAX_ERROR, "SYNTAX_ERROR") /* 1 */ \
@@ -136,6 +138,7 @@ enum token_kind : uint8_t {
 #undef QRX_KIND_ENUM
     TOKEN_KIND_COUNT
 };
+// clang-format on
 static_assert(TOKEN_KIND_COUNT == 122);
 static_assert(TOKEN_IDENTIFIER == 80 && TOKEN_CHARCONST == 91 && TOKEN_CALC_FILE == 106);
 
@@ -149,3 +152,18 @@ struct pp_token {
     text_handle handle;
     si_position position;
 };
+
+// Printable name of a kind, as every trace and dump shows it.
+const char* token_kind_name(token_kind kind);
+
+// Handle of each kind's fixed spelling, 0 where it has none. lex_initialize
+// enters the keywords, the one-character punctuators that have no trigraph
+// form, "??/" for TOKEN_TRI_BSLASH and a blank for FIRST_TOKEN and
+// ERROR_TOKEN; the preprocessor start-up enters the remaining operators.
+extern text_handle kind_text[TOKEN_KIND_COUNT];
+
+// Fills kind_text if the text table has been cleared since the last fill
+// (once per run in this program). Needs the text table started.
+void lex_initialize();
+// Forgets kind_text, so that a later lex_initialize fills it again.
+void lex_terminate();

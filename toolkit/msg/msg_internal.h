@@ -35,7 +35,7 @@ struct msg_module_state {
     uint32_t severity_count[MSG_ASSERTION + 1] = {};
     bool exit_handler_added = false;
     const char* line_format = nullptr;
-    uint16_t lines_printed = 0;  // newlines written by the printers, for paging
+    uint16_t lines_printed = 0;   // newlines written by the printers, for paging
     si_stream header_stream = 0;  // stream and output of the last file header
     FILE* header_output = nullptr;
     msg_param_slot params[MSG_PARAM_COUNT] = {};
@@ -60,7 +60,9 @@ void msg_save_params(msg_saved_params* saved);
 void msg_restore_params(const msg_saved_params* saved);
 
 // True when the position names a real stream (neither 0 nor 65535).
-inline bool msg_has_stream(const si_position& p) { return p.stream != 0 && p.stream != UINT16_MAX; }
+inline bool msg_has_stream(const si_position& p) {
+    return p.stream != 0 && p.stream != UINT16_MAX;
+}
 
 // Location text of a message (" on line N in file" by default), empty for a
 // message without a stream; written into buffer (NUL-terminated, cut to fit).

@@ -17,8 +17,8 @@ inline constexpr int16_t MM_VBLOCK_KIND = 602;
 // frontier and frontier_bound hold this while the pool has no chunk.
 inline constexpr uintptr_t MM_NO_ADDRESS = UINTPTR_MAX;
 
-inline constexpr uint8_t MM_CHUNK_MAGIC = 0xA5;  // the byte at chunk_bound
-inline constexpr uint32_t MM_ALIGN = 8;          // every block handed out is 8-aligned
+inline constexpr uint8_t MM_CHUNK_MAGIC = 0xA5;   // the byte at chunk_bound
+inline constexpr uint32_t MM_ALIGN = 8;           // every block handed out is 8-aligned
 inline constexpr uint32_t MM_CHUNK_BYTES = 1024;  // chunk size MM_DEFAULT_CHUNK stands for
 inline constexpr uint32_t MM_FIRST_CHUNK = 256;   // small first chunk of a pool
 inline constexpr uint32_t MM_LISTED_MAX = 65535;  // larger v-blocks never enter the free lists
@@ -53,8 +53,8 @@ struct mm_free_vblock_rec {
 
 // A size class of a v-block pool: an f-block of mm_sorted_pool.
 struct mm_size_class {
-    mm_size_class* next;         // next larger class
-    mm_free_vblock_rec* first;   // first free block of this size; never null
+    mm_size_class* next;        // next larger class
+    mm_free_vblock_rec* first;  // first free block of this size; never null
     uint16_t size;
 };
 
@@ -75,13 +75,13 @@ struct mm_size_class {
 //   and 18 - 8 = 10 -> 16 unsorted; without headers 16 and 18 -> 24.
 //   F-blocks are at least two words (16 bytes) to hold next and owner.
 inline constexpr size_t MM_CHUNK_HEADER = sizeof(mm_chunk);
-inline constexpr size_t MM_CHUNK_PAD = (MM_CHUNK_HEADER + MM_ALIGN - 1) / MM_ALIGN * MM_ALIGN -
-                                       MM_CHUNK_HEADER;
+inline constexpr size_t MM_CHUNK_PAD =
+    (MM_CHUNK_HEADER + MM_ALIGN - 1) / MM_ALIGN * MM_ALIGN - MM_CHUNK_HEADER;
 inline constexpr size_t MM_SIZE_WORD = 8;
 inline constexpr size_t MM_VHDR_PAD_RAW =
     (MM_SIZE_WORD + MM_ALIGN - 1) / MM_ALIGN * MM_ALIGN - MM_SIZE_WORD;
-inline constexpr size_t MM_VHDR_PAD = MM_CHUNK_PAD > MM_VHDR_PAD_RAW ? MM_CHUNK_PAD
-                                                                     : MM_VHDR_PAD_RAW;
+inline constexpr size_t MM_VHDR_PAD =
+    MM_CHUNK_PAD > MM_VHDR_PAD_RAW ? MM_CHUNK_PAD : MM_VHDR_PAD_RAW;
 inline constexpr int64_t MM_CLASS_MIN_HEADER = 8;
 inline constexpr int64_t MM_UNSORTED_MIN_HEADER = 16;
 inline constexpr int64_t MM_CLASS_MIN_BARE = 16;
@@ -148,9 +148,9 @@ struct mm_arg {
 
 using mm_args = std::initializer_list<mm_arg>;
 
-// Expands templ with args into out (MM_MESSAGE_MAX bytes) by the rules of
-// the error texts; returns the length written.
-size_t mm_format(char* out, const char* templ, mm_args args);
+// Expands templ with the count arguments at args into out (MM_MESSAGE_MAX
+// bytes) by the rules of the error texts; returns the length written.
+size_t mm_format(char* out, const char* templ, const mm_arg* args, size_t count);
 
 // Reports pool-manager error code with args and ends the run.
 [[noreturn]] void mm_error(int code, mm_args args = {});

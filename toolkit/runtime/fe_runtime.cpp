@@ -21,9 +21,17 @@ struct fe_exit_entry {
 
 uint8_t fe_switch[FE_SWITCH_COUNT];
 const char* const fe_switch_name[FE_SWITCH_COUNT] = {
-    "text-debug",  "lex-debug",  "parse-debug",    "map-debug",
-    "recovery-debug", "text-trace", "lex-trace", "parse-trace",
-    "map-trace",   "recovery-trace", "Fisher/Burke error recovery",
+    "text-debug",
+    "lex-debug",
+    "parse-debug",
+    "map-debug",
+    "recovery-debug",
+    "text-trace",
+    "lex-trace",
+    "parse-trace",
+    "map-trace",
+    "recovery-trace",
+    "Fisher/Burke error recovery",
 };
 FILE* fe_trace_stream = stdout;
 msg_severity fe_highest_severity = MSG_NO_ERROR;
@@ -136,7 +144,9 @@ void fe_set_switch(int index, uint8_t value) {
     if (index >= 0 && index < FE_SWITCH_COUNT) fe_switch[index] = value;
 }
 
-void fe_set_trace_stream(FILE* stream) { fe_trace_stream = stream; }
+void fe_set_trace_stream(FILE* stream) {
+    fe_trace_stream = stream;
+}
 
 void* fe_safe_alloc(size_t count, size_t size) {
     void* memory = nullptr;

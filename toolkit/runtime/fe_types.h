@@ -4,7 +4,15 @@
 // interface just to name a position or a handle.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+
+// The C library's <signal.h> defines si_status as a macro naming a field of
+// siginfo_t; source input's status type has that name, so the header is
+// taken in here once and the macro dropped before the type is declared.
+#ifdef si_status
+#undef si_status
+#endif
 
 // Handle of a source file in the stream table: 0 the null stream, 1 standard
 // input, 2 and above files registered by name. Never reused.

@@ -11,8 +11,14 @@ inline constexpr int SI_BUFFER_SIZE = 2048;
 inline constexpr int SI_READ_CHUNK = 1024;
 inline constexpr int SI_MAX_LEVELS = 21;
 inline constexpr char SI_EOF_CHAR = 3;
+// A text since the mark that wraps round the ring and is shorter than this
+// is assembled in si_static_text; a longer one in a pool block.
+inline constexpr int SI_STATIC_TEXT_SIZE = 512;
 
-// Reader state of the stream being read. Invariant: *fill_end == NUL.
+// Reader state of the stream being read. Invariants: *fill_end == NUL and
+// *buffer_limit == NUL. The ring is [buffer_start, buffer_limit), 2048 bytes
+// for a file. Lines and columns count from 1; a NUL byte in the file
+// occupies no column.
 struct si_reader {
     char* buffer_start;
     char* buffer_limit;
@@ -34,6 +40,7 @@ struct si_reader {
 };
 
 extern si_reader si_state;
+extern char si_static_text[SI_STATIC_TEXT_SIZE];
 
 // Stream table, positions, line map.
 si_status si_lookup_stream(const char* name, si_stream* stream);
@@ -61,4 +68,26 @@ void si_get_mark_position(si_position* position);
 uint32_t si_text_length();
 const char* si_text();
 si_status si_set_position(si_position position);
+// As si_set_position within the current stream, with the reader's 32-bit
+// column (a position holds 16 bits).
+si_status si_set_line_column(uint32_t line, uint32_t column);
 void si_line_too_long();
+
+// Next character, advancing and counting: the fast path for the lexer and
+// every other character reader. A NUL at the read position (end of the data,
+// the ring's end, or a NUL byte in the file) goes to si_refill, which makes
+// the next character available; then it is looked at again. A line feed
+// adds a line and sets column 1, anything else adds a column. Returns the
+// character as an unsigned value (SI_EOF_CHAR at the end of a file).
+inline int si_next_char() {
+    char c;
+    while ((c = *si_state.read_position) == '\0') si_refill();
+    ++si_state.read_position;
+    if (c == '\n') {
+        ++si_state.line;
+        si_state.column = 1;
+    } else {
+        ++si_state.column;
+    }
+    return static_cast<unsigned char>(c);
+}

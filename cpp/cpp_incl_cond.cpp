@@ -1,0 +1,11 @@
+// Conditional inclusion directives (placeholder until the conditional
+// module lands: each handler discards the rest of its line).
+#include "cpp/cpp_incl.h"
+#include "cpp/cpp_lxutls.h"
+
+void cpp_if_directive() { cpp_skip_directive_rest(); }
+void cpp_ifdef_directive() { cpp_skip_directive_rest(); }
+void cpp_ifndef_directive() { cpp_skip_directive_rest(); }
+void cpp_elif_directive() { cpp_skip_directive_rest(); }
+void cpp_else_directive() { cpp_skip_directive_rest(); }
+void cpp_endif_directive() { cpp_skip_directive_rest(); }

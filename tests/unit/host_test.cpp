@@ -1,0 +1,509 @@
+// Host services: the include-variable search, the temporary directory and
+// files, file-name starts, the crash report and interrupts (in child
+// processes), and the help shown through a stand-in pager.
+#include "host/host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// <sys/wait.h> and <csignal> define si_status as a field of siginfo_t;
+// below it is the toolkit's status type.
+#undef si_status
+
+#include "cpp/cpp_driver.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Prints the stored messages, clears them, and returns what was printed.
+std::string take_messages() {
+    FILE* out = tmpfile();
+    msg_print_messages(out, true);
+    std::string text;
+    rewind(out);
+    for (int c; (c = fgetc(out)) != EOF;) text += static_cast<char>(c);
+    fclose(out);
+    msg_clear_messages();
+    return text;
+}
+
+// How a child process ended and what it wrote.
+struct child_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs body in a forked child with standard output and error going to
+// files in dir; the child exits with 0 if body returns.
+child_result run_in_child(const fs::path& dir, const std::function<void()>& body) {
+    fs::path out = dir / "child.out", err = dir / "child.err";
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        body();
+        fflush(nullptr);
+        _exit(0);
+    }
+    child_result result{};
+    waitpid(child, &result.status, 0);
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Keeps the environment variables a test changes and restores them.
+class saved_environment {
+  public:
+    explicit saved_environment(std::vector<std::string> names) : names_(std::move(names)) {
+        for (const std::string& name : names_) {
+            const char* value = getenv(name.c_str());
+            values_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~saved_environment() {
+        for (size_t i = 0; i < names_.size(); ++i) set(names_[i].c_str(), values_[i]);
+    }
+    static void set(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+  private:
+    std::vector<std::string> names_;
+    std::vector<std::optional<std::string>> values_;
+};
+
+class HostTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { fe_initialize(); }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "host_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        take_messages();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    saved_environment environment_{{"include", "INCLUDE", "TMPDIR", "PATH"}};
+};
+
+// ---------------------------------------------------------------------------
+// The include variable.
+
+struct include_case {
+    const char* name;
+    std::optional<std::string> include;  // "@" stands for the fixture directory
+    std::optional<std::string> upper_include;
+    std::optional<std::string> found;  // path relative to the fixture directory
+};
+
+std::string expand_dir(std::string text, const fs::path& dir) {
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.string());
+    return text;
+}
+
+TEST_F(HostTest, IncludeVariableSearch) {
+    // a/ holds a directory named like the header, b/ the header itself.
+    fs::create_directories(dir_ / "a" / "h.inc");
+    fs::create_directories(dir_ / "b");
+    write_file(dir_ / "b" / "h.inc", "x\n");
+    std::string long_list;
+    for (int i = 0; i < 400; ++i) long_list += "@/missing" + std::to_string(i) + ";";
+    long_list += "@/b";
+
+    const include_case cases[] = {
+        {"both unset", std::nullopt, std::nullopt, std::nullopt},
+        {"empty value", "", "@/b", std::nullopt},
+        {"found in the second directory", "@/a;@/b", std::nullopt, "b/h.inc"},
+        {"trailing slash kept single", "@/a/;@/b/", std::nullopt, "b/h.inc"},
+        {"empty entries skipped", ";;@/b;", std::nullopt, "b/h.inc"},
+        {"upper-case name when lower is unset", std::nullopt, "@/a;@/b", "b/h.inc"},
+        {"lower-case name preferred", "@/a", "@/b", std::nullopt},
+        {"not found", "@/a;@/missing", std::nullopt, std::nullopt},
+        {"longer value after shorter ones", long_list, std::nullopt, "b/h.inc"},
+        {"shorter value again", "@/b", std::nullopt, "b/h.inc"},
+    };
+    for (const include_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved_environment::set("include", c.include ? expand_dir(*c.include, dir_) : c.include);
+        saved_environment::set(
+            "INCLUDE", c.upper_include ? expand_dir(*c.upper_include, dir_) : c.upper_include);
+        char result[1024] = "untouched";
+        bool found = host_search_include_env("h.inc", sizeof result, result);
+        EXPECT_EQ(found, c.found.has_value());
+        if (c.found) {
+            EXPECT_EQ(std::string(result), (dir_ / *c.found).string());
+        }
+        EXPECT_EQ(take_messages(), "");
+    }
+}
+
+TEST_F(HostTest, IncludeResultMustFitTheBuffer) {
+    write_file(dir_ / "h.inc", "x\n");
+    setenv("include", dir_.c_str(), 1);
+    unsetenv("INCLUDE");
+    std::string expected = (dir_ / "h.inc").string();
+
+    std::vector<char> result(expected.size() + 1);
+    EXPECT_TRUE(host_search_include_env("h.inc", result.size(), result.data()));
+    EXPECT_EQ(std::string(result.data()), expected);
+    EXPECT_EQ(take_messages(), "");
+
+    EXPECT_FALSE(host_search_include_env("h.inc", expected.size(), result.data()));
+    EXPECT_NE(take_messages().find("file found in 'include' search list too long to fitin buffer"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Temporary directory and files, file-name starts.
+
+TEST_F(HostTest, TemporaryDirectory) {
+    struct temp_case {
+        std::optional<std::string> tmpdir;
+        size_t length;
+        const char* expected;
+        bool reported;
+    };
+    const temp_case cases[] = {
+        {std::nullopt, 64, "/tmp/", false},
+        {"", 64, "/tmp/", false},
+        {"/var/scratch", 64, "/var/scratch/", false},
+        {"/var/scratch/", 64, "/var/scratch/", false},
+        {"/var/scratch", 14, "/var/scratch/", false},
+        {"/var/scratch", 13, "", true},
+        {"/var/scratch/", 13, "", true},
+    };
+    for (const temp_case& c : cases) {
+        SCOPED_TRACE(c.tmpdir.value_or("(unset)") + " in " + std::to_string(c.length));
+        saved_environment::set("TMPDIR", c.tmpdir);
+        char buffer[64];
+        memset(buffer, 'z', sizeof buffer);
+        host_temp_dir(c.length, buffer);
+        EXPECT_EQ(std::string(buffer), c.expected);
+        std::string messages = take_messages();
+        EXPECT_EQ(
+            messages.find("cannot get temporary area for temporary files") != std::string::npos,
+            c.reported)
+            << messages;
+    }
+}
+
+TEST_F(HostTest, TemporaryFileIsNewPrivateAndWritable) {
+    std::string pattern = (dir_ / "cpXXXXXX").string();
+    char first[CPP_NAME_MAX], second[CPP_NAME_MAX];
+    snprintf(first, sizeof first, "%s", pattern.c_str());
+    snprintf(second, sizeof second, "%s", pattern.c_str());
+
+    FILE* a = host_make_temp(first, sizeof first);
+    FILE* b = host_make_temp(second, sizeof second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STRNE(first, second);
+    EXPECT_EQ(std::string(first).substr(0, pattern.size() - 6),
+              pattern.substr(0, pattern.size() - 6));
+    EXPECT_EQ(std::string(first).find('X', pattern.size() - 6), std::string::npos);
+
+    struct stat info;
+    ASSERT_EQ(stat(first, &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    fputs("#define N 2\n", a);
+    fclose(a);
+    fclose(b);
+    EXPECT_EQ(read_file(first), "#define N 2\n");
+}
+
+TEST_F(HostTest, TemporaryFileRefusesBadTemplates) {
+    char no_x[64];
+    snprintf(no_x, sizeof no_x, "%s", (dir_ / "cpfixed").c_str());
+    EXPECT_EQ(host_make_temp(no_x, sizeof no_x), nullptr);
+
+    // Not terminated within the stated capacity: refused without reading on.
+    char unterminated[] = "cpXXXXXX";
+    EXPECT_EQ(host_make_temp(unterminated, 4), nullptr);
+
+    char missing_dir[256];
+    snprintf(missing_dir, sizeof missing_dir, "%s", (dir_ / "none" / "cpXXXXXX").c_str());
+    EXPECT_EQ(host_make_temp(missing_dir, sizeof missing_dir), nullptr);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST(HostFileName, StartsAfterTheLastSeparator) {
+    struct name_case {
+        const char* path;
+        size_t start;
+    };
+    const name_case cases[] = {
+        {"dir/prog.f", 4}, {"a\\b\\c.f", 4}, {"c:x.f", 2}, {"a/b\\c:d.h", 6},
+        {"plain.f", 0},    {"dir/", 4},      {"", 0},      {"/abs", 1},
+    };
+    for (const name_case& c : cases) {
+        EXPECT_EQ(host_file_name_start(c.path), c.path + c.start) << c.path;
+    }
+    char editable[] = "dir/sub/x.F";
+    *host_file_name_start(editable) = '\0';
+    EXPECT_STREQ(editable, "dir/sub/");
+}
+
+// ---------------------------------------------------------------------------
+// Crash report and interrupts, each in a child process.
+
+void touch_bad_address() {
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+void divide_by_zero() {
+#if defined(__x86_64__)
+    int dividend = 1, divisor = 0;
+    asm volatile("cltd\n\tidivl %1" : "+a"(dividend) : "r"(divisor) : "edx");
+#else
+    raise(SIGFPE);
+#endif
+}
+
+void illegal_instruction() {
+    __builtin_trap();
+}
+
+void send_bus_error() {
+    raise(SIGBUS);
+}
+
+std::string self_path() {
+    char path[HOST_PATH_MAX];
+    EXPECT_TRUE(host_program_path(path, sizeof path));
+    return path;
+}
+
+TEST_F(HostTest, CrashReportOnStandardError) {
+    struct crash_case {
+        const char* name;
+        void (*crash)();
+        int signal_number;
+        const char* exception;
+        bool continuable;
+        const char* parameter;  // the one parameter line, or null for none
+    };
+    const crash_case cases[] = {
+        {"memory fault", touch_bad_address, SIGSEGV, "Access Violation  (0xb0001)", false,
+         "      0: 0000000000000010"},
+        {"integer division", divide_by_zero, SIGFPE, "Integer divide by zero  (0x80001)", false,
+         nullptr},
+        {"undefined instruction", illegal_instruction, SIGILL, "Illegal Instruction  (0x40002)",
+         false, nullptr},
+        {"sent by a process", send_bus_error, SIGBUS, "Bus Error  (0x7fffa)", true, nullptr},
+    };
+    const std::string hex16 = "[0-9a-f]{16}";
+    for (const crash_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path temp = dir_ / "cp123456";
+        write_file(temp, "#define X 1\n");
+        child_result r = run_in_child(dir_, [&] {
+            snprintf(temp_name, sizeof temp_name, "%s", temp.c_str());
+            host_install_hooks();
+            c.crash();
+        });
+        ASSERT_TRUE(WIFSIGNALED(r.status)) << r.err;
+        EXPECT_EQ(WTERMSIG(r.status), c.signal_number);
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_EQ(r.out, "");
+
+        std::vector<std::string> lines = split_lines(r.err);
+        std::vector<std::string> expected = {
+            "Program Exception:",
+            "  Program: " + self_path(),
+            "",  // command line, checked below
+            "",  // address, checked below
+            std::string("  Exception was: ") + c.exception,
+            std::string("  Exception is") + (c.continuable ? "" : " non") + " continueable",
+            "  Addition record pointer: 0000000000000000",
+            std::string("  Exception param count: ") + (c.parameter ? "1" : "0"),
+        };
+        if (c.parameter) expected.push_back(c.parameter);
+        expected.push_back("  Register context:");
+        ASSERT_EQ(lines.size(), expected.size() + 6) << r.err;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (!expected[i].empty()) {
+                EXPECT_EQ(lines[i], expected[i]);
+            }
+        }
+        EXPECT_NE(lines[2].find("  Command Line: "), std::string::npos);
+        EXPECT_NE(lines[2].find("host_test"), std::string::npos) << lines[2];
+
+        // The address is where the instruction was: the saved RIP.
+        std::smatch at, control;
+        ASSERT_TRUE(std::regex_match(lines[3], at, std::regex("  At Address: (" + hex16 + ")")));
+        const std::string reg = ": " + hex16;
+        size_t r0 = expected.size();
+        ASSERT_TRUE(std::regex_match(lines[r0], std::regex("   RFlags" + reg)));
+        ASSERT_TRUE(
+            std::regex_match(lines[r0 + 1], control,
+                             std::regex("   CS:  " + hex16 + "  RIP: (" + hex16 +
+                                        ")(  SS:  " + hex16 + ")?  RSP" + reg + "  RBP" + reg)));
+        EXPECT_EQ(control[1], at[1]);
+        EXPECT_TRUE(std::regex_match(lines[r0 + 2], std::regex("   RAX" + reg + "  RBX" + reg +
+                                                               "  RCX" + reg + "  RDX" + reg)));
+        EXPECT_TRUE(std::regex_match(lines[r0 + 3], std::regex("   RSI" + reg + "  RDI" + reg)));
+        EXPECT_TRUE(std::regex_match(
+            lines[r0 + 4],
+            std::regex("   R8:  " + hex16 + "  R9:  " + hex16 + "  R10" + reg + "  R11" + reg)));
+        EXPECT_TRUE(std::regex_match(lines[r0 + 5], std::regex("   R12" + reg + "  R13" + reg +
+                                                               "  R14" + reg + "  R15" + reg)));
+    }
+}
+
+TEST_F(HostTest, InterruptRemovesTemporaryFileAndRunGoesOn) {
+    fs::path first = dir_ / "cpAAAAAA", second = dir_ / "cpBBBBBB";
+    write_file(first, "x");
+    write_file(second, "y");
+    child_result r = run_in_child(dir_, [&] {
+        host_install_hooks();
+        snprintf(temp_name, sizeof temp_name, "%s", first.c_str());
+        raise(SIGINT);
+        bool first_gone = access(first.c_str(), F_OK) != 0;
+        snprintf(temp_name, sizeof temp_name, "%s", second.c_str());
+        raise(SIGINT);  // the handler stays installed
+        bool second_gone = access(second.c_str(), F_OK) != 0;
+        printf("still running %d %d\n", first_gone, second_gone);
+    });
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(r.out, "still running 1 1\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(HostTest, TerminationRemovesTemporaryFileAndEnds) {
+    struct end_case {
+        int signal_number;
+        bool ignored_before;  // an ignored signal stays ignored
+    };
+    const end_case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal_number) + std::string(c.ignored_before ? " ignored" : ""));
+        fs::path temp = dir_ / "cpCCCCCC";
+        write_file(temp, "x");
+        child_result r = run_in_child(dir_, [&] {
+            if (c.ignored_before) signal(c.signal_number, SIG_IGN);
+            host_install_hooks();
+            snprintf(temp_name, sizeof temp_name, "%s", temp.c_str());
+            raise(c.signal_number);
+        });
+        if (c.ignored_before) {
+            EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+            EXPECT_TRUE(fs::exists(temp));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == c.signal_number) << r.status;
+            EXPECT_FALSE(fs::exists(temp));
+        }
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Help.
+
+TEST_F(HostTest, HelpThroughThePager) {
+    // The stand-in pager copies its standard input and exits with a status.
+    fs::path capture = dir_ / "pager_input";
+    auto make_pager = [&](int status) {
+        fs::path bin = dir_ / "bin";
+        fs::create_directories(bin);
+        write_file(bin / "more", "#!/bin/sh\n/bin/cat > '" + capture.string() + "'\nexit " +
+                                     std::to_string(status) + "\n");
+        fs::permissions(bin / "more", fs::perms::owner_all);
+        return bin;
+    };
+    const std::string beside_qrx = fs::path(QRX_BINARY).parent_path() / "qrx";
+    const std::string deep = "/" + std::string(HOST_PATH_MAX, 'd') + "/qrx";
+    const std::string lost = "cannot open qrx_hlp.txt\" to get help text";
+    const std::string too_long = "cannot open qrx_help.txt to get help text";
+
+    struct help_case {
+        const char* name;
+        std::optional<std::string> program;
+        int pager_status;  // -1: no pager on PATH
+        const std::string* message;
+        bool shown;
+    };
+    const help_case cases[] = {
+        {"shown", beside_qrx, 0, nullptr, true},
+        {"pager fails", beside_qrx, 3, &lost, true},
+        {"no pager", beside_qrx, -1, &lost, false},
+        {"help file missing", (dir_ / "prog").string(), 0, &lost, false},
+        {"directory too long", deep, 0, &too_long, false},
+        {"program path unknown", std::nullopt, 0, &lost, false},
+    };
+    const std::string help_text = read_file(fs::path(QRX_SOURCE_DIR) / "host" / HOST_HELP_FILE);
+    ASSERT_FALSE(help_text.empty());
+    for (const help_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "bin");
+        fs::remove(capture);
+        fs::path path = c.pager_status < 0 ? dir_ : make_pager(c.pager_status);
+        child_result r = run_in_child(dir_, [&] {
+            setenv("PATH", path.c_str(), 1);
+            host_show_help_for(c.program ? c.program->c_str() : nullptr);
+        });
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0);
+        EXPECT_EQ(fs::exists(capture), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(read_file(capture), help_text);
+        }
+        if (c.message) {
+            EXPECT_NE(r.err.find(*c.message), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("cannot open"), std::string::npos) << r.err;
+        }
+    }
+}
+
+}  // namespace

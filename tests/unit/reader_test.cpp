@@ -1,0 +1,475 @@
+// Unit tests of the input file stack and the character buffer, read through
+// small temporary files: the ring and its refills, text since the mark,
+// backing up, repositioning, nested levels, and the text-mode file layer.
+
+// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
+// a macro named si_status.
+// clang-format off
+#include "toolkit/source/si.h"
+#include "toolkit/source/si_internal.h"
+#include "toolkit/runtime/fe.h"
+#include "host/host_file.h"
+// clang-format on
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct report {
+    std::string name;
+    std::string text;
+    si_position position;
+};
+
+std::vector<report> reports;
+
+// Catalogue messages arrive here instead of the message list; they are also
+// written on standard error for the death tests.
+void record_report(const char* text, const char* second, const si_position* position,
+                   msg_severity) {
+    reports.push_back(
+        {second ? second : "", text ? text : "", position ? *position : si_null_position});
+    std::fprintf(stderr, "%s: %s\n", second ? second : "", text ? text : "");
+}
+
+std::string dir_name() {
+    static std::string dir = [] {
+        char templ[] = "/tmp/qrx-reader.XXXXXX";
+        const char* made = mkdtemp(templ);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+// Lines of varying lengths (0 to 70 characters), `size` bytes in all.
+std::string mixed_lines(size_t size) {
+    std::string text;
+    for (int line = 0; text.size() < size; ++line) {
+        int length = (line * 37) % 71;
+        for (int i = 0; i < length; ++i) text += static_cast<char>('a' + (line + i) % 26);
+        text += '\n';
+    }
+    text.resize(size);
+    return text;
+}
+
+// Where offset k of text stands.
+si_position at(const std::string& text, size_t k, si_stream stream) {
+    si_position p = {1, 1, stream};
+    for (size_t i = 0; i < k; ++i) {
+        if (text[i] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else if (text[i] != '\0') {
+            ++p.column;
+        }
+    }
+    return p;
+}
+
+// The offset at which position p of text stands.
+size_t offset_of(const std::string& text, si_position p) {
+    size_t k = 0;
+    for (uint32_t line = 1; line < p.line; ++k) {
+        if (text[k] == '\n') ++line;
+    }
+    for (uint32_t column = 1; column < p.column; ++k) {
+        if (text[k] != '\0') ++column;
+    }
+    return k;
+}
+
+std::string str(const si_position& p) {
+    return std::to_string(p.line) + ":" + std::to_string(p.column) + "@" + std::to_string(p.stream);
+}
+
+std::string here() {
+    si_position p;
+    si_get_position(&p);
+    return str(p);
+}
+
+std::string take(size_t n) {
+    std::string got;
+    for (size_t i = 0; i < n; ++i) got += static_cast<char>(si_get_char());
+    return got;
+}
+
+// Everything up to the end character, which is consumed.
+std::string take_all() {
+    std::string got;
+    for (int c; (c = si_get_char()) != SI_EOF_CHAR;) got += static_cast<char>(c);
+    return got;
+}
+
+class Reader : public testing::Test {
+  protected:
+    void SetUp() override {
+        fe_initialize();
+        fe_report_hook = record_report;
+        reports.clear();
+    }
+    void TearDown() override { fe_terminate(); }
+
+    // A new file holding `bytes`, registered as a stream.
+    si_stream file(const std::string& bytes) {
+        static int serial = 0;
+        std::string name =
+            dir_name() + "/f" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+        FILE* f = std::fopen(name.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        si_stream s = 0;
+        EXPECT_EQ(si_lookup_stream(name.c_str(), &s), SI_OK);
+        return s;
+    }
+    si_stream open_file(const std::string& bytes) {
+        si_stream s = file(bytes);
+        EXPECT_EQ(si_open_stream(s), SI_OK);
+        return s;
+    }
+};
+
+TEST(HostFile, TextModeReads) {
+    const struct {
+        const char* name;
+        std::string raw;
+        uint32_t chunk;
+        std::string text;
+        int64_t end_offset;  // where the descriptor stands at the end
+    } cases[] = {
+        {"crlf-inside", "a\r\nb\r\n", 64, "a\nb\n", 6},
+        {"crlf-straddles", "a\r\nb", 2, "a\nb", 4},
+        {"lone-cr-at-block-end", "a\rb", 2, "a\rb", 3},
+        {"cr-cr-lf", "a\r\r\nb", 2, "a\r\nb", 5},
+        {"cr-alone", "\r", 1, "\r", 1},
+        {"cr-at-file-end", "ab\r", 3, "ab\r", 3},
+        {"ctrl-z-ends",
+         "ab\ncd\x1a"
+         "ef\n",
+         64, "ab\ncd", 5},
+        {"ctrl-z-in-later-block",
+         "abcd\x1a"
+         "ef",
+         2, "abcd", 4},
+        {"ctrl-z-first",
+         "\x1a"
+         "abc",
+         64, "", 0},
+        {"cr-before-ctrl-z", "a\r\x1a\n", 64, "a\r", 2},
+    };
+    const std::string name = dir_name() + "/host_" + std::to_string(getpid());
+    for (const auto& c : cases) {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(c.raw.data(), 1, c.raw.size(), f);
+        std::fclose(f);
+        int fd = host_file_open(name.c_str());
+        ASSERT_GE(fd, 0) << c.name;
+        std::string text;
+        char buffer[64];
+        int32_t n;
+        while ((n = host_file_read(fd, buffer, c.chunk)) > 0) {
+            ASSERT_LE(n, static_cast<int32_t>(c.chunk)) << c.name;
+            text.append(buffer, n);
+        }
+        EXPECT_EQ(n, 0) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(host_file_tell(fd), c.end_offset) << c.name;
+        EXPECT_EQ(host_file_read(fd, buffer, c.chunk), 0) << c.name << ": the end stays the end";
+        EXPECT_EQ(host_file_close(fd), 0);
+    }
+    EXPECT_EQ(host_file_open(dir_name().c_str()), -1) << "a directory is not a source file";
+    EXPECT_EQ(host_file_open((dir_name() + "/absent").c_str()), -1);
+    EXPECT_EQ(host_file_read(-1, nullptr, 1), -1);
+}
+
+// Whole files read character by character: every byte once, then the end
+// character once, at the right line and column.
+TEST_F(Reader, DeliversEveryCharacterThenTheEndCharacter) {
+    std::string crlf_at_boundaries = std::string(2047, 'x') + "\r\n" + std::string(1023, 'y') +
+                                     "\r\n" + mixed_lines(3000) + "\r\nz";
+    const struct {
+        const char* name;
+        std::string raw;
+        std::string text;
+    } cases[] = {
+        {"empty", "", ""},
+        {"one-line-feed", "\n", "\n"},
+        {"1024-bytes", mixed_lines(1024), mixed_lines(1024)},
+        {"2048-bytes", mixed_lines(2048), mixed_lines(2048)},
+        {"3072-bytes", mixed_lines(3072), mixed_lines(3072)},
+        {"many-refills", mixed_lines(10000), mixed_lines(10000)},
+        {"crlf-at-2048-and-1024-reads", crlf_at_boundaries,
+         std::string(2047, 'x') + "\n" + std::string(1023, 'y') + "\n" + mixed_lines(3000) + "\nz"},
+        {"ctrl-z",
+         "ab\ncd\x1a"
+         "ef\n",
+         "ab\ncd"},
+    };
+    for (const auto& c : cases) {
+        si_stream s = open_file(c.raw);
+        EXPECT_EQ(take_all(), c.text) << c.name;
+        si_position end = at(c.text, c.text.size(), s);
+        end.column += 1;  // just after the end character
+        EXPECT_EQ(here(), str(end)) << c.name;
+        EXPECT_EQ(si_close_stream(), SI_OK);
+    }
+}
+
+TEST_F(Reader, ReadingPastTheEndCharacterAborts) {
+    si_stream s = open_file("");
+    EXPECT_EQ(si_get_char(), SI_EOF_CHAR);
+    EXPECT_EQ(here(), "1:2@" + std::to_string(s));
+    std::string name = si_stream_name(s);
+    EXPECT_EXIT(si_get_char(), testing::ExitedWithCode(1),
+                "EOF: Attempt to read beyond EOF of '" + name + "'");
+    ASSERT_EQ(si_open_stream(0), SI_OK);
+    EXPECT_EXIT(si_get_char(), testing::ExitedWithCode(1),
+                "READERROR: Unable to read '<<null stream>>'");
+}
+
+TEST_F(Reader, NulBytesAreReportedOnceAndSkipped) {
+    const std::string raw = std::string("ab\0cd\0\0e\n", 9) + mixed_lines(3000);
+    si_stream s = open_file(raw);
+    std::string text = std::string("abcde\n") + mixed_lines(3000);
+    EXPECT_EQ(take(5), "abcde");
+    ASSERT_EQ(reports.size(), 3u);
+    const char* expected_at[] = {"1:3@", "1:5@", "1:5@"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(reports[i].name, "ILLEGCHAR");
+        EXPECT_EQ(reports[i].text, "Illegal character in input, #0");
+        EXPECT_EQ(str(reports[i].position), expected_at[i] + std::to_string(s));
+    }
+    // Reading the line again, within the ring and from the file, reports
+    // nothing new.
+    ASSERT_EQ(si_set_position({1, 2, s}), SI_OK);
+    EXPECT_EQ(take(4), "bcde");
+    EXPECT_EQ(take_all(), text.substr(5));
+    ASSERT_EQ(si_set_position({1, 1, s}), SI_OK);
+    EXPECT_EQ(take(6), "abcde\n");
+    EXPECT_EQ(reports.size(), 3u);
+}
+
+TEST_F(Reader, TextSinceTheMark) {
+    const std::string text = mixed_lines(12000);
+    const struct {
+        const char* name;
+        size_t mark_at;
+        size_t length;
+        bool in_static_area;
+    } cases[] = {
+        {"in-place", 100, 300, false},
+        {"empty", 700, 0, false},
+        {"wrapped-511", 2048 - 200, 511, true},
+        {"wrapped-512", 2048 - 200, 512, false},
+        {"wrapped-long", 2048 - 1000, 1500, false},
+        {"longer-than-the-ring", 1500, 3000, false},
+        {"across-many-refills", 10, 9000, false},
+    };
+    for (const auto& c : cases) {
+        si_stream s = open_file(text);
+        take(c.mark_at);
+        si_position mark;
+        si_mark(&mark);
+        EXPECT_EQ(str(mark), str(at(text, c.mark_at, s))) << c.name;
+        take(c.length);
+        ASSERT_EQ(si_text_length(), c.length) << c.name;
+        const char* got = si_text();
+        EXPECT_EQ(std::string(got, c.length), text.substr(c.mark_at, c.length)) << c.name;
+        EXPECT_EQ(got == si_static_text, c.in_static_area) << c.name;
+        // A second call gives the same text; reading goes on where it was.
+        EXPECT_EQ(std::string(si_text(), si_text_length()), text.substr(c.mark_at, c.length))
+            << c.name;
+        EXPECT_EQ(here(), str(at(text, c.mark_at + c.length, s))) << c.name;
+        EXPECT_EQ(take_all(), text.substr(c.mark_at + c.length)) << c.name;
+        EXPECT_EQ(si_close_stream(), SI_OK);
+    }
+}
+
+TEST_F(Reader, BackUp) {
+    const std::string text = mixed_lines(6000);
+    const struct {
+        const char* name;
+        size_t mark_at;  // the mark is set here while reading
+        size_t read_to;
+        uint32_t n;
+        bool can;
+    } cases[] = {
+        {"within-the-line", 0, 80, 3, true},
+        {"onto-a-line-feed", 0, 40, 40 - text.find('\n', 5), true},
+        {"across-line-feeds-mark-behind", 0, 300, 250, true},
+        {"across-a-line-feed-from-the-mark-line", 290, 300, 30, true},
+        {"back-onto-the-mark-line", 100, 300, 195, true},
+        {"across-the-ring-end", 2000, 2100, 300, true},
+        {"after-many-refills", 4000, 5000, 1000, true},
+        {"more-than-the-ring-holds", 4000, 5000, 2048, false},
+        {"more-than-was-read", 0, 10, 11, false},
+        {"nothing-read-yet", 0, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        si_stream s = open_file(text);
+        take(c.mark_at);
+        si_mark(nullptr);
+        take(c.read_to - c.mark_at);
+        size_t to = c.can ? c.read_to - c.n : c.read_to;
+        EXPECT_EQ(si_back_up(c.n), c.can ? SI_OK : SI_CANT_BACK_UP) << c.name;
+        EXPECT_EQ(here(), str(at(text, to, s))) << c.name;
+        EXPECT_EQ(take(100), text.substr(to, 100)) << c.name;
+        EXPECT_EQ(si_close_stream(), SI_OK);
+    }
+}
+
+TEST_F(Reader, SetPositionWithinAStream) {
+    const std::string mixed = mixed_lines(8000);
+    const std::string long_line = "short\n" + std::string(5000, 'q') + "\nend\n";
+    const struct {
+        const char* name;
+        const std::string& text;
+        size_t from;
+        si_position to;  // stream filled in
+        bool found;
+    } cases[] = {
+        {"same-place", mixed, 500, at(mixed, 500, 0), true},
+        {"back-on-the-line", mixed, 500, at(mixed, 495, 0), true},
+        {"back-lines-in-the-ring", mixed, 3000, at(mixed, 2000, 0), true},
+        {"back-past-the-ring", mixed, 3000, at(mixed, 500, 0), true},
+        {"back-to-the-start", mixed, 7000, {1, 1, 0}, true},
+        {"forward-across-refills", mixed, 500, at(mixed, 6500, 0), true},
+        {"back-on-a-line-longer-than-the-ring", long_line, 4006, {2, 10, 0}, true},
+        {"forward-on-that-line", long_line, 10, {2, 4990, 0}, true},
+        {"beyond-the-last-line", mixed, 100, {9999, 1, 0}, false},
+        {"beyond-the-end-of-a-line", mixed, 100, {2, 200, 0}, false},
+    };
+    for (const auto& c : cases) {
+        si_stream s = open_file(c.text);
+        take(c.from);
+        si_position to = c.to;
+        to.stream = s;
+        EXPECT_EQ(si_set_position(to), c.found ? SI_OK : SI_NOT_FOUND) << c.name;
+        if (c.found) {
+            EXPECT_EQ(here(), str(to)) << c.name;
+            EXPECT_EQ(take(50), c.text.substr(offset_of(c.text, to), 50)) << c.name;
+        }
+        EXPECT_EQ(si_close_stream(), SI_OK);
+    }
+}
+
+// An extra reading level (as the message printer opens) moves to a stream
+// still open lower on the stack and to one not open at all; the levels below
+// resume exactly where they stood.
+TEST_F(Reader, SetPositionOntoStreamsOfSavedLevels) {
+    const std::string a_text = mixed_lines(6000);
+    const std::string b_text = mixed_lines(3000).substr(7) + "tail\n";
+    si_stream a = open_file(a_text);
+    take(3000);
+    si_stream b = open_file(b_text);
+    take(100);
+    si_stream gone = file("x\n");
+    ASSERT_EQ(std::remove(si_stream_name(gone)), 0);
+
+    ASSERT_EQ(si_open_stream(0), SI_OK);
+    ASSERT_EQ(si_file_depth(), 3);
+    ASSERT_EQ(si_set_position(at(a_text, 200, a)), SI_OK);
+    EXPECT_EQ(take(20), a_text.substr(200, 20));
+    ASSERT_EQ(si_set_position(at(b_text, 50, b)), SI_OK);
+    EXPECT_EQ(take(20), b_text.substr(50, 20));
+    EXPECT_EQ(si_set_position({1, 1, gone}), SI_CANT_OPEN);
+    EXPECT_EQ(si_file_depth(), 3) << "the extra level is still there to be closed";
+    ASSERT_EQ(si_set_position(at(a_text, 5000, a)), SI_OK);
+    EXPECT_EQ(take(20), a_text.substr(5000, 20));
+    EXPECT_EQ(si_set_position({1, 1, 0}), SI_BAD_STREAM);
+    EXPECT_EQ(si_set_position({1, 1, static_cast<si_stream>(gone + 1)}), SI_BAD_STREAM);
+    ASSERT_EQ(si_close_stream(), SI_OK);
+
+    ASSERT_EQ(si_file_depth(), 2);
+    EXPECT_EQ(here(), str(at(b_text, 100, b)));
+    EXPECT_EQ(take_all(), b_text.substr(100));
+    ASSERT_EQ(si_close_stream(), SI_OK);
+    EXPECT_EQ(here(), str(at(a_text, 3000, a)));
+    EXPECT_EQ(take_all(), a_text.substr(3000));
+}
+
+TEST_F(Reader, FileIncludingItselfResumesAtItsOwnOffset) {
+    const std::string text = mixed_lines(5000);
+    si_stream s = open_file(text);
+    take(3000);
+    ASSERT_EQ(si_open_stream(s), SI_OK);
+    take(1000);
+    ASSERT_EQ(si_open_stream(s), SI_OK);
+    EXPECT_EQ(si_file_depth(), 3);
+    EXPECT_EQ(take_all(), text);
+    ASSERT_EQ(si_close_stream(), SI_OK);
+    EXPECT_EQ(here(), str(at(text, 1000, s)));
+    EXPECT_EQ(take_all(), text.substr(1000));
+    ASSERT_EQ(si_close_stream(), SI_OK);
+    EXPECT_EQ(here(), str(at(text, 3000, s)));
+    EXPECT_EQ(take_all(), text.substr(3000));
+}
+
+TEST_F(Reader, OpenAndCloseStatus) {
+    EXPECT_EQ(si_close_stream(), SI_STACK_EMPTY);
+    si_stream gone = file("x");
+    ASSERT_EQ(std::remove(si_stream_name(gone)), 0);
+    EXPECT_EQ(si_open_stream(gone), SI_CANT_OPEN);
+    EXPECT_EQ(si_open_stream(static_cast<si_stream>(gone + 1)), SI_BAD_STREAM);
+    EXPECT_EQ(si_file_depth(), 0);
+    si_stream s = open_file("ok\n");
+    EXPECT_EQ(si_open_stream(gone), SI_CANT_OPEN);
+    EXPECT_EQ(si_file_depth(), 1);
+    EXPECT_EQ(take_all(), "ok\n") << "a failed open leaves the reading state in force";
+    EXPECT_EQ(si_stream_entry_of(s)->open_count, 1);
+}
+
+TEST_F(Reader, TwentyOneLevelsThenFileStackOverflow) {
+    for (int i = 0; i < SI_MAX_LEVELS; ++i) {
+        open_file("level " + std::to_string(i) + "\n");
+        take(3);
+    }
+    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS);
+    si_stream one_more = file("x\n");
+    EXPECT_EXIT(si_open_stream(one_more), testing::ExitedWithCode(1),
+                "STREAMOVF: File stack overflow");
+    for (int i = SI_MAX_LEVELS - 1; i >= 0; --i) {
+        EXPECT_EQ(take_all(), "el " + std::to_string(i) + "\n");
+        ASSERT_EQ(si_close_stream(), SI_OK);
+    }
+}
+
+TEST_F(Reader, ShutDownClosesEveryDescriptor) {
+    std::vector<int> descriptors;
+    for (int i = 0; i < 3; ++i) {
+        open_file("file\n");
+        descriptors.push_back(si_state.descriptor);
+    }
+    ASSERT_EQ(si_terminate(), SI_OK);
+    for (int fd : descriptors) {
+        errno = 0;
+        EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+        EXPECT_EQ(errno, EBADF);
+    }
+    ASSERT_EQ(si_initialize(), SI_OK);
+    EXPECT_EQ(si_file_depth(), 0);
+    open_file("again\n");
+    EXPECT_EQ(take_all(), "again\n");
+}
+
+TEST_F(Reader, LineTooLongIsReportedAtTheCurrentLine) {
+    si_stream s = open_file("a\nb\n");
+    take(3);
+    si_line_too_long();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].name, "TOOLONG");
+    EXPECT_EQ(reports[0].text, "Line too long, maximum length is 65535");
+    EXPECT_EQ(str(reports[0].position), "2:65535@" + std::to_string(s));
+}
+
+}  // namespace

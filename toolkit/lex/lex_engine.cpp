@@ -1,0 +1,223 @@
+// Lexer engine: runs the generated automaton over the reader's buffer with
+// longest match and backtracking to the last accepting point, honouring the
+// splice mode, and writes the token and step traces.
+#include <cstdio>
+
+#include "toolkit/lex/lex.h"
+#include "toolkit/lex/lex_classes.h"
+#include "toolkit/lex/lex_tables.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+
+uint8_t lex_ruleset = LEX_MAIN_LEXER;
+const char* const lex_ruleset_name[3] = {"[ILLEGAL RULESET]", "main_lexer", "first_token_lexer"};
+uint8_t top_pp_include = 0;
+const uint8_t* lex_splice_flag = &top_pp_include;
+
+const char* lex_ruleset_text(uint8_t ruleset) {
+    return ruleset <= LEX_FIRST_TOKEN_LEXER ? lex_ruleset_name[ruleset] : lex_ruleset_name[0];
+}
+
+namespace {
+
+constexpr uint32_t LEX_MAX_COLUMN = 65535;
+
+// Where the scan stands: the reader's read position, line and column, kept
+// in locals on the fast path and written back around every call that reads
+// or moves the reader.
+struct lex_cursor {
+    char* at;
+    uint32_t line;
+    uint32_t column;
+};
+
+inline lex_cursor lex_load() {
+    return {si_state.read_position, si_state.line, si_state.column};
+}
+
+inline void lex_store(const lex_cursor& c) {
+    si_state.read_position = c.at;
+    si_state.line = c.line;
+    si_state.column = c.column;
+}
+
+// Consumes the line feed under the cursor; a line feed past the longest
+// column reports the line as too long, once per line feed consumed.
+inline void lex_consume_newline(lex_cursor& c) {
+    if (c.column > LEX_MAX_COLUMN) {
+        lex_store(c);
+        si_line_too_long();
+    }
+    ++c.line;
+    c.column = 1;
+    ++c.at;
+}
+
+inline bool lex_has_class(const lex_state& s, int k) {
+    return k >= s.lowest && k <= s.highest;
+}
+
+inline bool lex_is_final(const lex_state& s) {
+    return s.lowest > s.highest;
+}
+
+// Backtracks to the last accepting point: in the buffer when the token's
+// start is still there, else by rereading from the token's start, which the
+// mark then holds again.
+void lex_back_to(lex_cursor& cur, const lex_cursor& save, uint32_t start_line,
+                 uint32_t start_column) {
+    if (si_state.lost_count == 0) {
+        cur = save;
+        return;
+    }
+    lex_store(cur);
+    si_set_line_column(start_line, start_column);
+    si_state.mark_position = si_state.read_position;
+    si_state.mark_line = si_state.line;
+    si_state.mark_column = si_state.column;
+    si_state.lost_count = 0;
+    si_set_line_column(save.line, save.column);
+    cur = lex_load();
+}
+
+// One token from the start state of the current rule set (the engine's
+// algorithm: kind is the last accepting kind before the current state, save
+// the point where it was reached, last the current state's kind).
+template <bool Debug>
+token_kind lex_scan() {
+    const bool splice = *lex_splice_flag == 1;
+    uint16_t state = lex_ruleset;
+    token_kind kind = ERROR_TOKEN;
+    token_kind last = ERROR_TOKEN;
+    lex_cursor cur = lex_load();
+    lex_cursor save = cur;
+    const uint32_t start_line = cur.line;
+    const uint32_t start_column = cur.column;
+    if (Debug) {
+        fprintf(fe_trace_stream, "  enter lexer: rule set=%s, start state=%d\n",
+                lex_ruleset_text(lex_ruleset), state);
+    }
+    unsigned char c;
+    for (;;) {
+        c = static_cast<unsigned char>(*cur.at);
+        const int k = lex_char_class[c];
+        const lex_state& s = lex_states[state];
+        if (!lex_has_class(s, k)) {
+            if (c == '\n') {
+                if (!lex_has_class(s, LEX_CLASS_NEWLINE)) break;
+                const uint16_t n = lex_transitions[s.row_base + LEX_CLASS_NEWLINE];
+                if (n == state) {
+                    lex_consume_newline(cur);
+                    continue;
+                }
+                state = n;
+                const lex_state& ns = lex_states[n];
+                if (lex_is_final(ns)) {
+                    if (ns.kind == ERROR_TOKEN) break;
+                    lex_consume_newline(cur);
+                    lex_store(cur);
+                    return ns.kind;
+                }
+                if (last != ERROR_TOKEN) {
+                    kind = last;
+                    save = cur;
+                }
+                lex_consume_newline(cur);
+                last = ns.kind;
+                continue;
+            }
+            if (c == 0) {
+                lex_store(cur);
+                si_refill();
+                cur = lex_load();
+                continue;
+            }
+            break;
+        }
+        const uint16_t n = lex_transitions[s.row_base + k];
+        if (Debug) lex_trace_step(n, c);
+        if (n == state) {
+            ++cur.at;
+            ++cur.column;
+            continue;
+        }
+        state = n;
+        const lex_state& ns = lex_states[n];
+        // A state with one class is a splice or trigraph lookahead; with
+        // splice mode off the token stops there.
+        if (ns.lowest >= ns.highest && !(ns.lowest == ns.highest && splice)) {
+            if (ns.kind == ERROR_TOKEN) break;
+            ++cur.at;
+            ++cur.column;
+            lex_store(cur);
+            return ns.kind;
+        }
+        if (last != ERROR_TOKEN) {
+            kind = last;
+            save = cur;
+        }
+        ++cur.at;
+        ++cur.column;
+        last = ns.kind;
+    }
+    // Stop: the character under the cursor is not part of the token.
+    if (Debug) lex_trace_step(0, c);
+    if (last != ERROR_TOKEN) {
+        lex_store(cur);
+        return last;
+    }
+    if (kind == ERROR_TOKEN) {
+        lex_store(cur);
+        if (si_text_length() < 1) {
+            // Text that forms no token: one character, so every call moves on.
+            if (c == '\n') {
+                lex_consume_newline(cur);
+            } else {
+                ++cur.at;
+                ++cur.column;
+            }
+            lex_store(cur);
+        }
+        return ERROR_TOKEN;
+    }
+    lex_back_to(cur, save, start_line, start_column);
+    lex_store(cur);
+    return kind;
+}
+
+}  // namespace
+
+void lex_next_token(token_kind* kind, si_position* position) {
+    si_reader& r = si_state;
+    r.mark_position = r.read_position;
+    r.mark_line = r.line;
+    r.mark_column = r.column;
+    r.lost_count = 0;
+    const si_position start = {
+        r.line, static_cast<uint16_t>(r.column < LEX_MAX_COLUMN ? r.column : LEX_MAX_COLUMN),
+        r.stream};
+    *position = start;
+    const token_kind k = fe_switch[FE_LEX_DEBUG] ? lex_scan<true>() : lex_scan<false>();
+    *kind = k;
+    if (fe_switch[FE_LEX_TRACE]) lex_trace_token(k, si_text_length(), si_text(), start);
+}
+
+void lex_trace_step(uint16_t state, int c) {
+    const lex_state& s = lex_states[state];
+    fputs("    lexer: state=", fe_trace_stream);
+    fprintf(fe_trace_stream, "%3d, char='", state);
+    fe_trace_char(fe_trace_stream, c);
+    fputc('\'', fe_trace_stream);
+    if (s.kind != ERROR_TOKEN) fprintf(fe_trace_stream, " recognize %s", token_kind_name(s.kind));
+    fputs(lex_is_final(s) ? " stop\n" : " continue\n", fe_trace_stream);
+}
+
+void lex_trace_token(token_kind kind, uint32_t length, const char* text, si_position position) {
+    FILE* out = fe_trace_stream;
+    fprintf(out, "  LEX %s,\tvalue='", token_kind_name(kind));
+    for (uint32_t i = 0; i < length; ++i) fe_trace_char(out, static_cast<unsigned char>(text[i]));
+    fprintf(out, "', line=%ld, col=%ld, file=%s", static_cast<long>(position.line),
+            static_cast<long>(position.column), si_stream_base_name(position.stream));
+    fprintf(out, ", ruleset=%s", lex_ruleset_text(lex_ruleset));
+    fputs(kind >= FIRST_TOKEN ? " [discard]\n" : "\n", out);
+}

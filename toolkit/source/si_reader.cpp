@@ -1,0 +1,620 @@
+// The input file stack and the character buffer: one 2048-byte ring per open
+// file with a NUL sentinel, block reads, the text since the mark, backing up,
+// repositioning to any source position, and start-up and shut-down of
+// source input.
+#include <cstddef>
+#include <cstring>
+
+#include "cpp/cpp_driver.h"
+#include "host/host_file.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/pool/mm.h"
+#include "toolkit/source/si.h"
+#include "toolkit/source/si_internal.h"
+
+si_reader si_state;
+char si_static_text[SI_STATIC_TEXT_SIZE];
+
+namespace {
+
+constexpr uint32_t SI_BLOCK_SIZE = SI_BUFFER_SIZE + 1;  // the ring and the sentinel byte
+constexpr uint16_t SI_MAX_COLUMN = 65535;
+
+// A reading state saved on the input file stack. The mark is not saved.
+struct si_level {
+    char* read_position;
+    char* fill_end;
+    char* back_up_limit;
+    bool end_of_file;
+    char* buffer_limit;
+    char* buffer_start;
+    si_stream stream;
+    uint32_t line;
+    uint32_t column;
+    int64_t file_offset;  // the descriptor's offset when saved; 0 for the null stream
+};
+
+// Where the furthest NUL byte reported in a stream stands: its line and
+// column and, for NUL bytes in a row (all at one column), its place in the
+// run. Line 0: none reported yet.
+struct si_nul_place {
+    uint32_t line;
+    uint32_t column;
+    uint32_t run;
+};
+
+struct si_reader_module {
+    bool started = false;
+    si_level* levels = nullptr;
+    int top = -1;
+    char* null_buffer = nullptr;  // two NUL bytes, read by the null stream
+    si_nul_place* nul_reported = nullptr;
+    uint32_t nul_capacity = 0;
+    const char* last_nul = nullptr;  // the last NUL byte met, to number runs
+    uint32_t last_nul_run = 0;
+};
+
+si_reader_module si_module;
+
+si_stream_entry* si_entry(si_stream stream) {
+    return si_stream_entry_of(stream);
+}
+
+si_position si_position_of(uint32_t line, uint32_t column) {
+    uint16_t narrow = column > SI_MAX_COLUMN ? SI_MAX_COLUMN : static_cast<uint16_t>(column);
+    return {line, narrow, si_state.stream};
+}
+
+// Reports a catalogue message naming the current file and ends the run.
+[[noreturn]] void si_file_failure(uint16_t number) {
+    msg_param_string(si_stream_name(si_state.stream), 's');
+    msg_report_code(number, si_null_position);
+    cpp_internal_error_exit();
+}
+
+// The byte before p in the ring.
+char* si_ring_back(char* p) {
+    return p == si_state.buffer_start ? si_state.buffer_limit - 1 : p - 1;
+}
+
+// Empty buffer at the start of the stream: line 1, column 1.
+void si_reset_buffer() {
+    si_reader& s = si_state;
+    s.line = 1;
+    s.column = 1;
+    s.read_position = s.fill_end = s.back_up_limit = s.buffer_start;
+    s.buffer_limit = s.buffer_start + (s.stream == 0 ? 1 : SI_BUFFER_SIZE);
+    *s.fill_end = '\0';
+    *s.buffer_limit = '\0';
+    s.end_of_file = false;
+}
+
+// The mark at the read position: used whenever the buffer under the mark
+// changes hands, so that the mark never points into a released buffer.
+void si_reset_mark() {
+    si_reader& s = si_state;
+    s.mark_position = s.read_position;
+    s.mark_line = s.line;
+    s.mark_column = s.column;
+    s.lost_count = 0;
+}
+
+void si_release_text_block() {
+    if (si_state.text_area != si_static_text) mm_free_vblock(mm_iblock_pool, si_state.text_area);
+    si_state.text_area = si_static_text;
+}
+
+// Saves the current state as a new top level; aborts when all levels are
+// in use.
+void si_push_level() {
+    if (si_module.top + 1 >= SI_MAX_LEVELS) {
+        si_position here;
+        si_get_position(&here);
+        msg_report_code(MSG_STREAMOVF, here);
+        cpp_internal_error_exit();
+    }
+    const si_reader& s = si_state;
+    int64_t offset = s.stream == 0 ? 0 : host_file_tell(s.descriptor);
+    si_module.levels[++si_module.top] = {
+        s.read_position, s.fill_end, s.back_up_limit, s.end_of_file, s.buffer_limit,
+        s.buffer_start,  s.stream,   s.line,          s.column,      offset};
+}
+
+// Makes `level` the current state, its pointers moved by `shift` bytes.
+void si_take_level(const si_level& level, ptrdiff_t shift) {
+    si_reader& s = si_state;
+    s.read_position = level.read_position + shift;
+    s.fill_end = level.fill_end + shift;
+    s.back_up_limit = level.back_up_limit + shift;
+    s.end_of_file = level.end_of_file;
+    s.buffer_limit = level.buffer_limit + shift;
+    s.buffer_start = level.buffer_start + shift;
+    s.stream = level.stream;
+    s.line = level.line;
+    s.column = level.column;
+    s.descriptor = level.stream == 0 ? -1 : si_entry(level.stream)->descriptor;
+    si_reset_mark();
+}
+
+// Stops reading the current stream: one reader less, its buffer released,
+// its descriptor closed when no level reads it any more.
+void si_leave_current() {
+    si_reader& s = si_state;
+    si_stream_entry* entry = si_entry(s.stream);
+    --entry->open_count;
+    if (s.stream == 0) return;
+    mm_free_vblock(mm_iblock_pool, s.buffer_start);
+    if (entry->open_count <= 0 && s.stream != 1 && entry->descriptor >= 0) {
+        host_file_close(entry->descriptor);
+        entry->descriptor = -1;
+    }
+}
+
+// Puts a descriptor back at a saved offset.
+bool si_seek_to(int descriptor, int64_t offset) {
+    return offset >= 0 && host_file_seek(descriptor, offset) == offset;
+}
+
+// Descriptor for reading stream h from its beginning.
+si_status si_attach_descriptor(si_stream h, int* descriptor) {
+    *descriptor = -1;
+    if (h == 0) return SI_OK;
+    si_stream_entry* entry = si_entry(h);
+    if (h == 1 || entry->open_count >= 1) {
+        if (!si_seek_to(entry->descriptor, 0)) return SI_SEEK_FAILED;
+        *descriptor = entry->descriptor;
+        return SI_OK;
+    }
+    int opened = host_file_open(entry->name);
+    if (opened < 0) return SI_CANT_OPEN;
+    entry->descriptor = opened;
+    *descriptor = opened;
+    return SI_OK;
+}
+
+// Whether a NUL byte at the current position, `run` places into a run of
+// NUL bytes, lies beyond every one reported in this stream; records it.
+bool si_nul_is_new(uint32_t run) {
+    si_stream h = si_state.stream;
+    if (h >= si_module.nul_capacity) {
+        uint32_t capacity = uint32_t{si_highest_stream()} + 1;
+        auto* grown = static_cast<si_nul_place*>(
+            mm_get_vblock(mm_iblock_pool, capacity * uint32_t{sizeof(si_nul_place)}));
+        std::memset(grown, 0, capacity * sizeof(si_nul_place));
+        if (si_module.nul_reported != nullptr) {
+            std::memcpy(grown, si_module.nul_reported,
+                        si_module.nul_capacity * sizeof(si_nul_place));
+            mm_free_vblock(mm_iblock_pool, si_module.nul_reported);
+        }
+        si_module.nul_reported = grown;
+        si_module.nul_capacity = capacity;
+    }
+    si_nul_place& last = si_module.nul_reported[h];
+    const si_nul_place here = {si_state.line, si_state.column, run};
+    bool beyond = here.line != last.line       ? here.line > last.line
+                  : here.column != last.column ? here.column > last.column
+                                               : here.run > last.run;
+    if (beyond) last = here;
+    return beyond;
+}
+
+// A NUL byte in the file at the read position: reported (once for each
+// byte, however often reading passes it) and skipped.
+void si_skip_nul() {
+    char* here = si_state.read_position;
+    uint32_t run = 0;
+    if (si_module.last_nul != nullptr && si_ring_back(here) == si_module.last_nul)
+        run = si_module.last_nul_run + 1;
+    si_module.last_nul = here;
+    si_module.last_nul_run = run;
+    if (si_nul_is_new(run)) {
+        msg_param_number(0, 'd');
+        msg_report_code(MSG_ILLEGCHAR, si_position_of(si_state.line, si_state.column));
+    }
+    ++si_state.read_position;
+}
+
+// Reads the next block of the file at the fill end (after the ring's end:
+// at the buffer start) and keeps the mark and the back-up limit off the
+// bytes overwritten, from the read position to the new fill end inclusive.
+void si_read_block() {
+    si_reader& s = si_state;
+    if (s.descriptor < 0) si_file_failure(MSG_READERROR);
+    // Nothing has been read into the buffer since it was reset: the first
+    // read takes the whole ring, and nothing older is retained.
+    const bool fresh = s.fill_end == s.buffer_start;
+    uint32_t count;
+    if (s.fill_end == s.buffer_limit) {
+        count = SI_READ_CHUNK;
+        s.read_position = s.buffer_start;
+    } else {
+        count = static_cast<uint32_t>(s.buffer_limit - s.fill_end);
+        if (count > SI_READ_CHUNK && !fresh) count = SI_READ_CHUNK;
+    }
+    const char mark_char = *s.mark_position;
+    char* at = s.read_position;
+    int32_t got = host_file_read(s.descriptor, at, count);
+    if (got < 0) si_file_failure(MSG_READERROR);
+    if (got > 0) {
+        s.fill_end = at + got;
+        *s.fill_end = '\0';
+        s.end_of_file = false;
+    } else {
+        if (s.end_of_file) si_file_failure(MSG_EOF);
+        at[0] = SI_EOF_CHAR;
+        at[1] = '\0';
+        s.fill_end = at + 1;
+        s.end_of_file = true;
+    }
+
+    // The start of the lexeme was overwritten: count it as lost and move the
+    // mark to its first surviving character. A mark on a NUL stands at the
+    // new data and loses nothing.
+    if (mark_char != '\0' && s.mark_position >= at && s.mark_position <= s.fill_end) {
+        if (s.lost_count == 0) {
+            s.saved_mark_line = s.mark_line;
+            s.saved_mark_column = s.mark_column;
+        }
+        if (s.fill_end == s.buffer_limit) {
+            s.lost_count += static_cast<uint32_t>(s.fill_end - s.mark_position);
+            s.mark_position = s.buffer_start;
+        } else {
+            s.lost_count += static_cast<uint32_t>(s.fill_end - s.mark_position + 1);
+            s.mark_position = s.fill_end + 1;
+        }
+    }
+    // The oldest retained character was overwritten: the next one after the
+    // new data (and its NUL) is now the oldest.
+    if (!fresh && s.back_up_limit >= at && s.back_up_limit <= s.fill_end) {
+        s.back_up_limit = s.fill_end >= s.buffer_limit - 1 ? s.buffer_start : s.fill_end + 1;
+    }
+}
+
+// Characters retained behind the read position.
+uint32_t si_retained() {
+    const si_reader& s = si_state;
+    if (s.read_position > s.back_up_limit)
+        return static_cast<uint32_t>(s.read_position - s.back_up_limit);
+    if (s.read_position == s.back_up_limit) return 0;
+    return static_cast<uint32_t>(SI_BUFFER_SIZE - (s.back_up_limit - s.read_position));
+}
+
+// Column of the character at p: one more than the characters between the
+// preceding line feed (or the oldest retained character) and p.
+uint32_t si_column_at(char* p) {
+    uint32_t column = 1;
+    while (p != si_state.back_up_limit) {
+        p = si_ring_back(p);
+        if (*p == '\n') break;
+        if (*p != '\0') ++column;
+    }
+    return column;
+}
+
+// The character at the read position, after any refill; not consumed.
+char si_peek() {
+    char c;
+    while ((c = *si_state.read_position) == '\0') si_refill();
+    return c;
+}
+
+// Back to the start of the current stream with an empty buffer.
+si_status si_rewind() {
+    if (!si_seek_to(si_state.descriptor, 0)) return SI_SEEK_FAILED;
+    si_reset_buffer();
+    return SI_OK;
+}
+
+bool si_before_current(uint32_t line, uint32_t column) {
+    return line != si_state.line ? line < si_state.line : column < si_state.column;
+}
+
+// Forward within the current stream to (line, column). Stops on the end
+// character or at the end of the line, which are not consumed.
+si_status si_scan_forward(uint32_t line, uint32_t column) {
+    si_reader& s = si_state;
+    while (s.line < line) {
+        if (si_peek() == SI_EOF_CHAR) return SI_NOT_FOUND;
+        si_next_char();
+    }
+    while (s.column < column) {
+        char c = si_peek();
+        if (c == SI_EOF_CHAR || c == '\n') return SI_NOT_FOUND;
+        si_next_char();
+    }
+    return SI_OK;
+}
+
+// Back along the current line to `column`, one character at a time while
+// the characters are retained.
+bool si_back_along_line(uint32_t column) {
+    si_reader& s = si_state;
+    while (s.column > column && s.read_position != s.back_up_limit) {
+        char* p = si_ring_back(s.read_position);
+        if (*p == '\n') break;
+        s.read_position = p;
+        if (*p != '\0') --s.column;
+    }
+    return s.column == column;
+}
+
+// Back to the start of the earliest line retained in the buffer (or to the
+// oldest retained character when no line feed is retained).
+void si_back_to_earliest_line() {
+    si_reader& s = si_state;
+    char* p = s.read_position;
+    char* earliest = nullptr;
+    uint32_t line = s.line;
+    uint32_t walked = 0;
+    while (p != s.back_up_limit) {
+        p = si_ring_back(p);
+        if (*p == '\n') {
+            --line;
+            earliest = p;
+        } else if (*p != '\0') {
+            ++walked;
+        }
+    }
+    if (earliest == nullptr) {
+        s.column -= walked;
+        s.read_position = s.back_up_limit;
+    } else {
+        s.line = line + 1;
+        s.column = 1;
+        s.read_position = earliest + 1;
+    }
+}
+
+// Reading of the current stream continued at (line, column).
+si_status si_move_to(uint32_t line, uint32_t column) {
+    si_reader& s = si_state;
+    bool rewind = false;
+    if (line == s.line && column <= s.column) {
+        if (si_back_along_line(column)) return SI_OK;
+        rewind = true;
+    } else if (si_before_current(line, column)) {
+        si_back_to_earliest_line();
+        if (line == s.line && column == s.column) return SI_OK;
+        rewind = si_before_current(line, column);
+    }
+    if (rewind) {
+        si_status status = si_rewind();
+        if (status != SI_OK) return status;
+    }
+    return si_scan_forward(line, column);
+}
+
+// A new reading level holding a copy of `level` (a stream still open lower
+// on the stack), with its own buffer and its descriptor at its offset.
+si_status si_open_copy(const si_level& level) {
+    si_push_level();
+    auto* buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
+    std::memcpy(buffer, level.buffer_start, SI_BLOCK_SIZE);
+    si_stream_entry* entry = si_entry(level.stream);
+    if (!si_seek_to(entry->descriptor, level.file_offset)) {
+        mm_free_vblock(mm_iblock_pool, buffer);
+        --si_module.top;
+        return SI_SEEK_FAILED;
+    }
+    si_take_level(level, buffer - level.buffer_start);
+    ++entry->open_count;
+    return SI_OK;
+}
+
+// Replaces the current reading level by one reading stream h.
+si_status si_switch_stream(si_stream h) {
+    si_status status = si_close_stream();
+    if (status != SI_OK) return status;
+    for (int i = si_module.top; i >= 0; --i) {
+        if (si_module.levels[i].stream == h) return si_open_copy(si_module.levels[i]);
+    }
+    status = si_open_stream(h);
+    // The caller still counts on a level of its own: keep one, reading
+    // nothing, so that its closing pairs with its opening.
+    if (status != SI_OK) si_open_stream(0);
+    return status;
+}
+
+// Re-reads a text whose start was overwritten in the ring: from the file,
+// at the mark's saved position, into a fresh pool block. Reading ends where
+// it was.
+const char* si_reread_text() {
+    si_reader& s = si_state;
+    uint32_t length = si_text_length();
+    si_release_text_block();
+    auto* block = static_cast<char*>(mm_get_vblock(mm_iblock_pool, length));
+    s.text_area = block;
+    if (si_move_to(s.saved_mark_line, s.saved_mark_column) != SI_OK) si_file_failure(MSG_READERROR);
+    si_reset_mark();
+    for (uint32_t i = 0; i < length; ++i) block[i] = static_cast<char>(si_next_char());
+    return block;
+}
+
+}  // namespace
+
+si_status si_initialize() {
+    if (si_module.started) return SI_OK;
+    si_streams_create();
+    si_reader& s = si_state;
+    s.text_area = si_static_text;
+    s.stream = 0;
+    s.descriptor = -1;
+    si_module.null_buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, 2));
+    s.buffer_start = si_module.null_buffer;
+    si_reset_buffer();
+    s.buffer_limit = s.buffer_start;
+    si_reset_mark();
+    s.end_of_file = true;
+    si_module.top = -1;
+    si_module.levels = static_cast<si_level*>(
+        mm_get_vblock(mm_iblock_pool, SI_MAX_LEVELS * uint32_t{sizeof(si_level)}));
+    si_module.started = true;
+    return SI_OK;
+}
+
+si_status si_terminate() {
+    if (!si_module.started) return SI_OK;
+    si_release_text_block();
+    // Unwind without positioning descriptors: nothing is read any more.
+    while (si_module.top >= 0) {
+        si_leave_current();
+        si_take_level(si_module.levels[si_module.top--], 0);
+    }
+    mm_free_vblock(mm_iblock_pool, si_module.levels);
+    for (uint32_t h = 2; h <= si_highest_stream(); ++h) {
+        si_stream_entry* entry = si_entry(static_cast<si_stream>(h));
+        if (entry->open_count > 0 && entry->descriptor >= 0) host_file_close(entry->descriptor);
+        entry->descriptor = -1;
+        entry->open_count = 0;
+    }
+    si_streams_release();
+    mm_free_vblock(mm_iblock_pool, si_module.null_buffer);
+    if (si_module.nul_reported != nullptr) mm_free_vblock(mm_iblock_pool, si_module.nul_reported);
+    si_module = si_reader_module{};
+    si_state = si_reader{};
+    si_state.descriptor = -1;
+    si_state.text_area = si_static_text;
+    return SI_OK;
+}
+
+si_status si_open_stream(si_stream h) {
+    if (si_module.levels == nullptr) return SI_NOT_INITIALIZED;
+    if (h > si_highest_stream()) return SI_BAD_STREAM;
+    si_push_level();
+    char* buffer = h == 0 ? si_module.null_buffer
+                          : static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
+    int descriptor;
+    si_status status = si_attach_descriptor(h, &descriptor);
+    if (status != SI_OK) {
+        if (h != 0) mm_free_vblock(mm_iblock_pool, buffer);
+        --si_module.top;
+        return status;
+    }
+    si_reader& s = si_state;
+    s.stream = h;
+    s.descriptor = descriptor;
+    s.buffer_start = buffer;
+    si_reset_buffer();
+    si_reset_mark();
+    ++si_entry(h)->open_count;
+    return SI_OK;
+}
+
+si_status si_close_stream() {
+    if (si_module.top < 0) return SI_STACK_EMPTY;
+    const si_level& level = si_module.levels[si_module.top];
+    // Position the resumed stream first, so that a failure leaves the
+    // current stream and the stack as they were.
+    if (level.stream != 0 && !si_seek_to(si_entry(level.stream)->descriptor, level.file_offset))
+        return SI_SEEK_FAILED;
+    si_leave_current();
+    si_take_level(level, 0);
+    --si_module.top;
+    return SI_OK;
+}
+
+uint16_t si_file_depth() {
+    return static_cast<uint16_t>(si_module.top + 1);
+}
+
+int si_get_char() {
+    return si_next_char();
+}
+
+void si_refill() {
+    si_reader& s = si_state;
+    if (s.read_position == s.fill_end) {
+        si_read_block();
+    } else if (s.read_position == s.buffer_limit) {
+        s.read_position = s.buffer_start;
+    } else {
+        si_skip_nul();
+    }
+    if (s.mark_position == s.buffer_limit) s.mark_position = s.buffer_start;
+}
+
+si_status si_back_up(uint32_t n) {
+    si_reader& s = si_state;
+    if (n > si_retained()) return SI_CANT_BACK_UP;
+    const uint32_t text_before = si_text_length();
+    uint32_t line_feeds = 0;
+    uint32_t columns = 0;
+    char* p = s.read_position;
+    for (uint32_t i = 0; i < n; ++i) {
+        p = si_ring_back(p);
+        if (*p == '\n') {
+            ++line_feeds;
+        } else if (*p != '\0') {
+            ++columns;
+        }
+    }
+    s.read_position = p;
+    if (line_feeds == 0) {
+        s.column -= columns;
+        return SI_OK;
+    }
+    s.line -= line_feeds;
+    // Still inside the lexeme on the mark's line: the mark tells the column
+    // even when the line's start is no longer in the ring.
+    if (s.line == s.mark_line && n <= text_before) {
+        s.column = s.mark_column + (text_before - n);
+    } else {
+        s.column = si_column_at(p);
+    }
+    return SI_OK;
+}
+
+void si_mark(si_position* position) {
+    si_reset_mark();
+    if (position != nullptr) *position = si_position_of(si_state.line, si_state.column);
+}
+
+void si_get_position(si_position* position) {
+    *position = si_position_of(si_state.line, si_state.column);
+}
+
+void si_get_mark_position(si_position* position) {
+    *position = si_position_of(si_state.mark_line, si_state.mark_column);
+}
+
+uint32_t si_text_length() {
+    const si_reader& s = si_state;
+    if (s.read_position >= s.mark_position)
+        return static_cast<uint32_t>(s.read_position - s.mark_position) + s.lost_count;
+    return static_cast<uint32_t>(SI_BUFFER_SIZE - (s.mark_position - s.read_position)) +
+           s.lost_count;
+}
+
+const char* si_text() {
+    si_reader& s = si_state;
+    if (s.lost_count != 0) return si_reread_text();
+    if (s.mark_position <= s.read_position) return s.mark_position;
+    // The text wraps round the ring: assemble it in one piece.
+    si_release_text_block();
+    const uint32_t length = si_text_length();
+    if (length >= SI_STATIC_TEXT_SIZE)
+        s.text_area = static_cast<char*>(mm_get_vblock(mm_iblock_pool, length));
+    const size_t head = static_cast<size_t>(s.buffer_limit - s.mark_position);
+    std::memcpy(s.text_area, s.mark_position, head);
+    std::memcpy(s.text_area + head, s.buffer_start, length - head);
+    return s.text_area;
+}
+
+si_status si_set_position(si_position position) {
+    if (position.stream == 0 || position.stream > si_highest_stream()) return SI_BAD_STREAM;
+    if (position.stream != si_state.stream) {
+        si_status status = si_switch_stream(position.stream);
+        if (status != SI_OK) return status;
+    }
+    return si_move_to(position.line, position.column);
+}
+
+si_status si_set_line_column(uint32_t line, uint32_t column) {
+    if (si_state.stream == 0) return SI_BAD_STREAM;
+    return si_move_to(line, column);
+}
+
+void si_line_too_long() {
+    msg_param_number(SI_MAX_COLUMN, 'm');
+    msg_report_code(MSG_TOOLONG, {si_state.line, SI_MAX_COLUMN, si_state.stream});
+}
