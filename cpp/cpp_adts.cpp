@@ -13,7 +13,7 @@ cpp_pool_set cpp_pools;
 
 namespace {
 
-struct pool_spec {
+struct pool_layout {
     const char* name;
     uint32_t block_size;
     uint32_t chunk_size;
@@ -21,7 +21,7 @@ struct pool_spec {
 };
 
 // Opened in this order, closed in the same order.
-constexpr pool_spec pool_specs[] = {
+constexpr pool_layout pool_layouts[] = {
     {"token_table", sizeof(token_node), 6000, &cpp_pool_set::token_table},
     {"aux_token_table", sizeof(token_node), 900, &cpp_pool_set::aux_token_table},
     {"file inclusion stack", sizeof(file_incl_entry), 120, &cpp_pool_set::file_incl},
@@ -68,7 +68,7 @@ void mark(expansion_frame* frame, uint8_t state) {
     if (frame->macro != nullptr && frame->macro->name != 0) frame->macro->state = state;
 }
 
-// Appends name to out, between double quotes, with a backslash before each
+// Writes name into out, between double quotes, with a backslash before each
 // double quote and backslash when escape is set; returns the length written.
 // With out null only the length is computed.
 uint32_t quote_name(const char* name, bool escape, char* out) {
@@ -92,16 +92,16 @@ uint32_t quote_name(const char* name, bool escape, char* out) {
 // Pools and stacks
 
 void cpp_pools_open() {
-    for (const pool_spec& spec : pool_specs) {
-        cpp_pools.*spec.handle =
-            mm_open_pool(spec.name, spec.block_size, spec.chunk_size, POOL_OPTIONS);
+    for (const pool_layout& layout : pool_layouts) {
+        cpp_pools.*layout.handle =
+            mm_open_pool(layout.name, layout.block_size, layout.chunk_size, POOL_OPTIONS);
     }
 }
 
 void cpp_pools_close() {
-    for (const pool_spec& spec : pool_specs) {
-        if (cpp_pools.*spec.handle != nullptr) mm_close_pool(cpp_pools.*spec.handle);
-        cpp_pools.*spec.handle = nullptr;
+    for (const pool_layout& layout : pool_layouts) {
+        if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
+        cpp_pools.*layout.handle = nullptr;
     }
     null_node = nullptr;
     finished_node = nullptr;
@@ -370,6 +370,6 @@ void cond_pop() {
     cond_entry* entry = cond_top;
     if (entry == nullptr) return;
     cond_top = entry->next;
-
+    lex_splice_flag = cond_top != nullptr ? &cond_top->pp_include : &top_pp_include;
     mm_free_fblock(cpp_pools.cond, entry);
 }

@@ -11,17 +11,19 @@
 #include "toolkit/runtime/fe_types.h"
 #include "toolkit/text/text.h"
 
-// One token of a list. Fields are ordered for size, not as listed in prose.
+// One token of a list. Fields are ordered to avoid padding.
 struct token_node {
-    token_node* next;      // next token, none at the end
-    text_handle value;     // text handle; the parameter number for TOKEN_STRINGIZE/CHARIZE
-    token_kind kind;       //
+    token_node* next;   // next token, none at the end
+    text_handle value;  // text handle; the parameter number for TOKEN_STRINGIZE/CHARIZE
+    token_kind kind;
     uint8_t space_before;  // a blank is written before this token
     // Body cache: -1 not yet looked up, 0 not a parameter, n >= 1 parameter n
-    // (declaration order). On TOKEN_STRINGIZE: 1 when blanks followed the '#'.
+    // (declaration order; a signed byte, so parameters past 127 cannot be
+    // cached). On TOKEN_STRINGIZE: 1 when blanks followed the '#'.
     int8_t formal_index;
     uint8_t no_expand;  // an identifier here never starts an expansion
 };
+static_assert(sizeof(token_node) == sizeof(void*) + 8, "token_node has no padding inside");
 
 inline constexpr int16_t OBJECT_LIKE = -1;
 enum : uint8_t { NOT_PROCESSING_BODY = 0, PROCESSING_BODY = 1 };
@@ -47,8 +49,8 @@ struct actual_arg {
 // being expanded (its bottom frame has no previous).
 struct expansion_frame {
     macro_def* macro;
-    token_node* body_cursor;     // next body node to deliver
-    actual_arg* actuals;         //
+    token_node* body_cursor;  // next body node to deliver
+    actual_arg* actuals;
     token_node* actuals_cursor;  // inside the actual being delivered raw
     expansion_frame* top_of_stack;
     expansion_frame* previous;

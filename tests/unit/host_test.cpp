@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -44,16 +45,26 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Prints the stored messages, clears them, and returns what was printed.
+// Prints the stored messages, clears them, and returns what was printed
+// with every run of white space made one blank (long messages are wrapped).
 std::string take_messages() {
     FILE* out = tmpfile();
     msg_print_messages(out, true);
     std::string text;
     rewind(out);
-    for (int c; (c = fgetc(out)) != EOF;) text += static_cast<char>(c);
+    for (int c; (c = fgetc(out)) != EOF;) {
+        bool blank = isspace(c);
+        if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : char(c);
+    }
     fclose(out);
     msg_clear_messages();
     return text;
+}
+
+// True when messages hold text reported as a system error.
+bool reported_system_error(const std::string& messages, const std::string& text) {
+    return messages.find("system error") != std::string::npos &&
+           messages.find(text) != std::string::npos;
 }
 
 // How a child process ended and what it wrote.
@@ -185,6 +196,8 @@ TEST_F(HostTest, IncludeVariableSearch) {
     }
 }
 
+// A run stops at its second system error, so the calls that report one run
+// in a child, which writes what the call left and the messages it stored.
 TEST_F(HostTest, IncludeResultMustFitTheBuffer) {
     write_file(dir_ / "h.inc", "x\n");
     setenv("include", dir_.c_str(), 1);
@@ -196,9 +209,14 @@ TEST_F(HostTest, IncludeResultMustFitTheBuffer) {
     EXPECT_EQ(std::string(result.data()), expected);
     EXPECT_EQ(take_messages(), "");
 
-    EXPECT_FALSE(host_search_include_env("h.inc", expected.size(), result.data()));
-    EXPECT_NE(take_messages().find("file found in 'include' search list too long to fitin buffer"),
-              std::string::npos);
+    child_result r = run_in_child(dir_, [&] {
+        bool found = host_search_include_env("h.inc", expected.size(), result.data());
+        printf("%d|%s", found, take_messages().c_str());
+    });
+    EXPECT_EQ(r.out.substr(0, 2), "0|");
+    EXPECT_TRUE(reported_system_error(
+        r.out, "file found in 'include' search list too long to fitin buffer"))
+        << r.out;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,16 +240,24 @@ TEST_F(HostTest, TemporaryDirectory) {
     };
     for (const temp_case& c : cases) {
         SCOPED_TRACE(c.tmpdir.value_or("(unset)") + " in " + std::to_string(c.length));
-        saved_environment::set("TMPDIR", c.tmpdir);
-        char buffer[64];
-        memset(buffer, 'z', sizeof buffer);
-        host_temp_dir(c.length, buffer);
-        EXPECT_EQ(std::string(buffer), c.expected);
-        std::string messages = take_messages();
-        EXPECT_EQ(
-            messages.find("cannot get temporary area for temporary files") != std::string::npos,
-            c.reported)
-            << messages;
+        child_result r = run_in_child(dir_, [&] {
+            saved_environment::set("TMPDIR", c.tmpdir);
+            char buffer[64];
+            memset(buffer, 'z', sizeof buffer);
+            host_temp_dir(c.length, buffer);
+            printf("%s|%s", buffer, take_messages().c_str());
+        });
+        size_t bar = r.out.find('|');
+        ASSERT_NE(bar, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, bar), c.expected);
+        std::string messages = r.out.substr(bar + 1);
+        if (c.reported) {
+            EXPECT_TRUE(
+                reported_system_error(messages, "cannot get temporary area for temporary files"))
+                << messages;
+        } else {
+            EXPECT_EQ(messages, "");
+        }
     }
 }
 
@@ -246,9 +272,10 @@ TEST_F(HostTest, TemporaryFileIsNewPrivateAndWritable) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_STRNE(first, second);
+    EXPECT_NE(first, pattern);
+    EXPECT_EQ(strlen(first), pattern.size());
     EXPECT_EQ(std::string(first).substr(0, pattern.size() - 6),
               pattern.substr(0, pattern.size() - 6));
-    EXPECT_EQ(std::string(first).find('X', pattern.size() - 6), std::string::npos);
 
     struct stat info;
     ASSERT_EQ(stat(first, &info), 0);
@@ -499,7 +526,7 @@ TEST_F(HostTest, HelpThroughThePager) {
             EXPECT_EQ(read_file(capture), help_text);
         }
         if (c.message) {
-            EXPECT_NE(r.err.find(*c.message), std::string::npos) << r.err;
+            EXPECT_TRUE(reported_system_error(r.err, *c.message)) << r.err;
         } else {
             EXPECT_EQ(r.err.find("cannot open"), std::string::npos) << r.err;
         }

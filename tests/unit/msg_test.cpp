@@ -19,35 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/msg_test_support.h"
+
 namespace {
-
-template <class F>
-std::string capture(F write) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    write(out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
-
-std::string exactly(const std::string& text) {
-    std::string re = "^";
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
-
-void discard_messages() {
-    for (msg_record* m = msg_state.head; m != nullptr; m = m->next) m->printed = 1;
-    msg_clear_messages();
-    msg_state.total = 0;
-    for (uint32_t& n : msg_state.severity_count) n = 0;
-}
 
 std::vector<std::string> stored_texts() {
     std::vector<std::string> texts;

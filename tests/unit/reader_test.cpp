@@ -97,9 +97,10 @@ std::string here() {
     return str(p);
 }
 
+// Up to n characters; the end character stops (and is consumed).
 std::string take(size_t n) {
     std::string got;
-    for (size_t i = 0; i < n; ++i) got += static_cast<char>(si_get_char());
+    for (int c; got.size() < n && (c = si_get_char()) != SI_EOF_CHAR;) got += static_cast<char>(c);
     return got;
 }
 
@@ -273,6 +274,8 @@ TEST_F(Reader, TextSinceTheMark) {
         {"wrapped-512", 2048 - 200, 512, false},
         {"wrapped-long", 2048 - 1000, 1500, false},
         {"longer-than-the-ring", 1500, 3000, false},
+        {"mark-at-the-ring-end", 2048, 100, false},
+        {"mark-at-the-ring-end-longer-than-the-ring", 2048, 3000, false},
         {"across-many-refills", 10, 9000, false},
     };
     for (const auto& c : cases) {
@@ -305,13 +308,17 @@ TEST_F(Reader, BackUp) {
         bool can;
     } cases[] = {
         {"within-the-line", 0, 80, 3, true},
-        {"onto-a-line-feed", 0, 40, 40 - text.find('\n', 5), true},
+        {"onto-a-line-feed", 0, 40, 2, true},  // offset 38 ends line 2
         {"across-line-feeds-mark-behind", 0, 300, 250, true},
         {"across-a-line-feed-from-the-mark-line", 290, 300, 30, true},
         {"back-onto-the-mark-line", 100, 300, 195, true},
         {"across-the-ring-end", 2000, 2100, 300, true},
         {"after-many-refills", 4000, 5000, 1000, true},
         {"more-than-the-ring-holds", 4000, 5000, 2048, false},
+        // The mark on the NUL where the next block is read: what that block
+        // overwrote is still not retained.
+        {"mark-on-a-refill-point", 3072, 3073, 900, true},
+        {"mark-on-a-refill-point-too-far", 3072, 3073, 1500, false},
         {"more-than-was-read", 0, 10, 11, false},
         {"nothing-read-yet", 0, 0, 1, false},
     };

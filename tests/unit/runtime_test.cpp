@@ -22,44 +22,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/unit/msg_test_support.h"
 
-template <class F>
-std::string capture(F write) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    write(out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
+namespace {
 
 template <class F>
 std::string capture_stderr(F action) {
     testing::internal::CaptureStderr();
     action();
     return testing::internal::GetCapturedStderr();
-}
-
-// A regular expression matching exactly `text`.
-std::string exactly(const std::string& text) {
-    std::string re = "^";
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
-
-// Marks every stored message printed and releases the list, so that each
-// test starts with no messages and no counts.
-void discard_messages() {
-    for (msg_record* m = msg_state.head; m != nullptr; m = m->next) m->printed = 1;
-    msg_clear_messages();
-    msg_state.total = 0;
-    for (uint32_t& n : msg_state.severity_count) n = 0;
 }
 
 // A temporary file that exists; its name goes into temp_name.
@@ -311,7 +282,9 @@ TEST_F(Runtime, SafeAllocFailureReportsOutOfMemory) {
     ASSERT_NE(p, nullptr);
     static_cast<char*>(p)[14] = 'x';
     std::free(p);
-    EXPECT_NE(fe_safe_alloc(0, 8), nullptr);
+    void* empty = fe_safe_alloc(0, 8);
+    EXPECT_NE(empty, nullptr);
+    std::free(empty);
     EXPECT_EXIT(fe_safe_alloc(SIZE_MAX / 2, 4), testing::ExitedWithCode(1),
                 exactly("Ran out of memory\n[ Aborting due to internal error. ]\n"));
 }

@@ -233,7 +233,8 @@ TEST_F(TextTable, OverflowReportsTheLimitAndAborts) {
             enter("one too many");
             std::exit(4);
         },
-        testing::ExitedWithCode(1), "Text handle table overflow max number of handles is 32767");
+        testing::ExitedWithCode(1),
+        "TEXTHOVF: Text handle table overflow max number of[[:space:]]+handles is 32767\\.");
 }
 
 }  // namespace

@@ -280,7 +280,9 @@ uint32_t si_retained() {
 }
 
 // Column of the character at p: one more than the characters between the
-// preceding line feed (or the oldest retained character) and p.
+// preceding line feed and p. When that line feed is no longer retained the
+// count starts at the oldest retained character, which is exact only at the
+// start of the file.
 uint32_t si_column_at(char* p) {
     uint32_t column = 1;
     while (p != si_state.back_up_limit) {

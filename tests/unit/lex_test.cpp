@@ -1,0 +1,633 @@
+// Unit tests of the token kinds and the lexer engine. Every input is written
+// to a file and read through source input, so the lexer runs on the real
+// ring buffer: token tables in both splice modes and both rule sets,
+// positions, backtracking across the ring, long lines and the two traces.
+
+// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
+// a macro named si_status.
+// clang-format off
+#include "toolkit/source/si.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/lex/lex_classes.h"
+#include "toolkit/lex/lex_tables.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/text/text.h"
+// clang-format on
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct lexeme {
+    token_kind kind;
+    std::string text;
+    si_position position;
+};
+
+// Token list as one line per token, control characters escaped, so that a
+// mismatch shows where the lists part.
+std::string render(const std::vector<std::pair<token_kind, std::string>>& tokens) {
+    std::string out;
+    for (const auto& [kind, text] : tokens) {
+        out += token_kind_name(kind);
+        out += " '";
+        for (unsigned char c : text) {
+            if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c >= 0x7f) {
+                char hex[8];
+                snprintf(hex, sizeof hex, "\\x%02x", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        out += "'\n";
+    }
+    return out;
+}
+
+class Lexer : public testing::Test {
+  protected:
+    void SetUp() override {
+        fe_initialize();
+        lex_initialize();
+        lex_ruleset = LEX_MAIN_LEXER;
+        top_pp_include = 0;
+        lex_splice_flag = &top_pp_include;
+    }
+
+    void TearDown() override {
+        lex_terminate();
+        fe_terminate();
+        for (const std::string& f : files_) unlink(f.c_str());
+    }
+
+    // Writes the text to a new file and opens it as the current stream.
+    si_stream open_text(const std::string& text) {
+        std::string name = testing::TempDir() + "lex_test_XXXXXX";
+        const int fd = mkstemp(name.data());
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        files_.push_back(name);
+        si_stream stream = 0;
+        EXPECT_EQ(si_lookup_stream(name.c_str(), &stream), SI_OK);
+        EXPECT_EQ(si_open_stream(stream), SI_OK);
+        return stream;
+    }
+
+    static lexeme next() {
+        lexeme t{};
+        lex_next_token(&t.kind, &t.position);
+        t.text.assign(si_text(), si_text_length());
+        return t;
+    }
+
+    // Every token of the text up to END-OF-FILE (which is not returned).
+    std::vector<lexeme> lex_text(const std::string& text) {
+        open_text(text);
+        std::vector<lexeme> tokens;
+        for (size_t guard = 0; guard <= text.size() + 1; ++guard) {
+            lexeme t = next();
+            if (t.kind == TOKEN_END_OF_FILE) {
+                EXPECT_EQ(t.text, std::string(1, SI_EOF_CHAR));
+                si_close_stream();
+                return tokens;
+            }
+            tokens.push_back(t);
+        }
+        ADD_FAILURE() << "no END-OF-FILE";
+        si_close_stream();
+        return tokens;
+    }
+
+    std::vector<std::string> files_;
+};
+
+// ---------------------------------------------------------------------------
+// Token kinds and their fixed spellings.
+
+TEST_F(Lexer, KindNamesAtBothEnds) {
+    EXPECT_STREQ(token_kind_name(TOKEN_END_OF_FILE), "END-OF-FILE");
+    EXPECT_STREQ(token_kind_name(TOKEN_UPEQ), "TOKEN_UPEQ");
+    EXPECT_STREQ(token_kind_name(FIRST_TOKEN), "FIRST_TOKEN");
+    EXPECT_STREQ(token_kind_name(ERROR_TOKEN), "ERROR_TOKEN");
+}
+
+TEST_F(Lexer, StartUpEntersTheFirstSpellings) {
+    const struct {
+        token_kind kind;
+        const char* text;  // nullptr: handle 0
+    } cases[] = {
+        {TOKEN_AUTO, "auto"},
+        {TOKEN_WHILE, "while"},
+        {TOKEN_AMP, "&"},
+        {TOKEN_LPAREN, "("},
+        {TOKEN_QUESTION, "?"},
+        {TOKEN_STAR, "*"},
+        {TOKEN_TRI_BSLASH, "?\?/"},
+        {FIRST_TOKEN, " "},
+        {ERROR_TOKEN, " "},
+        {TOKEN_END_OF_FILE, nullptr},
+        // Operators with a trigraph form and every longer one are entered by
+        // the preprocessor's start-up.
+        {TOKEN_BAR, nullptr},
+        {TOKEN_LBRACE, nullptr},
+        {TOKEN_TILDE, nullptr},
+        {TOKEN_AMPAMP, nullptr},
+        {TOKEN_SHARP, nullptr},
+        {TOKEN_IDENTIFIER, nullptr},
+        {TOKEN_NULL, nullptr},
+        {TOKEN_FINISHED, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(token_kind_name(c.kind));
+        if (c.text == nullptr) {
+            EXPECT_EQ(kind_text[c.kind], 0);
+        } else {
+            ASSERT_NE(kind_text[c.kind], 0);
+            EXPECT_STREQ(text_string(kind_text[c.kind]), c.text);
+        }
+    }
+}
+
+TEST_F(Lexer, StartUpFillsOncePerClearOfTheTextTable) {
+    // The preprocessor replaces the trigraph spelling; a second start-up
+    // must not undo that, but one after shut-down fills afresh.
+    kind_text[TOKEN_TRI_BSLASH] = text_enter_string("\\");
+    lex_initialize();
+    EXPECT_STREQ(text_string(kind_text[TOKEN_TRI_BSLASH]), "\\");
+    lex_terminate();
+    EXPECT_EQ(kind_text[TOKEN_AUTO], 0);
+    lex_initialize();
+    EXPECT_STREQ(text_string(kind_text[TOKEN_TRI_BSLASH]), "?\?/");
+}
+
+// ---------------------------------------------------------------------------
+// Token tables.
+
+struct lex_case {
+    const char* name;
+    std::string input;
+    uint8_t splice;    // the splice flag's value
+    bool skip_blanks;  // leave TOKEN_HORIZ_WHITESPACE out of the comparison
+    std::vector<std::pair<token_kind, std::string>> expected;
+};
+
+const char BSNL[] = "\\\n";    // a line splice
+const char TRI_BS[] = "?\?/";  // the trigraph for a backslash
+
+const std::vector<lex_case>& lex_cases() {
+    using s = std::string;
+    static const std::vector<lex_case> cases = {
+        {"pp-numbers and dots",
+         "abc 12 0x1F 08 1e+5 1.2.3 .5 ..x ...",
+         0,
+         true,
+         {{TOKEN_IDENTIFIER, "abc"},
+          {TOKEN_DECCONST, "12"},
+          {TOKEN_HEXCONST, "0x1F"},
+          {TOKEN_PPNUM, "08"},
+          {TOKEN_FLOATCONST, "1e+5"},
+          {TOKEN_PPNUM, "1.2.3"},
+          {TOKEN_FLOATCONST, ".5"},
+          {TOKEN_DOT, "."},
+          {TOKEN_DOT, "."},
+          {TOKEN_IDENTIFIER, "x"},
+          {TOKEN_ELLIPSIS, "..."}}},
+        {"number classification",
+         "09.5 0. 1E-5f 0.5e-3L 019 0x 0xg 1e 1.e 1.5F2 0x1e+5 0x.5 0 07 1uL 1Lu 0x1fUL 1LL 1uu 1$",
+         0,
+         true,
+         {{TOKEN_FLOATCONST, "09.5"},    {TOKEN_FLOATCONST, "0."},   {TOKEN_FLOATCONST, "1E-5f"},
+          {TOKEN_FLOATCONST, "0.5e-3L"}, {TOKEN_PPNUM, "019"},       {TOKEN_PPNUM, "0x"},
+          {TOKEN_PPNUM, "0xg"},          {TOKEN_PPNUM, "1e"},        {TOKEN_PPNUM, "1.e"},
+          {TOKEN_PPNUM, "1.5F2"},        {TOKEN_PPNUM, "0x1e+5"},    {TOKEN_PPNUM, "0x.5"},
+          {TOKEN_OCTCONST, "0"},         {TOKEN_OCTCONST, "07"},     {TOKEN_DECCONST, "1uL"},
+          {TOKEN_DECCONST, "1Lu"},       {TOKEN_HEXCONST, "0x1fUL"}, {TOKEN_PPNUM, "1LL"},
+          {TOKEN_PPNUM, "1uu"},          {TOKEN_DECCONST, "1"},      {TOKEN_IDENTIFIER_DOL, "$"}}},
+        {"blank runs",
+         "  \n\t\v\r x \n",
+         0,
+         false,
+         {{TOKEN_NEWLINE, "  \n"},
+          {TOKEN_HORIZ_WHITESPACE, "\t"},
+          {TOKEN_OTHER_WHITESPACE, "\v\r "},
+          {TOKEN_IDENTIFIER, "x"},
+          {TOKEN_NEWLINE, " \n"}}},
+        {"punctuators by longest match",
+         "/* // /= -> <<= >>= ## # %= ^= |= || && +++ !=",
+         0,
+         true,
+         {{TOKEN_COMMENT, "/*"},
+          {TOKEN_SLASH, "/"},
+          {TOKEN_SLASH, "/"},
+          {TOKEN_SLASHEQ, "/="},
+          {TOKEN_DASHGT, "->"},
+          {TOKEN_LTLTEQ, "<<="},
+          {TOKEN_GTGTEQ, ">>="},
+          {TOKEN_SHARP_SHARP, "##"},
+          {TOKEN_SHARP, "#"},
+          {TOKEN_PCTEQ, "%="},
+          {TOKEN_UPEQ, "^="},
+          {TOKEN_BAREQ, "|="},
+          {TOKEN_BARBAR, "||"},
+          {TOKEN_AMPAMP, "&&"},
+          {TOKEN_PLUSPLUS, "++"},
+          {TOKEN_PLUS, "+"},
+          {TOKEN_EXCLEQ, "!="}}},
+        {"names with dollar signs",
+         "A$B $B $ a$",
+         0,
+         true,
+         {{TOKEN_IDENTIFIER_DOL, "A$B"},
+          {TOKEN_IDENTIFIER_DOL, "$B"},
+          {TOKEN_IDENTIFIER_DOL, "$"},
+          {TOKEN_IDENTIFIER_DOL, "a$"}}},
+        {"constants, wide and narrow",
+         "L'x' L\"s\" '' 'ab' '\\'' \"a\\\"b\" L",
+         0,
+         true,
+         {{TOKEN_CHARCONST, "L'x'"},
+          {TOKEN_STRINGCONST, "L\"s\""},
+          {TOKEN_CHARCONST, "''"},
+          {TOKEN_CHARCONST, "'ab'"},
+          {TOKEN_CHARCONST, "'\\''"},
+          {TOKEN_STRINGCONST, "\"a\\\"b\""},
+          {TOKEN_IDENTIFIER, "L"}}},
+        {"unterminated string",
+         "\"abc\nx",
+         0,
+         false,
+         {{ERROR_TOKEN, "\"abc"}, {TOKEN_NEWLINE, "\n"}, {TOKEN_IDENTIFIER, "x"}}},
+        {"unterminated wide constant falls back to L",
+         "L'x\ny",
+         0,
+         false,
+         {{TOKEN_IDENTIFIER, "L"},
+          {ERROR_TOKEN, "'x"},
+          {TOKEN_NEWLINE, "\n"},
+          {TOKEN_IDENTIFIER, "y"}}},
+        {"string open at the end of the file", "'a\\", 0, false, {{ERROR_TOKEN, "'a\\"}}},
+        {"bytes of 128 and above",
+         "ab\xc8"
+         "cd \"x\xc8y\"",
+         0,
+         false,
+         {{TOKEN_IDENTIFIER, "ab"},
+          {ERROR_TOKEN, "\xc8"},
+          {TOKEN_IDENTIFIER, "cd"},
+          {TOKEN_HORIZ_WHITESPACE, " "},
+          {ERROR_TOKEN, "\"x"},
+          {ERROR_TOKEN, "\xc8"},
+          {TOKEN_IDENTIFIER, "y"},
+          {ERROR_TOKEN, "\""}}},
+        {"characters no token uses",
+         "@`\x01\x7f",
+         0,
+         false,
+         {{ERROR_TOKEN, "@"}, {ERROR_TOKEN, "`"}, {ERROR_TOKEN, "\x01"}, {ERROR_TOKEN, "\x7f"}}},
+
+        // Trigraphs and splices outside constants need splice mode.
+        {"trigraph splice in a name, mode on",
+         s("a") + TRI_BS + "\nb",
+         1,
+         false,
+         {{TOKEN_IDENTIFIER_BNL, s("a") + TRI_BS + "\nb"}}},
+        {"trigraph splice in a name, mode off",
+         s("a") + TRI_BS + "\nb",
+         0,
+         false,
+         {{TOKEN_IDENTIFIER, "a"},
+          {TOKEN_QUESTION, "?"},
+          {TOKEN_QUESTION, "?"},
+          {TOKEN_SLASH, "/"},
+          {TOKEN_NEWLINE, "\n"},
+          {TOKEN_IDENTIFIER, "b"}}},
+        {"trigraph sharp, mode on", "?\?=", 1, false, {{TOKEN_SHARP, "?\?="}}},
+        {"trigraph sharp, mode off",
+         "?\?=",
+         0,
+         false,
+         {{TOKEN_QUESTION, "?"}, {TOKEN_QUESTION, "?"}, {TOKEN_EQ, "="}}},
+        {"splice in an operator, mode on",
+         s("+") + BSNL + "=",
+         1,
+         false,
+         {{TOKEN_PLUSEQ, s("+") + BSNL + "="}}},
+        {"splice in an operator, mode off",
+         s("+") + BSNL + "=",
+         0,
+         false,
+         {{TOKEN_PLUS, "+"}, {ERROR_TOKEN, "\\"}, {TOKEN_NEWLINE, "\n"}, {TOKEN_EQ, "="}}},
+        {"trigraph operators, mode on",
+         "?\?=?\?= ?\?'= ?\?( ?\?) ?\?< ?\?> ?\?- ?\?/ |?\?! ?\?!?\?! ??\?= ?\?x ?b",
+         1,
+         true,
+         {{TOKEN_SHARP_SHARP, "?\?=?\?="},
+          {TOKEN_UPEQ, "?\?'="},
+          {TOKEN_LBRACK, "?\?("},
+          {TOKEN_RBRACK, "?\?)"},
+          {TOKEN_LBRACE, "?\?<"},
+          {TOKEN_RBRACE, "?\?>"},
+          {TOKEN_TILDE, "?\?-"},
+          {TOKEN_TRI_BSLASH, "?\?/"},
+          {TOKEN_BARBAR, "|?\?!"},
+          {TOKEN_BARBAR, "?\?!?\?!"},
+          {TOKEN_QUESTION, "?"},
+          {TOKEN_SHARP, "?\?="},
+          {TOKEN_QUESTION, "?"},
+          {TOKEN_QUESTION, "?"},
+          {TOKEN_IDENTIFIER, "x"},
+          {TOKEN_QUESTION, "?"},
+          {TOKEN_IDENTIFIER, "b"}}},
+        {"splices keep or change kinds, mode on",
+         s("a") + BSNL + "b 1" + BSNL + "2 0" + BSNL + "x1 ." + BSNL + "5 '" + BSNL + "'" + " /" +
+             BSNL + "* A" + BSNL + "$ " + BSNL + " \n",
+         1,
+         true,
+         {{TOKEN_IDENTIFIER_BNL, s("a") + BSNL + "b"},
+          {TOKEN_DECCONST_BNL, s("1") + BSNL + "2"},
+          {TOKEN_HEXCONST_BNL, s("0") + BSNL + "x1"},
+          {TOKEN_FLOATCONST_BNL, s(".") + BSNL + "5"},
+          {TOKEN_CHARCONST_BNL, s("'") + BSNL + "'"},
+          {TOKEN_COMMENT, s("/") + BSNL + "*"},
+          {TOKEN_IDENTIFIER_DOL, s("A") + BSNL + "$"},
+          {TOKEN_NEWLINE, s(" ") + BSNL + " \n"}}},
+        {"splice ending a token is a token of its own, mode on",
+         s("x") + BSNL + " y" + BSNL + "\\x" + TRI_BS + "\n" + TRI_BS + "x",
+         1,
+         false,
+         {{TOKEN_IDENTIFIER, "x"},
+          {TOKEN_BSLASH_NL, BSNL},
+          {TOKEN_HORIZ_WHITESPACE, " "},
+          {TOKEN_IDENTIFIER, "y"},
+          {TOKEN_BSLASH_NL, BSNL},
+          {ERROR_TOKEN, "\\"},
+          {TOKEN_IDENTIFIER, "x"},
+          {TOKEN_BSLASH_NL, s(TRI_BS) + "\n"},
+          {TOKEN_TRI_BSLASH, TRI_BS},
+          {TOKEN_IDENTIFIER, "x"}}},
+        // Inside constants trigraphs and splices count in either mode.
+        {"trigraph splice in a string, mode off",
+         s("\"a") + TRI_BS + "\nb\"",
+         0,
+         false,
+         {{TOKEN_STRINGCONST_BNL, s("\"a") + TRI_BS + "\nb\""}}},
+        {"trigraph splice in a string, mode on",
+         s("\"a") + TRI_BS + "\nb\"",
+         1,
+         false,
+         {{TOKEN_STRINGCONST_BNL, s("\"a") + TRI_BS + "\nb\""}}},
+        {"trigraph backslash escapes a quote",
+         s("\"a") + TRI_BS + "\" x",
+         0,
+         false,
+         {{ERROR_TOKEN, s("\"a") + TRI_BS + "\" x"}}},
+    };
+    return cases;
+}
+
+TEST_F(Lexer, TokenTables) {
+    for (const lex_case& c : lex_cases()) {
+        SCOPED_TRACE(c.name);
+        top_pp_include = c.splice;
+        std::vector<std::pair<token_kind, std::string>> actual;
+        for (const lexeme& t : lex_text(c.input)) {
+            if (!(c.skip_blanks && t.kind == TOKEN_HORIZ_WHITESPACE)) {
+                actual.push_back({t.kind, t.text});
+            }
+        }
+        EXPECT_EQ(render(actual), render(c.expected));
+    }
+}
+
+TEST_F(Lexer, SpliceModeFollowsTheFlagPointer) {
+    // The preprocessor points the flag at the innermost conditional.
+    uint8_t conditional_flag = 1;
+    lex_splice_flag = &conditional_flag;
+    const std::vector<lexeme> on = lex_text("?\?=");
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].kind, TOKEN_SHARP);
+    conditional_flag = 0;
+    top_pp_include = 1;
+    EXPECT_EQ(lex_text("?\?=").size(), 3u);
+}
+
+TEST_F(Lexer, PositionsAndLinesThroughBacktracking) {
+    // The splice after a is read and given back: the line counter must
+    // return with it.
+    top_pp_include = 1;
+    const std::vector<lexeme> t = lex_text(std::string("a") + BSNL + "+\n  b" + BSNL + "c d");
+    const struct {
+        token_kind kind;
+        uint32_t line;
+        uint16_t column;
+    } expected[] = {
+        {TOKEN_IDENTIFIER, 1, 1},
+        {TOKEN_BSLASH_NL, 1, 2},
+        {TOKEN_PLUS, 2, 1},
+        {TOKEN_NEWLINE, 2, 2},
+        {TOKEN_HORIZ_WHITESPACE, 3, 1},
+        {TOKEN_IDENTIFIER_BNL, 3, 3},
+        {TOKEN_HORIZ_WHITESPACE, 4, 2},
+        {TOKEN_IDENTIFIER, 4, 3},
+    };
+    ASSERT_EQ(t.size(), std::size(expected));
+    for (size_t i = 0; i < t.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t[i].kind, expected[i].kind);
+        EXPECT_EQ(t[i].position.line, expected[i].line);
+        EXPECT_EQ(t[i].position.column, expected[i].column);
+    }
+}
+
+TEST_F(Lexer, FirstTokenRuleSet) {
+    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
+    open_text("\nab");
+    lexeme first = next();
+    EXPECT_EQ(first.kind, FIRST_TOKEN);
+    EXPECT_EQ(first.text, "\n");
+    EXPECT_EQ(si_state.line, 2u) << "the line feed is counted";
+    lex_ruleset = LEX_MAIN_LEXER;
+    lexeme name = next();
+    EXPECT_EQ(name.kind, TOKEN_IDENTIFIER);
+    EXPECT_EQ(name.text, "ab");
+    EXPECT_EQ(name.position.line, 2u);
+    EXPECT_EQ(next().kind, TOKEN_END_OF_FILE);
+    si_close_stream();
+
+    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
+    EXPECT_TRUE(lex_text("").empty()) << "an empty file gives END-OF-FILE at once";
+    const std::vector<lexeme> bytes = lex_text("?\xe9");
+    ASSERT_EQ(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0].kind, FIRST_TOKEN) << "one character, no trigraph";
+    EXPECT_EQ(bytes[1].kind, ERROR_TOKEN);
+}
+
+// ---------------------------------------------------------------------------
+// The ring buffer: tokens that wrap round it, and backtracking after the
+// token's start has been overwritten.
+
+TEST_F(Lexer, BacktrackingAcrossTheRingsWrap) {
+    // Five characters per round, so the 2048-byte ring wraps inside the
+    // pattern at every offset in turn; "..x" backtracks over a period.
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "..xy ";
+    const std::vector<lexeme> t = lex_text(text);
+    ASSERT_EQ(t.size(), 4000u);
+    for (size_t i = 0; i < t.size(); i += 4) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(t[i].kind, TOKEN_DOT);
+        ASSERT_EQ(t[i + 1].kind, TOKEN_DOT);
+        ASSERT_EQ(t[i + 2].text, "xy");
+        ASSERT_EQ(t[i + 3].kind, TOKEN_HORIZ_WHITESPACE);
+        ASSERT_EQ(t[i + 2].position.column, i / 4 * 5 + 3);
+    }
+}
+
+TEST_F(Lexer, BacktrackingAfterTheTokenStartWasOverwritten) {
+    // An unterminated wide string longer than the ring: the lexer must fall
+    // back to the name L although the buffer no longer holds it.
+    const std::string body(3000, 'q');
+    const std::vector<lexeme> t = lex_text("  L\"" + body + "\nz");
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[1].kind, TOKEN_IDENTIFIER);
+    EXPECT_EQ(t[1].text, "L");
+    EXPECT_EQ(t[2].kind, ERROR_TOKEN);
+    EXPECT_EQ(t[2].text, "\"" + body);
+    EXPECT_EQ(t[2].position.column, 4);
+    EXPECT_EQ(t[3].kind, TOKEN_NEWLINE);
+    EXPECT_EQ(t[4].text, "z");
+    EXPECT_EQ(t[4].position.line, 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Long lines.
+
+struct captured_report {
+    std::string text;
+    std::string second;
+    si_position position;
+    msg_severity severity;
+};
+std::vector<captured_report> reports;
+
+void capture_report(const char* text, const char* second, const si_position* position,
+                    msg_severity severity) {
+    reports.push_back({text, second != nullptr ? second : "",
+                       position != nullptr ? *position : si_null_position, severity});
+}
+
+TEST_F(Lexer, LongLineReportedOnceWhenItsLineFeedIsRead) {
+    const fe_report_fn saved = fe_report_hook;
+    fe_report_hook = capture_report;
+    reports.clear();
+    std::string line;
+    for (int i = 0; i < 25000; ++i) line += "ab ";  // 75000 characters
+    const std::vector<lexeme> t = lex_text(line + "\nc\n");
+    fe_report_hook = saved;
+
+    ASSERT_EQ(t.size(), 25000u * 2 + 2);
+    EXPECT_EQ(t[49998].text, "ab");
+    EXPECT_EQ(t[49999].kind, TOKEN_NEWLINE);
+    EXPECT_EQ(t[49999].text, " \n");
+    EXPECT_EQ(t[50000].text, "c");
+    EXPECT_EQ(t[50000].position.line, 2u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Line too long, maximum length is 65535");
+    EXPECT_EQ(reports[0].severity, MSG_ERROR);
+    EXPECT_EQ(reports[0].position.line, 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Traces.
+
+class LexerTrace : public Lexer {
+  protected:
+    void SetUp() override {
+        Lexer::SetUp();
+        trace_ = tmpfile();
+        ASSERT_NE(trace_, nullptr);
+        fe_set_trace_stream(trace_);
+    }
+    void TearDown() override {
+        fe_switch[FE_LEX_TRACE] = 0;
+        fe_switch[FE_LEX_DEBUG] = 0;
+        fe_set_trace_stream(stdout);
+        fclose(trace_);
+        Lexer::TearDown();
+    }
+    std::string written() {
+        fflush(trace_);
+        rewind(trace_);
+        std::string out;
+        for (int c; (c = fgetc(trace_)) != EOF;) out += static_cast<char>(c);
+        return out;
+    }
+    FILE* trace_ = nullptr;
+};
+
+TEST_F(LexerTrace, TokenTrace) {
+    fe_switch[FE_LEX_TRACE] = 1;
+    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
+    const si_stream stream = open_text("a\t@+\n");
+    next();
+    si_back_up(1);
+    lex_ruleset = LEX_MAIN_LEXER;
+    while (next().kind != TOKEN_END_OF_FILE) {
+    }
+    si_close_stream();
+    const std::string file = std::string(", file=") + si_stream_base_name(stream);
+    const std::string main = file + ", ruleset=main_lexer";
+    EXPECT_EQ(written(),
+              "  LEX FIRST_TOKEN,\tvalue='a', line=1, col=1" + file +
+                  ", ruleset=first_token_lexer [discard]\n"
+                  "  LEX TOKEN_IDENTIFIER,\tvalue='a', line=1, col=1" +
+                  main + "\n" + "  LEX TOKEN_HORIZ_WHITESPACE,\tvalue='\t', line=1, col=2" + main +
+                  "\n" + "  LEX ERROR_TOKEN,\tvalue='@', line=1, col=3" + main + " [discard]\n" +
+                  "  LEX TOKEN_PLUS,\tvalue='+', line=1, col=4" + main + "\n" +
+                  "  LEX TOKEN_NEWLINE,\tvalue='<NL>', line=1, col=5" + main + "\n" +
+                  "  LEX END-OF-FILE,\tvalue='<EOF>', line=2, col=1" + main + "\n");
+}
+
+// Successor of a state on a character, from the tables.
+int successor(int state, char c) {
+    const lex_state& s = lex_states[state];
+    return lex_transitions[s.row_base + lex_char_class[static_cast<unsigned char>(c)]];
+}
+
+TEST_F(LexerTrace, StepTrace) {
+    fe_switch[FE_LEX_DEBUG] = 1;
+    open_text("ab(");
+    while (next().kind != TOKEN_END_OF_FILE) {
+    }
+    si_close_stream();
+    const int name = successor(LEX_MAIN_LEXER, 'a');
+    ASSERT_EQ(successor(name, 'b'), name);
+    ASSERT_EQ(successor(name, '('), 0);
+    char expected[1024];
+    snprintf(expected, sizeof expected,
+             "  enter lexer: rule set=main_lexer, start state=1\n"
+             "    lexer: state=%3d, char='a' recognize TOKEN_IDENTIFIER continue\n"
+             "    lexer: state=%3d, char='b' recognize TOKEN_IDENTIFIER continue\n"
+             "    lexer: state=  0, char='(' stop\n"
+             "    lexer: state=  0, char='(' stop\n"
+             "  enter lexer: rule set=main_lexer, start state=1\n"
+             "    lexer: state=%3d, char='(' recognize TOKEN_LPAREN stop\n"
+             "  enter lexer: rule set=main_lexer, start state=1\n"
+             "    lexer: state=%3d, char='<EOF>' recognize END-OF-FILE stop\n",
+             name, name, successor(LEX_MAIN_LEXER, '('), successor(LEX_MAIN_LEXER, '\3'));
+    EXPECT_EQ(written(), expected);
+}
+
+}  // namespace
