@@ -260,6 +260,7 @@ constexpr int host_interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 void fault_handler(int signal_number, siginfo_t* info, void* context) {
     host_exception_report(signal_number, info, context);
 }
+
 }  // namespace
 
 void host_exception_report(int signal_number, void* info, void* context) {

@@ -355,6 +355,7 @@ TEST_F(Reader, SetPositionWithinAStream) {
         {"forward-on-that-line", long_line, 10, {2, 4990, 0}, true},
         {"beyond-the-last-line", mixed, 100, {9999, 1, 0}, false},
         {"beyond-the-end-of-a-line", mixed, 100, {2, 200, 0}, false},
+        {"forward-after-the-end-was-read", mixed, mixed.size() + 1, {9999, 1, 0}, false},
     };
     for (const auto& c : cases) {
         si_stream s = open_file(c.text);

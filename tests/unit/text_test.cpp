@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/msg_test_support.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/text/text_internal.h"
 
@@ -20,18 +21,6 @@ class TextTable : public testing::Test {
     void SetUp() override { fe_initialize(); }
     void TearDown() override { fe_terminate(); }
 };
-
-template <class F>
-std::string capture(F write) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    write(out);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
 
 text_handle enter(const std::string& s) {
     return text_enter(s.data(), static_cast<uint32_t>(s.size()));

@@ -204,8 +204,7 @@ void lex_next_token(token_kind* kind, si_position* position) {
 
 void lex_trace_step(uint16_t state, int c) {
     const lex_state& s = lex_states[state];
-    fputs("    lexer: state=", fe_trace_stream);
-    fprintf(fe_trace_stream, "%3d, char='", state);
+    fprintf(fe_trace_stream, "    lexer: state=%3d, char='", state);
     fe_trace_char(fe_trace_stream, c);
     fputc('\'', fe_trace_stream);
     if (s.kind != ERROR_TOKEN) fprintf(fe_trace_stream, " recognize %s", token_kind_name(s.kind));

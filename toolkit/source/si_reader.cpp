@@ -2,7 +2,6 @@
 // file with a NUL sentinel, block reads, the text since the mark, backing up,
 // repositioning to any source position, and start-up and shut-down of
 // source input.
-#include <cstddef>
 #include <cstring>
 
 #include "cpp/cpp_driver.h"
@@ -55,10 +54,6 @@ struct si_reader_module {
 };
 
 si_reader_module si_module;
-
-si_stream_entry* si_entry(si_stream stream) {
-    return si_stream_entry_of(stream);
-}
 
 si_position si_position_of(uint32_t line, uint32_t column) {
     uint16_t narrow = column > SI_MAX_COLUMN ? SI_MAX_COLUMN : static_cast<uint16_t>(column);
@@ -120,19 +115,21 @@ void si_push_level() {
         s.buffer_start,  s.stream,   s.line,          s.column,      offset};
 }
 
-// Makes `level` the current state, its pointers moved by `shift` bytes.
-void si_take_level(const si_level& level, ptrdiff_t shift) {
+// Makes `level` the current state, read from `buffer`: its own buffer or a
+// copy of it.
+void si_take_level(const si_level& level, char* buffer) {
     si_reader& s = si_state;
-    s.read_position = level.read_position + shift;
-    s.fill_end = level.fill_end + shift;
-    s.back_up_limit = level.back_up_limit + shift;
+    auto moved = [&](const char* p) { return buffer + (p - level.buffer_start); };
+    s.read_position = moved(level.read_position);
+    s.fill_end = moved(level.fill_end);
+    s.back_up_limit = moved(level.back_up_limit);
     s.end_of_file = level.end_of_file;
-    s.buffer_limit = level.buffer_limit + shift;
-    s.buffer_start = level.buffer_start + shift;
+    s.buffer_limit = moved(level.buffer_limit);
+    s.buffer_start = buffer;
     s.stream = level.stream;
     s.line = level.line;
     s.column = level.column;
-    s.descriptor = level.stream == 0 ? -1 : si_entry(level.stream)->descriptor;
+    s.descriptor = level.stream == 0 ? -1 : si_stream_entry_of(level.stream)->descriptor;
     si_reset_mark();
 }
 
@@ -140,7 +137,7 @@ void si_take_level(const si_level& level, ptrdiff_t shift) {
 // its descriptor closed when no level reads it any more.
 void si_leave_current() {
     si_reader& s = si_state;
-    si_stream_entry* entry = si_entry(s.stream);
+    si_stream_entry* entry = si_stream_entry_of(s.stream);
     --entry->open_count;
     if (s.stream == 0) return;
     mm_free_vblock(mm_iblock_pool, s.buffer_start);
@@ -159,7 +156,7 @@ bool si_seek_to(int descriptor, int64_t offset) {
 si_status si_attach_descriptor(si_stream h, int* descriptor) {
     *descriptor = -1;
     if (h == 0) return SI_OK;
-    si_stream_entry* entry = si_entry(h);
+    si_stream_entry* entry = si_stream_entry_of(h);
     if (h == 1 || entry->open_count >= 1) {
         if (!si_seek_to(entry->descriptor, 0)) return SI_SEEK_FAILED;
         *descriptor = entry->descriptor;
@@ -293,10 +290,15 @@ uint32_t si_column_at(char* p) {
     return column;
 }
 
-// The character at the read position, after any refill; not consumed.
+// The character at the read position, after any refill; not consumed. Once
+// the end character has been taken, nothing more is read: SI_EOF_CHAR.
 char si_peek() {
+    const si_reader& s = si_state;
     char c;
-    while ((c = *si_state.read_position) == '\0') si_refill();
+    while ((c = *s.read_position) == '\0') {
+        if (s.read_position == s.fill_end && s.end_of_file) return SI_EOF_CHAR;
+        si_refill();
+    }
     return c;
 }
 
@@ -392,13 +394,13 @@ si_status si_open_copy(const si_level& level) {
     si_push_level();
     auto* buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
     std::memcpy(buffer, level.buffer_start, SI_BLOCK_SIZE);
-    si_stream_entry* entry = si_entry(level.stream);
+    si_stream_entry* entry = si_stream_entry_of(level.stream);
     if (!si_seek_to(entry->descriptor, level.file_offset)) {
         mm_free_vblock(mm_iblock_pool, buffer);
         --si_module.top;
         return SI_SEEK_FAILED;
     }
-    si_take_level(level, buffer - level.buffer_start);
+    si_take_level(level, buffer);
     ++entry->open_count;
     return SI_OK;
 }
@@ -407,10 +409,9 @@ si_status si_open_copy(const si_level& level) {
 si_status si_switch_stream(si_stream h) {
     si_status status = si_close_stream();
     if (status != SI_OK) return status;
-    for (int i = si_module.top; i >= 0; --i) {
-        if (si_module.levels[i].stream == h) return si_open_copy(si_module.levels[i]);
-    }
-    status = si_open_stream(h);
+    int found = si_module.top;
+    while (found >= 0 && si_module.levels[found].stream != h) --found;
+    status = found >= 0 ? si_open_copy(si_module.levels[found]) : si_open_stream(h);
     // The caller still counts on a level of its own: keep one, reading
     // nothing, so that its closing pairs with its opening.
     if (status != SI_OK) si_open_stream(0);
@@ -460,11 +461,12 @@ si_status si_terminate() {
     // Unwind without positioning descriptors: nothing is read any more.
     while (si_module.top >= 0) {
         si_leave_current();
-        si_take_level(si_module.levels[si_module.top--], 0);
+        const si_level& level = si_module.levels[si_module.top--];
+        si_take_level(level, level.buffer_start);
     }
     mm_free_vblock(mm_iblock_pool, si_module.levels);
     for (uint32_t h = 2; h <= si_highest_stream(); ++h) {
-        si_stream_entry* entry = si_entry(static_cast<si_stream>(h));
+        si_stream_entry* entry = si_stream_entry_of(static_cast<si_stream>(h));
         if (entry->open_count > 0 && entry->descriptor >= 0) host_file_close(entry->descriptor);
         entry->descriptor = -1;
         entry->open_count = 0;
@@ -498,7 +500,7 @@ si_status si_open_stream(si_stream h) {
     s.buffer_start = buffer;
     si_reset_buffer();
     si_reset_mark();
-    ++si_entry(h)->open_count;
+    ++si_stream_entry_of(h)->open_count;
     return SI_OK;
 }
 
@@ -507,10 +509,11 @@ si_status si_close_stream() {
     const si_level& level = si_module.levels[si_module.top];
     // Position the resumed stream first, so that a failure leaves the
     // current stream and the stack as they were.
-    if (level.stream != 0 && !si_seek_to(si_entry(level.stream)->descriptor, level.file_offset))
+    if (level.stream != 0 &&
+        !si_seek_to(si_stream_entry_of(level.stream)->descriptor, level.file_offset))
         return SI_SEEK_FAILED;
     si_leave_current();
-    si_take_level(level, 0);
+    si_take_level(level, level.buffer_start);
     --si_module.top;
     return SI_OK;
 }

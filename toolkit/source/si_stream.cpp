@@ -13,16 +13,15 @@ constexpr const char* SI_NULL_STREAM_NAME = "<<null stream>>";
 constexpr const char* SI_STDIN_NAME = "standard input";
 constexpr const char* SI_BAD_STREAM_NAME = "<<bad stream handle>>";
 
-// Separator appended by si_dir_name; every host accepts '/', and Windows
-// builds use its own separator.
+// Separator that si_dir_name appends: the host's own.
 #ifdef _WIN32
 constexpr char SI_DIR_SEPARATOR = '\\';
 #else
 constexpr char SI_DIR_SEPARATOR = '/';
 #endif
 
-// The table grows by 256 entries while the new capacity stays below this,
-// then by 255 once; 65280 entries is the largest table.
+// The table grows by 256 entries (else 255) while the new capacity stays
+// below this bound; growing from 256 that makes 65280 the largest table.
 constexpr uint32_t SI_CAPACITY_BOUND = 65534;
 constexpr uint32_t SI_FIRST_CAPACITY = 256;
 
@@ -110,8 +109,6 @@ void si_streams_create() {
     si_table.entries[0] = {SI_NULL_STREAM_NAME, SI_NULL_STREAM_NAME, -1, 0};
     si_table.entries[1] = {SI_STDIN_NAME, SI_STDIN_NAME, 0, 0};
     si_table.highest = 1;
-    si_table.map_head = nullptr;
-    si_table.map_tail = nullptr;
     si_line_map_clear();
     si_table.started = true;
 }

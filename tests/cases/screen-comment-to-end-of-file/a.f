@@ -1,0 +1,2 @@
+X /* open
+still

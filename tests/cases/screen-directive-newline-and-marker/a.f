@@ -1,0 +1,3 @@
+#define A
+#define B
+   X

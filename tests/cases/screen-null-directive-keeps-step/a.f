@@ -1,0 +1,5 @@
+X
+#
+Y
+#define Q
+Z
