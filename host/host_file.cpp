@@ -67,7 +67,7 @@ int32_t host_file_read(int descriptor, char* buffer, uint32_t count) {
     bool ended = false;
     if (const void* z = std::memchr(buffer, HOST_CTRL_Z, length)) {
         size_t kept = static_cast<size_t>(static_cast<const char*>(z) - buffer);
-        
+        if (::lseek(descriptor, -static_cast<off_t>(length - kept), SEEK_CUR) < 0) return -1;
         length = kept;
         ended = true;
     }
