@@ -10,12 +10,61 @@ struct macro_def;
 struct token_node;
 struct expansion_frame;
 
-// Next significant token of the current directive line.
+// ---------------------------------------------------------------------------
+// Definition and removal (cpp_macro.cpp)
+
+// Next significant token of the current directive line: white space and
+// comments are passed over (setting *whitespace), the text is interned in
+// *value. *error is only ever set: when a comment ran into the end of file.
 void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
                          bool* whitespace, bool* error);
+// #define and #undef; both read the rest of the directive line.
 void cpp_define();
 void cpp_undef();
+// After the '(' of a definition: fills the formals and n_formals of macro.
+void cpp_parse_formals(macro_def* macro);
+// Reading stands just after the name of a macro being defined again. False:
+// the new definition is identical and its line has been read to the end.
+// True: the old definition's lists are freed and reading stands right after
+// the name again, to be read as a fresh definition.
+bool cpp_check_redefinition(macro_def* macro);
+// Appends to the body (whose last node is last, none while empty) the group
+// that a string or character constant naming parameters becomes.
+void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, text_handle handle,
+                        bool whitespace);
+
+// ---------------------------------------------------------------------------
+// Invocation and expansion (cpp_expand.cpp). A stack top is referenced as
+// expansion_frame**: the screener's expansion_top, or a frame's top_of_stack.
 
 // Next token of the expansion whose stack top is *top; the FINISHED node
 // when the stack is exhausted (*top is then null).
 token_node* cpp_expand_next(expansion_frame** top);
+// Next token of frame's actuals_cursor, with the pastes that follow applied.
+token_node* cpp_take_pending(expansion_frame* frame);
+// Next token for argument collection (identifiers never invoked); null when
+// the bottom frame of the stack is exhausted (the stack is left as it is).
+token_node* cpp_next_arg_token(expansion_frame** top);
+// After the name of a function-like macro: the '(' (consumed); null when no
+// token follows or nothing can be looked at without consuming it; or another
+// token (consumed; the caller puts it back with cpp_push_back).
+token_node* cpp_find_lparen(expansion_frame** top);
+// Fills the actuals of frame, a call whose '(' stands in the stack at *top
+// (arguments may run on into the source when *top is the expansion top).
+void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top);
+// The token that pasting left and right gives (a new aux token).
+token_node* cpp_paste(const token_node* left, const token_node* right);
+// The string constant made of the raw actual named by the TOKEN_STRINGIZE
+// node at frame's body cursor; the cursor advances.
+token_node* cpp_stringize(expansion_frame* frame);
+// The constant rebuilt from the group TOKEN_LSTR / TOKEN_LCHR ... at frame's
+// body cursor; the cursor moves past the closing marker. *paste is set when
+// the group holds a TOKEN_LOOKAHEAD.
+token_node* cpp_join_constant(expansion_frame* frame, bool* paste);
+// Puts token back on the stack at *top, to be delivered next.
+void cpp_push_back(expansion_frame** top, token_node* token);
+// frame's actuals_cursor becomes the tokens of actual n (counted from 1).
+void cpp_load_actual(expansion_frame* frame, int n);
+// 0, or the number (from 1) of the parameter of macro that the body
+// identifier node names; cached in the node when it fits.
+int cpp_formal_number(token_node* node, const macro_def* macro);

@@ -306,6 +306,22 @@ TEST_F(PoolTest, FreeListsTakeAnExactFitWholeAndSplitTheSmallestLargerBlockAtIts
     }
 }
 
+TEST_F(PoolTest, ASearchSortsEveryUnsortedBlockAndSplitsTheSmallestClassThatFits) {
+    mm_pool p = open("fit", MM_VARIABLE);
+    void* a = mm_get_vblock(p, 64);
+    void* b = mm_get_vblock(p, 24);
+    void* c = mm_get_vblock(p, 100);
+    consume_room(p);
+    for (void* x : {a, c, b}) mm_free_vblock(p, x);
+    auto at = [](void* x) { return addr(x) - MM_SIZE_WORD; };
+    // 24 is the smallest class that fits; what it leaves is too small to keep.
+    EXPECT_EQ(mm_get_vblock(p, 20), b);
+    EXPECT_EQ(free_blocks(p), (std::vector<free_block>{{at(a), 64, true}, {at(c), 100, true}}));
+    EXPECT_EQ(mm_get_vblock(p, 30), static_cast<char*>(a) + 32);
+    EXPECT_EQ(free_blocks(p), (std::vector<free_block>{{at(c), 100, true}, {at(a), 24, false}}));
+    EXPECT_EQ(p->free_count, 2);
+}
+
 TEST_F(PoolTest, RequestsOf65536OrMoreNeverUseTheFreeLists) {
     mm_pool p = open("big", MM_VARIABLE, 200000);
     void* x = mm_get_vblock(p, 65535);
@@ -317,7 +333,8 @@ TEST_F(PoolTest, RequestsOf65536OrMoreNeverUseTheFreeLists) {
     ASSERT_EQ(p->free_count, 1);
     mm_get_vblock(p, 65536);
     EXPECT_EQ(chunk_count(p), 2);
-    EXPECT_EQ(p->free_count, 1);
+    // The lists were not even searched: the block is still unsorted.
+    EXPECT_EQ(free_blocks(p), (std::vector<free_block>{{addr(x) - MM_SIZE_WORD, 65535, false}}));
     consume_room(p);
     EXPECT_EQ(mm_get_vblock(p, 65535), x);
     EXPECT_EQ(p->free_count, 0);

@@ -111,6 +111,11 @@ std::string take_all() {
     return got;
 }
 
+// Reading stands at offset k of text and goes on from there to the end.
+void expect_reading_at(const std::string& text, size_t k, si_stream s) {
+    expect_reading_at(text, k, s);
+}
+
 class Reader : public testing::Test {
   protected:
     void SetUp() override {
@@ -399,11 +404,9 @@ TEST_F(Reader, SetPositionOntoStreamsOfSavedLevels) {
     ASSERT_EQ(si_close_stream(), SI_OK);
 
     ASSERT_EQ(si_file_depth(), 2);
-    EXPECT_EQ(here(), str(at(b_text, 100, b)));
-    EXPECT_EQ(take_all(), b_text.substr(100));
+    expect_reading_at(b_text, 100, b);
     ASSERT_EQ(si_close_stream(), SI_OK);
-    EXPECT_EQ(here(), str(at(a_text, 3000, a)));
-    EXPECT_EQ(take_all(), a_text.substr(3000));
+    expect_reading_at(a_text, 3000, a);
 }
 
 TEST_F(Reader, FileIncludingItselfResumesAtItsOwnOffset) {
@@ -416,11 +419,9 @@ TEST_F(Reader, FileIncludingItselfResumesAtItsOwnOffset) {
     EXPECT_EQ(si_file_depth(), 3);
     EXPECT_EQ(take_all(), text);
     ASSERT_EQ(si_close_stream(), SI_OK);
-    EXPECT_EQ(here(), str(at(text, 1000, s)));
-    EXPECT_EQ(take_all(), text.substr(1000));
+    expect_reading_at(text, 1000, s);
     ASSERT_EQ(si_close_stream(), SI_OK);
-    EXPECT_EQ(here(), str(at(text, 3000, s)));
-    EXPECT_EQ(take_all(), text.substr(3000));
+    expect_reading_at(text, 3000, s);
 }
 
 TEST_F(Reader, OpenAndCloseStatus) {

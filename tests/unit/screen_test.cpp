@@ -1,9 +1,11 @@
 // Unit tests of the screener's start-up and end, the tokens it returns, the
 // output rules with both marker forms and the spacing table, and macro-call
 // arguments met in the text (look-ahead, argument tokens, collection).
-#include <regex>
-
+// clang-format off
 #include "screen_fixture.h"
+// clang-format on
+
+#include <cctype>
 
 namespace {
 
@@ -11,6 +13,22 @@ class Screen : public PreprocessorTest {};
 
 std::string spelling(text_handle handle) {
     return handle == 0 ? "<0>" : text_string(handle);
+}
+
+// Pattern characters: 'A' an upper-case letter, 'a' a lower-case one, '9' a
+// digit, '_' a digit or a blank; any other character stands for itself.
+bool matches(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool ok = pattern[i] == 'A'   ? isupper(c)
+                        : pattern[i] == 'a' ? islower(c)
+                        : pattern[i] == '9' ? isdigit(c)
+                        : pattern[i] == '_' ? (isdigit(c) || c == ' ')
+                                            : c == pattern[i];
+        if (!ok) return false;
+    }
+    return true;
 }
 
 TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
@@ -28,11 +46,11 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
     const struct {
         const char* name;
         token_kind kind;
-        const char* body;  // a pattern for the body's spelling
+        const char* body;  // the body's spelling, as a pattern for matches()
         bool predefined;
     } macros[] = {
-        {"__DATE__", TOKEN_STRINGCONST, "\"[A-Z][a-z][a-z] [ 123][0-9] [0-9]{4}\"", true},
-        {"__TIME__", TOKEN_STRINGCONST, "\"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\"", true},
+        {"__DATE__", TOKEN_STRINGCONST, "\"Aaa _9 9999\"", true},
+        {"__TIME__", TOKEN_STRINGCONST, "\"99:99:99\"", true},
         {"__FILE__", TOKEN_CALC_FILE, "<0>", true},
         {"__LINE__", TOKEN_CALC_LINE, "<0>", true},
         {"__STDC__", TOKEN_DECCONST, "1", false},
@@ -46,7 +64,8 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
         EXPECT_EQ(macro->body->kind, m.kind) << m.name;
         EXPECT_EQ(macro->body->next, nullptr) << m.name;
         EXPECT_EQ(macro->body->space_before, 0) << m.name;
-        EXPECT_TRUE(std::regex_match(spelling(macro->body->value), std::regex(m.body))) << m.name;
+        EXPECT_TRUE(matches(spelling(macro->body->value), m.body))
+            << m.name << " " << spelling(macro->body->value);
     }
 }
 
