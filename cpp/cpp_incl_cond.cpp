@@ -1,17 +1,437 @@
-// Conditional inclusion directives (placeholder until the conditional
-// module lands: each handler discards the rest of its line).
+// Conditional inclusion: #if, #ifdef, #ifndef, #elif, #else and #endif on
+// the conditional stack, the skipping of groups whose condition is false,
+// and the recording of include guards for files wrapped in one #ifndef.
+#include <string_view>
+
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
+#include "cpp/cpp_screen.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
 
-void cpp_if_directive() { cpp_skip_directive_rest(); }
-void cpp_ifdef_directive() { cpp_skip_directive_rest(); }
-void cpp_ifndef_directive() { cpp_skip_directive_rest(); }
-void cpp_elif_directive() { cpp_skip_directive_rest(); }
-void cpp_else_directive() { cpp_skip_directive_rest(); }
-void cpp_endif_directive() { cpp_skip_directive_rest(); }
-void cpp_skip_group() {}
-void cpp_skip_include_line() { cpp_skip_directive_rest(); }
-void cpp_directive_identifier(token_kind* kind, si_position*, text_handle* handle) {
-    *kind = TOKEN_NEWLINE;
+namespace {
+
+struct cond_state {
+    // Set by a handler that returns without reading the rest of its line,
+    // so that skipping goes on from the middle of that line.
+    bool rest_unread;
+};
+
+cond_state cond;
+
+void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+
+void report_vertical_whitespace(si_position position) {
+    msg_report("vertical whitespace within pp directive", "", position,
+               VERTICAL_WHITESPACE_SEVERITY);
+}
+
+// A new level for an opening directive, at the directive's position.
+cond_entry* open_level() {
+    cond_entry* level = cond_push();
+    level->position = cpp_directive_position;
+    return level;
+}
+
+// Leaves the line end unread after cpp_check_directive_end, which consumed
+// the line feed or, at the end of the file, already gave the end character
+// back.
+void put_back_line_end() {
+    const int c = si_get_char();
+    si_back_up(c == SI_EOF_CHAR ? 1 : 2);
+}
+
+// The level stays open with its text skipped.
+void skip_level(cond_entry* level) {
+    level->local_state = HAVE_NOT_SEEN_TRUE_CONDITION;
+    level->pp_include = 0;
+    cpp_skip_group();
+}
+
+// Opened inside skipped text: nothing of the line is read.
+bool opened_in_skipped_text(cond_entry* level) {
+    if (level->pp_include) return false;
+    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cond.rest_unread = true;
+    return true;
+}
+
+// After #endif of a level opened by a file's leading #ifndef: when only
+// newlines and white space follow up to the end of the file, the file's
+// guard is complete. Reading is set back to the token found.
+void look_for_guard_end() {
+    token_kind kind;
+    si_position position;
+    do {
+        lex_next_token(&kind, &position);
+    } while (kind == TOKEN_NEWLINE || kind == TOKEN_HORIZ_WHITESPACE ||
+             kind == TOKEN_OTHER_WHITESPACE || kind == TOKEN_BSLASH_NL);
+    if (kind == TOKEN_END_OF_FILE) include_guard_table[position.stream].complete = true;
+    si_set_position(position);
+}
+
+// The rest of an #else or #endif line: ignored with endif_comments on,
+// else it must be empty.
+void finish_else_endif_line() {
+    if (endif_comments) {
+        cpp_skip_directive_rest();
+    } else {
+        cpp_check_directive_end();
+    }
+}
+
+// The directives acted on inside a skipped group, compared in place.
+struct skip_directive {
+    std::string_view name;
+    void (*handler)();
+};
+constexpr skip_directive skip_directives[] = {
+    {"endif", cpp_endif_directive}, {"ifndef", cpp_ifndef_directive},
+    {"ifdef", cpp_ifdef_directive}, {"if", cpp_if_directive},
+    {"else", cpp_else_directive},   {"include", cpp_skip_include_line},
+    {"elif", cpp_elif_directive},
+};
+
+void (*skip_handler(std::string_view name))() {
+    for (const skip_directive& d : skip_directives) {
+        if (d.name == name) return d.handler;
+    }
+    return nullptr;
+}
+
+// End of file while skipping. An included file is closed and skipping goes
+// on in the including one (false); at the end of the primary input the end
+// character is left unread (true). given_back: a comment reader already
+// gave it back.
+bool skip_reaches_end_of_file(bool given_back) {
+    if (si_file_depth() > 1) {
+        cpp_close_included_file();
+        return false;
+    }
+    if (!given_back) si_back_up(1);
+    return true;
+}
+
+enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
+
+skip_step skip_rest_of_line() {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                return skip_step::LINE_START;
+            case TOKEN_COMMENT:
+                if (cpp_skip_directive_comment()) break;
+                return skip_reaches_end_of_file(true) ? skip_step::DONE : skip_step::LINE_START;
+            case TOKEN_END_OF_FILE:
+                return skip_reaches_end_of_file(false) ? skip_step::DONE : skip_step::LINE_START;
+            default:
+                break;
+        }
+    }
+}
+
+skip_step skip_line_start() {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_OTHER_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_COMMENT:
+                if (cpp_skip_directive_comment()) break;
+                return skip_reaches_end_of_file(true) ? skip_step::DONE : skip_step::LINE_START;
+            case TOKEN_END_OF_FILE:
+                return skip_reaches_end_of_file(false) ? skip_step::DONE : skip_step::LINE_START;
+            case TOKEN_SHARP:
+                return skip_step::AFTER_SHARP;
+            default:
+                return skip_step::REST_OF_LINE;
+        }
+    }
+}
+
+// A candidate directive name in skipped text; its handler runs when it is
+// one of the conditional directives or #include.
+skip_step skip_directive_name(token_kind kind, si_position position) {
+    const char* text = si_text();
+    uint32_t length = si_text_length();
+    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+        return skip_step::REST_OF_LINE;
+    }
+    void (*handler)() = skip_handler(std::string_view(text, length));
+    if (handler == nullptr) return skip_step::REST_OF_LINE;
+    cpp_directive_position = position;
+    cond.rest_unread = false;
+    handler();
+    if (cpp_inclusion_on()) return skip_step::DONE;
+    return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+}
+
+skip_step skip_after_sharp() {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_COMMENT:
+                if (cpp_skip_directive_comment()) break;
+                return skip_reaches_end_of_file(true) ? skip_step::DONE : skip_step::LINE_START;
+            case TOKEN_OTHER_WHITESPACE:
+                report_vertical_whitespace(position);
+                break;
+            case TOKEN_END_OF_FILE:
+                return skip_reaches_end_of_file(false) ? skip_step::DONE : skip_step::LINE_START;
+            case TOKEN_NEWLINE:
+                return skip_step::LINE_START;
+            case TOKEN_IDENTIFIER:
+            case TOKEN_IDENTIFIER_BNL:
+            case TOKEN_IDENTIFIER_DOL:
+                return skip_directive_name(kind, position);
+            default:
+                return skip_step::REST_OF_LINE;
+        }
+    }
+}
+
+// The argument of a skipped #include that is no header name: the tokens
+// up to and including the newline.
+void skip_include_tokens() {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                return;
+            case TOKEN_END_OF_FILE:
+                si_back_up(1);
+                return;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+bool cpp_inclusion_on() { return cond_top == nullptr || cond_top->pp_include != 0; }
+
+void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
     *handle = 0;
+    for (;;) {
+        lex_next_token(kind, position);
+        switch (*kind) {
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                continue;
+            case TOKEN_COMMENT:
+                if (cpp_skip_directive_comment()) continue;
+                *kind = TOKEN_END_OF_FILE;
+                si_get_position(position);
+                return;
+            case TOKEN_OTHER_WHITESPACE:
+                report_vertical_whitespace(*position);
+                continue;
+            case TOKEN_NEWLINE:
+            case TOKEN_END_OF_FILE:
+                si_back_up(1);
+                return;
+            case TOKEN_IDENTIFIER:
+            case TOKEN_IDENTIFIER_BNL:
+            case TOKEN_IDENTIFIER_DOL: {
+                const char* text = si_text();
+                uint32_t length = si_text_length();
+                if (*kind == TOKEN_IDENTIFIER_DOL &&
+                    cpp_split_dollar(text, length, *position) == ERROR_TOKEN) {
+                    *kind = ERROR_TOKEN;
+                    return;
+                }
+                *kind = TOKEN_IDENTIFIER;
+                *handle = text_enter(text, length);
+                return;
+            }
+            default:
+                return;
+        }
+    }
+}
+
+void cpp_if_directive() {
+    cond_entry* level = open_level();
+    if (opened_in_skipped_text(level)) return;
+    if (cpp_evaluate_condition()) {
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        return;
+    }
+    cpp_check_directive_end();
+    put_back_line_end();
+    skip_level(level);
+}
+
+void cpp_ifdef_directive() {
+    cond_entry* level = open_level();
+    if (opened_in_skipped_text(level)) return;
+    token_kind kind;
+    si_position position;
+    text_handle name;
+    cpp_directive_identifier(&kind, &position, &name);
+    if (kind != TOKEN_IDENTIFIER) {
+        // The rest of the line is skipped with the group.
+        warn("ifdef argument is not an identifier", position);
+        skip_level(level);
+        return;
+    }
+    cpp_check_directive_end();
+    if (macro_lookup(name) != nullptr) {
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        return;
+    }
+    put_back_line_end();
+    skip_level(level);
+}
+
+void cpp_ifndef_directive() {
+    cond_entry* level = open_level();
+    if (opened_in_skipped_text(level)) return;
+    token_kind kind;
+    si_position position;
+    text_handle name;
+    cpp_directive_identifier(&kind, &position, &name);
+    if (kind != TOKEN_IDENTIFIER) {
+        // Unlike #ifdef, the group is included.
+        warn("ifndef argument is not an identifier", position);
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        cpp_check_directive_end();
+        return;
+    }
+    if (at_file_start) {
+        level->first_in_file = 1;
+        include_guard_table[position.stream].guard_macro = name;
+    }
+    cpp_check_directive_end();
+    if (macro_lookup(name) == nullptr) {
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        return;
+    }
+    put_back_line_end();
+    skip_level(level);
+}
+
+void cpp_elif_directive() {
+    cond_entry* level = cond_top;
+    if (level == nullptr || level->local_state == SAW_ELSE) {
+        warn("out of place 'elif' directive ignored", cpp_directive_position);
+        cpp_skip_directive_rest();
+        return;
+    }
+    if (level->pp_include) {
+        // A group of the chain was taken: the rest is skipped unevaluated.
+        level->pp_include = 0;
+        cpp_skip_group();
+        return;
+    }
+    if (level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
+        cond.rest_unread = true;
+        return;
+    }
+    if (cpp_evaluate_condition()) {
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        level->pp_include = 1;
+        return;
+    }
+    cpp_check_directive_end();
+}
+
+void cpp_else_directive() {
+    cond_entry* level = cond_top;
+    if (level == nullptr || level->local_state == SAW_ELSE) {
+        warn("out of place 'else' directive ignored", cpp_directive_position);
+        cpp_skip_directive_rest();
+        return;
+    }
+    const bool was_included = level->pp_include != 0;
+    const bool seen_true = level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    level->local_state = SAW_ELSE;
+    if (!seen_true) {
+        level->pp_include = 1;
+        finish_else_endif_line();
+        return;
+    }
+    if (!was_included) {
+        cond.rest_unread = true;
+        return;
+    }
+    level->pp_include = 0;
+    if (!endif_comments) {
+        cpp_check_directive_end();
+        put_back_line_end();
+    }
+    cpp_skip_group();
+}
+
+void cpp_endif_directive() {
+    cond_entry* level = cond_top;
+    if (level == nullptr) {
+        warn("out of place 'endif' directive ignored", cpp_directive_position);
+        cpp_skip_directive_rest();
+        return;
+    }
+    finish_else_endif_line();
+    if (level->first_in_file) look_for_guard_end();
+    cond_pop();
+}
+
+void cpp_skip_group() {
+    skip_step step = skip_step::REST_OF_LINE;
+    for (;;) {
+        switch (step) {
+            case skip_step::REST_OF_LINE:
+                step = skip_rest_of_line();
+                break;
+            case skip_step::LINE_START:
+                step = skip_line_start();
+                break;
+            case skip_step::AFTER_SHARP:
+                step = skip_after_sharp();
+                break;
+            case skip_step::DONE:
+                return;
+        }
+    }
+}
+
+void cpp_skip_include_line() {
+    const int c = cpp_include_first_char();
+    if (c == SI_EOF_CHAR) {
+        si_back_up(1);
+        return;
+    }
+    if (c == '\n') return;
+    if (c == '"' || c == '<') {
+        // Read as a header name, so that an apostrophe in it starts no
+        // character constant.
+        cpp_read_header_name(c == '<');
+        cpp_skip_directive_rest();
+        return;
+    }
+    si_back_up(1);
+    skip_include_tokens();
 }

@@ -28,6 +28,11 @@ void host_console_event(int signal_number);
 // than `length` characters (terminator included) is reported and refused.
 bool host_search_include_env(const char* file_name, size_t length, char* result);
 
+// True when the file system reports attributes for path: an existing file
+// or directory (the include search tries both; a directory then fails to
+// open and the search goes on).
+bool host_path_exists(const char* path);
+
 // Writes the directory for temporary files, ending in '/', into buffer; on
 // failure (it does not fit in `length` characters) reports and leaves the
 // buffer empty.

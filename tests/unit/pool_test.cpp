@@ -421,8 +421,8 @@ TEST_F(PoolTest, OpenAndCloseKeepTheListOfOpenPools) {
     mm_initialize();
     EXPECT_EQ(mm_iblock_pool, iblock);
     const int32_t open_before = mm_state.open_count;
-    // Only the low 8 bits of the options count: this is an ordinary pool.
-    mm_pool a = mm_open_pool(nullptr, 8, MM_DEFAULT_CHUNK, MM_INTERNAL << 8);
+    // Option bits other than the two known ones are accepted and ignored.
+    mm_pool a = mm_open_pool(nullptr, 8, MM_DEFAULT_CHUNK, 0x1C1);
     mm_pool b = mm_open_pool("b", MM_VARIABLE, MM_DEFAULT_CHUNK, 0xFF & ~MM_INTERNAL);
     EXPECT_STREQ(a->name, "UNNAMED");
     EXPECT_EQ(a->is_internal, 0);

@@ -113,7 +113,8 @@ std::string take_all() {
 
 // Reading stands at offset k of text and goes on from there to the end.
 void expect_reading_at(const std::string& text, size_t k, si_stream s) {
-    expect_reading_at(text, k, s);
+    EXPECT_EQ(here(), str(at(text, k, s)));
+    EXPECT_EQ(take_all(), text.substr(k));
 }
 
 class Reader : public testing::Test {
@@ -159,19 +160,10 @@ TEST(HostFile, TextModeReads) {
         {"cr-cr-lf", "a\r\r\nb", 2, "a\r\nb", 5},
         {"cr-alone", "\r", 1, "\r", 1},
         {"cr-at-file-end", "ab\r", 3, "ab\r", 3},
-        {"ctrl-z-ends",
-         "ab\ncd\x1a"
-         "ef\n",
-         64, "ab\ncd", 5},
-        {"ctrl-z-in-later-block",
-         "abcd\x1a"
-         "ef",
-         2, "abcd", 4},
-        {"ctrl-z-first",
-         "\x1a"
-         "abc",
-         64, "", 0},
-        {"cr-before-ctrl-z", "a\r\x1a\n", 64, "a\r", 2},
+        {"ctrl-z-ends", "ab\ncd\032ef\n", 64, "ab\ncd", 5},
+        {"ctrl-z-in-later-block", "abcd\032ef", 2, "abcd", 4},
+        {"ctrl-z-first", "\032abc", 64, "", 0},
+        {"cr-before-ctrl-z", "a\r\032\n", 64, "a\r", 2},
     };
     const std::string name = dir_name() + "/host_" + std::to_string(getpid());
     for (const auto& c : cases) {
@@ -216,10 +208,7 @@ TEST_F(Reader, DeliversEveryCharacterThenTheEndCharacter) {
         {"many-refills", mixed_lines(10000), mixed_lines(10000)},
         {"crlf-at-2048-and-1024-reads", crlf_at_boundaries,
          std::string(2047, 'x') + "\n" + std::string(1023, 'y') + "\n" + mixed_lines(3000) + "\nz"},
-        {"ctrl-z",
-         "ab\ncd\x1a"
-         "ef\n",
-         "ab\ncd"},
+        {"ctrl-z", "ab\ncd\032ef\n", "ab\ncd"},
     };
     for (const auto& c : cases) {
         si_stream s = open_file(c.raw);

@@ -33,7 +33,8 @@ static_assert((MM_ALIGN & (MM_ALIGN - 1)) == 0, "alignment modulus must be a pow
 struct mm_chunk {
     mm_chunk* next;         // next older chunk of the pool
     uintptr_t chunk_bound;  // end of the usable area; holds MM_CHUNK_MAGIC
-    uint32_t alloc;         // blocks currently handed out from this chunk
+    uint32_t alloc;         // blocks currently handed out from this chunk; 32 bits,
+                            // since a large chunk may hold over 65535 small blocks
 };
 
 // A free f-block: its first two words.

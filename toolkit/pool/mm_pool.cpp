@@ -145,15 +145,15 @@ size_t mm_format(char* out, const char* templ, const mm_arg* args, size_t count)
             w.put(*s);
             continue;
         }
-        const char spec = *++s;
-        if (spec == '\0') {
+        const char conv = *++s;
+        if (conv == '\0') {
             w.put('*');
             break;
         }
         const mm_arg* a = nullptr;
-        if (spec == 's' || spec == 'd' || spec == 'S' || spec == 'A' || spec == 'P') a = take();
+        if (conv == 's' || conv == 'd' || conv == 'S' || conv == 'A' || conv == 'P') a = take();
         const uint64_t value = a != nullptr ? a->value : 0;
-        switch (spec) {
+        switch (conv) {
             case 's':
                 w.put(a != nullptr && a->tag == mm_arg::TEXT && a->text != nullptr ? a->text
                                                                                    : "NULL STRING");

@@ -95,7 +95,8 @@ void si_reset_mark() {
 }
 
 void si_release_text_block() {
-    if (si_state.text_area != si_static_text) mm_free_vblock(mm_iblock_pool, si_state.text_area);
+    if (si_state.text_area != nullptr && si_state.text_area != si_static_text)
+        mm_free_vblock(mm_iblock_pool, si_state.text_area);
     si_state.text_area = si_static_text;
 }
 
@@ -477,7 +478,6 @@ si_status si_terminate() {
     si_module = si_reader_module{};
     si_state = si_reader{};
     si_state.descriptor = -1;
-    si_state.text_area = si_static_text;
     return SI_OK;
 }
 
