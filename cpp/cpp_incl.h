@@ -6,16 +6,27 @@
 
 #include "toolkit/lex/lex_kinds.h"
 
-// Conditional inclusion.
+// Conditional inclusion. The six handlers start just after the directive
+// name (cpp_directive_position holds its position); each either reads its
+// line to the end or leaves the line feed unread, as the screener expects.
 void cpp_if_directive();
 void cpp_ifdef_directive();
 void cpp_ifndef_directive();
 void cpp_elif_directive();
 void cpp_else_directive();
 void cpp_endif_directive();
+// Skips lines until a conditional directive makes text included again (or
+// the primary input ends, its end character left unread). Interns nothing
+// and looks up no macro; included files that end meanwhile are closed.
 void cpp_skip_group();
+// An #include met while skipping: its argument is read and dropped.
 void cpp_skip_include_line();
+// Next significant token of a directive line: TOKEN_IDENTIFIER with its
+// interned text in *handle, TOKEN_NEWLINE or TOKEN_END_OF_FILE (given back,
+// unread), or any other kind with *handle 0.
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle);
+// Text is passed on: no conditional is open or the innermost one includes.
+bool cpp_inclusion_on();
 
 // #include and the header search.
 
@@ -31,7 +42,12 @@ extern char include_path[CPP_HEADER_NAME_SIZE];
 extern bool header_name_too_long;
 
 void cpp_include_directive();
+// First character of an #include argument after blanks, splices and
+// comments (cpp_incl_header.cpp). SI_EOF_CHAR at the end of the file, the
+// end character then consumed like any other, so the caller gives it back.
 int cpp_include_first_char();
+// After the opening delimiter: reads the name into header_name up to the
+// closing one (consumed), or up to a line end that it leaves unread.
 void cpp_read_header_name(bool angle);
 // The argument does not begin with a quote or '<': a macro must produce the
 // name. True with header_name filled and *angle set to its form.

@@ -46,10 +46,17 @@ void put_back_line_end() {
     si_back_up(c == SI_EOF_CHAR ? 1 : 2);
 }
 
-// The level stays open with its text skipped.
-void skip_level(cond_entry* level) {
+// The level's text is to be skipped: no group of it has been taken yet.
+void exclude(cond_entry* level) {
     level->local_state = HAVE_NOT_SEEN_TRUE_CONDITION;
     level->pp_include = 0;
+}
+
+// The rest of the opening line must be empty; then the group is skipped.
+void skip_after_line(cond_entry* level) {
+    exclude(level);
+    cpp_check_directive_end();
+    put_back_line_end();
     cpp_skip_group();
 }
 
@@ -281,9 +288,7 @@ void cpp_if_directive() {
         level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
-    cpp_check_directive_end();
-    put_back_line_end();
-    skip_level(level);
+    skip_after_line(level);
 }
 
 void cpp_ifdef_directive() {
@@ -296,16 +301,16 @@ void cpp_ifdef_directive() {
     if (kind != TOKEN_IDENTIFIER) {
         // The rest of the line is skipped with the group.
         warn("ifdef argument is not an identifier", position);
-        skip_level(level);
+        exclude(level);
+        cpp_skip_group();
         return;
     }
+    if (macro_lookup(name) == nullptr) {
+        skip_after_line(level);
+        return;
+    }
+    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cpp_check_directive_end();
-    if (macro_lookup(name) != nullptr) {
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-        return;
-    }
-    put_back_line_end();
-    skip_level(level);
 }
 
 void cpp_ifndef_directive() {
@@ -326,13 +331,12 @@ void cpp_ifndef_directive() {
         level->first_in_file = 1;
         include_guard_table[position.stream].guard_macro = name;
     }
-    cpp_check_directive_end();
-    if (macro_lookup(name) == nullptr) {
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    if (macro_lookup(name) != nullptr) {
+        skip_after_line(level);
         return;
     }
-    put_back_line_end();
-    skip_level(level);
+    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cpp_check_directive_end();
 }
 
 void cpp_elif_directive() {

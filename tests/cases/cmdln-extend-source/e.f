@@ -1,0 +1,2 @@
+#undef A                                                                       junk
+      X = 1
