@@ -87,32 +87,13 @@ void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position,
             case TOKEN_DECCONST_BNL:
             case TOKEN_FLOATCONST_BNL:
             case TOKEN_PPNUM_BNL:
-                // A splice stays in the text; the kind is the plain one.
-                *kind = cpp_plain_kind(*kind);
-                *handle = text_enter(si_text(), si_text_length());
-                return;
             case TOKEN_CHARCONST:
             case TOKEN_STRINGCONST:
             case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                if (*kind == TOKEN_CHARCONST_BNL || *kind == TOKEN_STRINGCONST_BNL) {
-                    cpp_constant_splices(text, length);
-                } else if (string_trigraphs) {
-                    cpp_constant_trigraphs(text, length);
-                }
-                *kind = cpp_plain_kind(*kind);
-                *handle = text_enter(text, length);
+            case TOKEN_STRINGCONST_BNL:
+            case TOKEN_IDENTIFIER_DOL:
+                *handle = cpp_intern_lexeme(*kind, *position);
                 return;
-            }
-            case TOKEN_IDENTIFIER_DOL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                *kind = cpp_split_dollar(text, length, *position);
-                *handle = text_enter(text, length);
-                return;
-            }
             case TOKEN_SHARP:
             case TOKEN_SHARP_SHARP:
             case TOKEN_TRI_BSLASH:
@@ -186,7 +167,9 @@ struct actual_builder {
     }
 };
 
-void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+void warn(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
 
 }  // namespace
 

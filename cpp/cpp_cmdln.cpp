@@ -5,7 +5,6 @@
 #include "cpp/cpp_cmdln.h"
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -87,7 +86,6 @@ void report_argument(msg_number number, const char* argument) {
 
 // strtol clamped to the 32 bits that the values it feeds hold.
 int32_t to_int32(const char* text, int base) {
-    errno = 0;
     long value = strtol(text, nullptr, base);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
@@ -530,7 +528,8 @@ bool second_pass() {
 // Closes the definitions file, screens it (each line leaves one newline in
 // the output) and removes it. The next file read starts with FIRST_TOKEN.
 bool screen_definitions() {
-    bool written = fclose(cmdln.definitions) == 0;
+    bool written = !ferror(cmdln.definitions);
+    written = fclose(cmdln.definitions) == 0 && written;
     cmdln.definitions = nullptr;
     si_stream stream = 0;
     if (!written || si_lookup_stream(temp_name, &stream) != SI_OK ||
@@ -595,7 +594,10 @@ bool open_standard_input_copy(si_stream* input) {
         memcpy(cmdln.input_name, temp_name, sizeof cmdln.input_name);
         ok = open_input(cmdln.input_name, input);
     }
-    if (!ok) fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
+    if (!ok) {
+        const char* name = temp_name[0] != '\0' ? temp_name : cmdln.attempted;
+        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", name);
+    }
     return ok;
 }
 

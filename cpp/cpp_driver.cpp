@@ -22,11 +22,18 @@ void write_banner() {
 }
 
 // A completed run ends with 2 when an error or worse was reported, else 0.
-int completed_run_status() { return fe_highest_severity >= MSG_ERROR ? 2 : 0; }
+int completed_run_status() {
+    return fe_highest_severity >= MSG_ERROR ? 2 : 0;
+}
 
 }  // namespace
 
 int cpp_main(int argc, char** argv) {
+    // The preprocessed text is the bulk of the program's writing; a larger
+    // buffer on standard output, set before anything is written to it,
+    // means fewer system calls and changes nothing else.
+    static char output_buffer[1 << 16];
+    setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     host_install_hooks();
     fe_initialize();
     lex_initialize();

@@ -2,13 +2,14 @@
 // by a macro), the header search through the directory lists and the
 // `include` variable, include guards that keep a file from being opened
 // again, and the current include directory that follows the file being read.
+#include "cpp/cpp_incl.h"
+
 #include <cstring>
 #include <string>
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_expr.h"
-#include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
 #include "host/host.h"
@@ -29,9 +30,13 @@ struct incl_state {
 };
 incl_state incl;
 
-void warn(const char* text) { msg_report(text, "", cpp_directive_position, MSG_WARNING); }
+void warn(const char* text) {
+    msg_report(text, "", cpp_directive_position, MSG_WARNING);
+}
 
-void error(const char* text) { msg_report(text, "", cpp_directive_position, MSG_ERROR); }
+void error(const char* text) {
+    msg_report(text, "", cpp_directive_position, MSG_ERROR);
+}
 
 // Appending keeps header_name terminated; a character that does not fit is
 // dropped and the name marked too long, so the search refuses it.
@@ -46,7 +51,9 @@ void name_append(const char* text, uint32_t length) {
     header_name[incl.name_length] = '\0';
 }
 
-void name_append_char(char c) { name_append(&c, 1); }
+void name_append_char(char c) {
+    name_append(&c, 1);
+}
 
 void name_append_handle(text_handle handle) {
     if (handle != 0) name_append(text_string(handle), text_length(handle));
@@ -96,7 +103,8 @@ macro_def* identifier_macro(token_kind kind, si_position position) {
     }
     const char* text = si_text();
     uint32_t length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) != TOKEN_IDENTIFIER) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(text, length, position) != TOKEN_IDENTIFIER) {
         return nullptr;
     }
     return macro_lookup(text_enter(text, length));
@@ -147,15 +155,21 @@ bool continue_from_expansion(const token_node* token, bool angle) {
         expansion_must_end(true);
         return true;
     }
-    if ((angle && is_greater_compound(token->kind)) || (!angle && token->kind == TOKEN_STRINGCONST)) {
+    if ((angle && is_greater_compound(token->kind)) ||
+        (!angle && token->kind == TOKEN_STRINGCONST)) {
         illegal_after_name();
         return true;
     }
     if (is_copied_by_character(token->kind, angle)) {
         switch (append_up_to(token->value, 0, close)) {
-            case delimiter_at::LAST: expansion_must_end(true); return true;
-            case delimiter_at::EARLIER: illegal_after_name(); return true;
-            case delimiter_at::NOT_FOUND: return false;
+            case delimiter_at::LAST:
+                expansion_must_end(true);
+                return true;
+            case delimiter_at::EARLIER:
+                illegal_after_name();
+                return true;
+            case delimiter_at::NOT_FOUND:
+                return false;
         }
     }
     name_append_handle(token->value);
@@ -201,12 +215,15 @@ bool continue_from_line(bool angle) {
     }
     if (is_copied_by_character(kind, angle)) {
         switch (append_up_to(handle, 0, close)) {
-            case delimiter_at::LAST: cpp_check_directive_end_expanding(); return true;
+            case delimiter_at::LAST:
+                cpp_check_directive_end_expanding();
+                return true;
             case delimiter_at::EARLIER:
                 warn("illegal characters after header name");
                 cpp_skip_directive_rest();
                 return true;
-            case delimiter_at::NOT_FOUND: return false;
+            case delimiter_at::NOT_FOUND:
+                return false;
         }
     }
     name_append_handle(handle);
@@ -219,9 +236,15 @@ bool continue_from_line(bool angle) {
 bool name_from_opening_token(const token_node* token, bool angle) {
     name_start("", 0);
     switch (append_up_to(token->value, 1, angle ? '>' : '"')) {
-        case delimiter_at::LAST: expansion_must_end(false); break;
-        case delimiter_at::EARLIER: illegal_after_name(); break;
-        case delimiter_at::NOT_FOUND: cpp_header_name_continue(angle, incl.name_length); break;
+        case delimiter_at::LAST:
+            expansion_must_end(false);
+            break;
+        case delimiter_at::EARLIER:
+            illegal_after_name();
+            break;
+        case delimiter_at::NOT_FOUND:
+            cpp_header_name_continue(angle, incl.name_length);
+            break;
     }
     return true;
 }
@@ -496,8 +519,14 @@ bool cpp_enter_include_file(const char* path, si_stream stream) {
     return true;
 }
 
-bool cpp_file_exists(const char* path) { return host_path_exists(path); }
+bool cpp_file_exists(const char* path) {
+    return host_path_exists(path);
+}
 
-void cpp_include_dir_enter(const char* path) { set_current_directory(path); }
+void cpp_include_dir_enter(const char* path) {
+    set_current_directory(path);
+}
 
-void cpp_include_dir_restore() { set_current_directory(si_stream_name(si_state.stream)); }
+void cpp_include_dir_restore() {
+    set_current_directory(si_stream_name(si_state.stream));
+}

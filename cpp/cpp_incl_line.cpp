@@ -79,7 +79,9 @@ void set_file_name(text_handle handle) {
     if (file_incl_top != nullptr) file_incl_top->filename = handle;
 }
 
-bool is_wide(text_handle handle) { return text_string(handle)[0] == 'L'; }
+bool is_wide(text_handle handle) {
+    return text_string(handle)[0] == 'L';
+}
 
 // A string operand as the file name; a wide one is refused (reported at
 // position, the rest of the line skipped). True when it was taken.
@@ -217,12 +219,13 @@ void pragma_string(text_handle handle, si_position position) {
         return;
     }
     const char* rest = body + 1;
-    const char* first_eq = static_cast<const char*>(memchr(rest, '=', static_cast<size_t>(end - rest)));
+    const char* first_eq =
+        static_cast<const char*>(memchr(rest, '=', static_cast<size_t>(end - rest)));
     const char* from = every_function;
     const char* to = every_function + sizeof every_function - 1;
     if (first_eq != nullptr) {
-        const char* next_eq =
-            static_cast<const char*>(memchr(first_eq + 1, '=', static_cast<size_t>(end - first_eq - 1)));
+        const char* next_eq = static_cast<const char*>(
+            memchr(first_eq + 1, '=', static_cast<size_t>(end - first_eq - 1)));
         const char* stop = next_eq != nullptr ? next_eq : end;
         if (stop > first_eq + 1) {
             from = first_eq + 1;

@@ -76,7 +76,9 @@ uint32_t remove_splices(const char* text, uint32_t length) {
 
 // A constant longer than work_buffer is left as read: both rewrites only
 // shorten, so anything that fits is rewritten in full and nothing is cut.
-bool fits_work_buffer(uint32_t length) { return length <= WORK_BUFFER_SIZE; }
+bool fits_work_buffer(uint32_t length) {
+    return length <= WORK_BUFFER_SIZE;
+}
 
 // States of the comment reader. BODY reads up to the next '*'; the others
 // recognise a closing "*/" that a splice (backslash or "??/" and a line
@@ -93,23 +95,31 @@ enum comment_class : uint8_t { CC_SLASH, CC_STAR, CC_BSLASH, CC_NEWLINE, CC_QUES
 
 constexpr comment_class comment_class_of(int c) {
     switch (c) {
-        case '/': return CC_SLASH;
-        case '*': return CC_STAR;
-        case '\\': return CC_BSLASH;
-        case '\n': return CC_NEWLINE;
-        case '?': return CC_QUESTION;
-        default: return CC_OTHER;
+        case '/':
+            return CC_SLASH;
+        case '*':
+            return CC_STAR;
+        case '\\':
+            return CC_BSLASH;
+        case '\n':
+            return CC_NEWLINE;
+        case '?':
+            return CC_QUESTION;
+        default:
+            return CC_OTHER;
     }
 }
 
 // Next state by state and character class.
 constexpr comment_state comment_next[5][6] = {
-    //             /                  *           \                  LF          ?              other
+    //             /                  *           \                  LF          ? other
     /* BODY */ {COMMENT_BODY, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY},
-    /* *    */ {COMMENT_END, AFTER_STAR, AFTER_STAR_BSLASH, COMMENT_BODY, AFTER_STAR_Q, COMMENT_BODY},
+    /* *    */
+    {COMMENT_END, AFTER_STAR, AFTER_STAR_BSLASH, COMMENT_BODY, AFTER_STAR_Q, COMMENT_BODY},
     /* *\   */ {COMMENT_BODY, AFTER_STAR, COMMENT_BODY, AFTER_STAR, COMMENT_BODY, COMMENT_BODY},
     /* *?   */ {COMMENT_BODY, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, AFTER_STAR_QQ, COMMENT_BODY},
-    /* *??  */ {AFTER_STAR_BSLASH, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY},
+    /* *??  */
+    {AFTER_STAR_BSLASH, AFTER_STAR, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY, COMMENT_BODY},
 };
 
 // Collects written comment characters so that they reach the output in
@@ -143,7 +153,10 @@ bool read_comment_body(FILE* out, bool report_eof) {
         const int c = si_get_char();
         if (c == SI_EOF_CHAR) {
             writer.flush();
-            if (report_eof) msg_report("end of file reached inside a comment", "", si_null_position, MSG_WARNING);
+            if (report_eof) {
+                msg_report("end of file reached inside a comment", "", si_null_position,
+                           MSG_WARNING);
+            }
             si_back_up(1);
             return false;
         }
@@ -182,7 +195,8 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
     if (dollar == nullptr) return TOKEN_IDENTIFIER;
     const uint32_t kept = static_cast<uint32_t>(static_cast<const char*>(dollar) - text);
     if (kept == 0) {
-        // '$' alone becomes an error token; the lexer reads what follows again.
+        // A leading '$' becomes an error token; the lexer reads what follows
+        // it again.
         si_set_position(position);
         si_get_char();
         length = 1;
@@ -197,6 +211,33 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
     return TOKEN_IDENTIFIER;
 }
 
+text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
+    const char* text = si_text();
+    uint32_t length = si_text_length();
+    switch (kind) {
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+            if (string_trigraphs) cpp_constant_trigraphs(text, length);
+            break;
+        case TOKEN_CHARCONST_BNL:
+        case TOKEN_STRINGCONST_BNL:
+            cpp_constant_splices(text, length);
+            break;
+        case TOKEN_IDENTIFIER_DOL:
+            kind = cpp_split_dollar(text, length, position);
+            break;
+        default:
+            break;
+    }
+    kind = cpp_plain_kind(kind);
+    return text_enter(text, length);
+}
+
+void cpp_report_vertical_whitespace(si_position position) {
+    msg_report("vertical whitespace within pp directive", "", position,
+               VERTICAL_WHITESPACE_SEVERITY);
+}
+
 bool cpp_copy_comment() {
     if (output_file != nullptr) {
         if (output_comments) {
@@ -208,9 +249,13 @@ bool cpp_copy_comment() {
     return read_comment_body(output_comments ? output_file : nullptr, true);
 }
 
-bool cpp_skip_directive_comment() { return read_comment_body(nullptr, true); }
+bool cpp_skip_directive_comment() {
+    return read_comment_body(nullptr, true);
+}
 
-bool cpp_skip_comment_quietly() { return read_comment_body(nullptr, false); }
+bool cpp_skip_comment_quietly() {
+    return read_comment_body(nullptr, false);
+}
 
 void cpp_check_directive_end() {
     for (;;) {
@@ -231,8 +276,7 @@ void cpp_check_directive_end() {
                 si_back_up(1);
                 return;
             case TOKEN_OTHER_WHITESPACE:
-                msg_report("vertical whitespace within pp directive", "", position,
-                           VERTICAL_WHITESPACE_SEVERITY);
+                cpp_report_vertical_whitespace(position);
                 cpp_skip_directive_rest();
                 return;
             default:
@@ -314,22 +358,13 @@ void cpp_check_directive_end_expanding() {
                 if (!cpp_skip_directive_comment()) return;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                if (!reported) {
-                    msg_report("vertical whitespace within pp directive", "", position,
-                               VERTICAL_WHITESPACE_SEVERITY);
-                }
+                if (!reported) cpp_report_vertical_whitespace(position);
                 break;
             case TOKEN_IDENTIFIER:
             case TOKEN_IDENTIFIER_BNL:
             case TOKEN_IDENTIFIER_DOL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                if (kind == TOKEN_IDENTIFIER_DOL &&
-                    cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
-                    illegal(position);
-                    break;
-                }
-                if (!directive_tail_macro_is_empty(text_enter(text, length), position)) {
+                const text_handle name = cpp_intern_lexeme(kind, position);
+                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(name, position)) {
                     illegal(position);
                 }
                 break;

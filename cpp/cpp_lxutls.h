@@ -11,15 +11,24 @@
 // as part of the text: the plain kind of each _BNL kind, others unchanged.
 constexpr token_kind cpp_plain_kind(token_kind kind) {
     switch (kind) {
-        case TOKEN_IDENTIFIER_BNL: return TOKEN_IDENTIFIER;
-        case TOKEN_OCTCONST_BNL: return TOKEN_OCTCONST;
-        case TOKEN_HEXCONST_BNL: return TOKEN_HEXCONST;
-        case TOKEN_DECCONST_BNL: return TOKEN_DECCONST;
-        case TOKEN_FLOATCONST_BNL: return TOKEN_FLOATCONST;
-        case TOKEN_PPNUM_BNL: return TOKEN_PPNUM;
-        case TOKEN_CHARCONST_BNL: return TOKEN_CHARCONST;
-        case TOKEN_STRINGCONST_BNL: return TOKEN_STRINGCONST;
-        default: return kind;
+        case TOKEN_IDENTIFIER_BNL:
+            return TOKEN_IDENTIFIER;
+        case TOKEN_OCTCONST_BNL:
+            return TOKEN_OCTCONST;
+        case TOKEN_HEXCONST_BNL:
+            return TOKEN_HEXCONST;
+        case TOKEN_DECCONST_BNL:
+            return TOKEN_DECCONST;
+        case TOKEN_FLOATCONST_BNL:
+            return TOKEN_FLOATCONST;
+        case TOKEN_PPNUM_BNL:
+            return TOKEN_PPNUM;
+        case TOKEN_CHARCONST_BNL:
+            return TOKEN_CHARCONST;
+        case TOKEN_STRINGCONST_BNL:
+            return TOKEN_STRINGCONST;
+        default:
+            return kind;
     }
 }
 
@@ -34,6 +43,18 @@ void cpp_constant_splices(const char*& text, uint32_t& length);
 // one-character ERROR_TOKEN holding '$') and shortens length; reading is
 // moved back so that the lexer reads the rest again.
 token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position position);
+
+// Interns the spelling of the token just read (si_text) as its kind needs:
+// an identifier or number with a splice keeps its text and takes the plain
+// kind; a character or string constant has its trigraphs replaced (with
+// string_trigraphs on) or, holding a splice, its splices removed and takes
+// the plain kind; an identifier with '$' goes through cpp_split_dollar and
+// may become a one-character ERROR_TOKEN. Any other kind is interned as
+// read. kind is updated; the handle is returned.
+text_handle cpp_intern_lexeme(token_kind& kind, si_position position);
+
+// Reports "vertical whitespace within pp directive" at position.
+void cpp_report_vertical_whitespace(si_position position);
 
 // After TOKEN_COMMENT: copy (or blank) the comment body; false at end of
 // input (reported, and the end character is given back).

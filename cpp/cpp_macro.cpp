@@ -41,7 +41,9 @@ macro_token take(macro_def* macro) {
     return t;
 }
 
-void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+void warn(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
 
 // A definition error: reported at position, and the macro marked.
 void defn_error(macro_def* macro, const char* text, si_position position) {
@@ -49,7 +51,9 @@ void defn_error(macro_def* macro, const char* text, si_position position) {
     macro->error_in_defn = 1;
 }
 
-bool is_line_end(token_kind kind) { return kind == TOKEN_NEWLINE || kind == TOKEN_END_OF_FILE; }
+bool is_line_end(token_kind kind) {
+    return kind == TOKEN_NEWLINE || kind == TOKEN_END_OF_FILE;
+}
 
 bool spelled(text_handle handle, std::string_view text) {
     return std::string_view(text_string(handle), text_length(handle)) == text;
@@ -64,16 +68,6 @@ bool is_formal(const macro_def* macro, text_handle name) {
         if (f->value == name) return true;
     }
     return false;
-}
-
-// Number (from 1, declaration order) of the parameter spelled name, or 0.
-// The formals list holds the last parameter first.
-int formal_number_of(const macro_def* macro, text_handle name) {
-    int distance = 0;
-    for (const token_node* f = macro->formals; f != nullptr; f = f->next, ++distance) {
-        if (f->value == name) return macro->n_formals - distance;
-    }
-    return 0;
 }
 
 // Links node at the end of macro's body, whose last node is last.
@@ -119,7 +113,7 @@ void add_formal(macro_def* macro, const macro_token& t, int& count) {
 // misplaced operator. Returns the token to go on with.
 macro_token body_sharp(macro_def* macro, token_node*& last, const macro_token& hash) {
     macro_token p = take(macro);
-    const int n = p.kind == TOKEN_IDENTIFIER ? formal_number_of(macro, p.value) : 0;
+    const int n = p.kind == TOKEN_IDENTIFIER ? cpp_parameter_number(macro, p.value) : 0;
     if (n > 0) {
         token_node* node = append(macro, last, TOKEN_STRINGIZE, n, hash.whitespace);
         node->formal_index = p.whitespace ? 1 : 0;
@@ -135,9 +129,9 @@ macro_token body_sharp(macro_def* macro, token_node*& last, const macro_token& h
 macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& op) {
     macro_token p = take(macro);
     if (last == nullptr || is_line_end(p.kind)) {
-        const char* text = last != nullptr          ? "token pasting operator missing right operand"
-                           : is_line_end(p.kind)    ? "token pasting operator missing both operands"
-                                                    : "token pasting operator missing left operand";
+        const char* text = last != nullptr       ? "token pasting operator missing right operand"
+                           : is_line_end(p.kind) ? "token pasting operator missing both operands"
+                                                 : "token pasting operator missing left operand";
         defn_error(macro, text, op.position);
         append(macro, last, ERROR_TOKEN, op.value, op.whitespace);
         return p;
@@ -238,7 +232,7 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 if (t.kind != TOKEN_SHARP || space != node->space_before) return false;
                 t = take(error);
                 if (*error || t.kind != TOKEN_IDENTIFIER ||
-                    formal_number_of(macro, t.value) != node->value ||
+                    cpp_parameter_number(macro, t.value) != node->value ||
                     (t.whitespace ? 1 : 0) != node->formal_index) {
                     return false;
                 }
@@ -504,7 +498,7 @@ void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, te
         uint32_t j = i;
         while (j < close && (std::isalnum(static_cast<unsigned char>(b[j])) || b[j] == '_')) ++j;
         const text_handle run = text_find(b + i, j - i);
-        const int n = run != 0 ? formal_number_of(macro, run) : 0;
+        const int n = run != 0 ? cpp_parameter_number(macro, run) : 0;
         if (n > 0) {
             if (i > piece + 1) {
                 b[i] = quote;
@@ -516,8 +510,18 @@ void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, te
         }
         i = j;
     }
-    if (close > piece + 1) append(macro, last, kind, text_enter(b + piece, close - piece + 1), false);
+    if (close > piece + 1)
+        append(macro, last, kind, text_enter(b + piece, close - piece + 1), false);
     append(macro, last, is_string ? TOKEN_RSTR : TOKEN_RCHR, 0, false);
+}
+
+int cpp_parameter_number(const macro_def* macro, text_handle name) {
+    // The formals list holds the last parameter first.
+    int distance = 0;
+    for (const token_node* f = macro->formals; f != nullptr; f = f->next, ++distance) {
+        if (f->value == name) return macro->n_formals - distance;
+    }
+    return 0;
 }
 
 void cpp_undef() {

@@ -24,7 +24,7 @@ struct spacing_rule {
     std::initializer_list<token_kind> next;
 };
 
-#define QRX_NUMBER_FOLLOWERS                                                                    \
+#define QRX_NUMBER_FOLLOWERS                                                                       \
     TOKEN_DOT, TOKEN_IDENTIFIER, TOKEN_OCTCONST, TOKEN_HEXCONST, TOKEN_DECCONST, TOKEN_FLOATCONST, \
         TOKEN_PPNUM, ERROR_TOKEN
 
@@ -54,13 +54,13 @@ constexpr spacing_rule spacing_rules[] = {
     {TOKEN_FLOATCONST, {QRX_NUMBER_FOLLOWERS}},
     {TOKEN_PPNUM, {QRX_NUMBER_FOLLOWERS}},
     {ERROR_TOKEN,
-     {TOKEN_AMP,        TOKEN_AMPAMP,     TOKEN_AMPEQ,     TOKEN_BAR,      TOKEN_BARBAR,
-      TOKEN_BAREQ,      TOKEN_DASH,       TOKEN_DASHDASH,  TOKEN_DASHEQ,   TOKEN_DASHGT,
-      TOKEN_DOT,        TOKEN_ELLIPSIS,   TOKEN_EQ,        TOKEN_EQEQ,     TOKEN_GT,
-      TOKEN_GTEQ,       TOKEN_GTGT,       TOKEN_GTGTEQ,    TOKEN_LT,       TOKEN_LTEQ,
-      TOKEN_LTLT,       TOKEN_LTLTEQ,     TOKEN_PLUS,      TOKEN_PLUSEQ,   TOKEN_PLUSPLUS,
-      TOKEN_IDENTIFIER, TOKEN_OCTCONST,   TOKEN_HEXCONST,  TOKEN_DECCONST, TOKEN_FLOATCONST,
-      TOKEN_PPNUM,      TOKEN_CHARCONST,  TOKEN_STRINGCONST, ERROR_TOKEN}},
+     {TOKEN_AMP,        TOKEN_AMPAMP,    TOKEN_AMPEQ,       TOKEN_BAR,      TOKEN_BARBAR,
+      TOKEN_BAREQ,      TOKEN_DASH,      TOKEN_DASHDASH,    TOKEN_DASHEQ,   TOKEN_DASHGT,
+      TOKEN_DOT,        TOKEN_ELLIPSIS,  TOKEN_EQ,          TOKEN_EQEQ,     TOKEN_GT,
+      TOKEN_GTEQ,       TOKEN_GTGT,      TOKEN_GTGTEQ,      TOKEN_LT,       TOKEN_LTEQ,
+      TOKEN_LTLT,       TOKEN_LTLTEQ,    TOKEN_PLUS,        TOKEN_PLUSEQ,   TOKEN_PLUSPLUS,
+      TOKEN_IDENTIFIER, TOKEN_OCTCONST,  TOKEN_HEXCONST,    TOKEN_DECCONST, TOKEN_FLOATCONST,
+      TOKEN_PPNUM,      TOKEN_CHARCONST, TOKEN_STRINGCONST, ERROR_TOKEN}},
 };
 #undef QRX_NUMBER_FOLLOWERS
 
@@ -79,7 +79,7 @@ constexpr spacing_matrix spacing_table = make_spacing_table();
 
 void put_text(text_handle handle) {
     if (handle <= 0) return;
-    fwrite_unlocked(text_string(handle), 1, text_length(handle), output_file);
+    fwrite(text_string(handle), 1, text_length(handle), output_file);
 }
 
 // Writes a line marker in the given form ("\n# " or "\n#line "): the line
@@ -87,7 +87,7 @@ void put_text(text_handle handle) {
 void write_marker(const char* form, uint32_t line) {
     char number[48];
     const int n = snprintf(number, sizeof number, "%s%lu ", form, static_cast<unsigned long>(line));
-    fwrite_unlocked(number, 1, static_cast<size_t>(n), output_file);
+    fwrite(number, 1, static_cast<size_t>(n), output_file);
     if (file_incl_top != nullptr) {
         put_text(file_incl_top->filename);
     } else {
@@ -95,7 +95,7 @@ void write_marker(const char* form, uint32_t line) {
         // input is on the stack.
         fputs("\"\"", output_file);
     }
-    fputc_unlocked('\n', output_file);
+    fputc('\n', output_file);
 }
 
 // Line marker rule: when line differs from output_line it becomes the
@@ -107,8 +107,8 @@ bool marker_rule(uint32_t line, bool unix_first) {
     output_line = line;
     const char* const unix_form = output_unix_line ? "\n# " : nullptr;
     const char* const ansi_form = output_ansi_line ? "\n#line " : nullptr;
-    const char* form = unix_first ? (unix_form ? unix_form : ansi_form)
-                                  : (ansi_form ? ansi_form : unix_form);
+    const char* form =
+        unix_first ? (unix_form ? unix_form : ansi_form) : (ansi_form ? ansi_form : unix_form);
     if (form == nullptr) return false;
     write_marker(form, line);
     return true;
@@ -136,7 +136,7 @@ void cpp_write_spaced(const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
     if (!marker_rule(token.position.line, true) &&
         (space_before || (separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
-        fputc_unlocked(' ', output_file);
+        fputc(' ', output_file);
     }
     put_text(token.handle);
     last_kind = token.kind;
@@ -145,7 +145,7 @@ void cpp_write_spaced(const pp_token& token, bool space_before) {
 void cpp_write_newline() {
     if (output_file == nullptr) return;
     if (compress_newlines && last_kind == TOKEN_NEWLINE) return;
-    fputc_unlocked('\n', output_file);
+    fputc('\n', output_file);
     last_kind = TOKEN_NEWLINE;
     ++output_line;
 }
@@ -153,13 +153,13 @@ void cpp_write_newline() {
 void cpp_write_separating_blank() {
     if (output_file == nullptr) return;
     if (last_kind == TOKEN_HORIZ_WHITESPACE || last_kind == TOKEN_NEWLINE) return;
-    fputc_unlocked(' ', output_file);
+    fputc(' ', output_file);
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 void cpp_write_whitespace(si_position position) {
     if (output_file == nullptr) return;
     marker_rule(position.line, false);
-    fwrite_unlocked(si_text(), 1, si_text_length(), output_file);
+    fwrite(si_text(), 1, si_text_length(), output_file);
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }

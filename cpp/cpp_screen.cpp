@@ -50,7 +50,9 @@ const directive_entry* find_directive(std::string_view name) {
     return nullptr;
 }
 
-void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+void warn(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
 
 si_position current_position() {
     si_position position;
@@ -64,16 +66,6 @@ void write(pp_token& token, token_kind kind, text_handle handle, si_position pos
     token.handle = handle;
     token.position = position;
     cpp_write_token(token);
-}
-
-// The same with the current lexeme (or its rewritten text) interned.
-void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
-                si_position position) {
-    write(token, kind, text_enter(text, length), position);
-}
-
-void write_lexeme(pp_token& token, token_kind kind, si_position position) {
-    write_text(token, kind, si_text(), si_text_length(), position);
 }
 
 // End of the current file. An included file is closed and the including one
@@ -124,13 +116,11 @@ bool is_plain_replacement(const token_node* body) {
 }
 
 next_step identifier(pp_token& token, token_kind kind, si_position position) {
-    const char* text = si_text();
-    uint32_t length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
-        write_text(token, ERROR_TOKEN, text, length, position);
+    const text_handle name = cpp_intern_lexeme(kind, position);
+    if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
+        write(token, ERROR_TOKEN, name, position);
         return next_step::MID_LINE;
     }
-    const text_handle name = text_enter(text, length);
     macro_def* macro = expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
         write(token, TOKEN_IDENTIFIER, name, position);
@@ -170,32 +160,24 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
         case TOKEN_HEXCONST:
         case TOKEN_DECCONST:
         case TOKEN_FLOATCONST:
-        case TOKEN_PPNUM_BNL:
-            write_lexeme(token, kind, position);
-            return next_step::RETURN;
         case TOKEN_OCTCONST_BNL:
         case TOKEN_HEXCONST_BNL:
         case TOKEN_DECCONST_BNL:
         case TOKEN_FLOATCONST_BNL:
-            write_lexeme(token, cpp_plain_kind(kind), position);
-            return next_step::RETURN;
         case TOKEN_PPNUM:
+        case TOKEN_PPNUM_BNL:
         case ERROR_TOKEN:
-            write_lexeme(token, kind, position);
-            return next_step::MID_LINE;
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL: {
-            const char* text = si_text();
-            uint32_t length = si_text_length();
-            if (kind == TOKEN_CHARCONST_BNL || kind == TOKEN_STRINGCONST_BNL) {
-                cpp_constant_splices(text, length);
-            } else if (string_trigraphs) {
-                cpp_constant_trigraphs(text, length);
-            }
-            write_text(token, cpp_plain_kind(kind), text, length, position);
-            return next_step::RETURN;
+            // A pp-number with a splice keeps its kind here; pp-numbers and
+            // error tokens are written without ending the call.
+            token_kind written = kind;
+            const text_handle handle = cpp_intern_lexeme(written, position);
+            write(token, kind == TOKEN_PPNUM_BNL ? kind : written, handle, position);
+            return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
+                                                              : next_step::RETURN;
         }
         case TOKEN_COMMENT:
             if (!cpp_copy_comment()) return end_of_file(token, current_position());
@@ -294,8 +276,7 @@ next_step directive_line(pp_token& token) {
                 if (!cpp_skip_directive_comment()) return end_of_file(token, current_position());
                 continue;
             case TOKEN_OTHER_WHITESPACE:
-                msg_report("vertical whitespace within pp directive", "", position,
-                           VERTICAL_WHITESPACE_SEVERITY);
+                cpp_report_vertical_whitespace(position);
                 continue;
             case TOKEN_END_OF_FILE:
                 warn("file ends in unfinished pp directive", position);

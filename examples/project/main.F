@@ -2,6 +2,9 @@ C     Sample fixed-form program: reads nothing, prints a small report.
 C     It's a test of comment lines with apostrophes, DATA tables and
 C     sequence numbers in columns 73 to 80.
 #define SQR(x) ((x)*(x))
+#ifndef TITLE
+#define TITLE 'Report'
+#endif
       PROGRAM REPORT                                                    00000010
       USE STATS
       IMPLICIT NONE
@@ -16,9 +19,10 @@ C     sequence numbers in columns 73 to 80.
          TABLE(I) = SCALE * TABLE(I)
          N$COUNT = N$COUNT + 1
    10 CONTINUE
+      WRITE (*, '(A)') TITLE
       LABEL = 'mean' // ' is'
       WRITE (*, '(A, F8.3)') LABEL, MEAN(TABLE)
-      WRITE (*, '(A, F8.3)') 'spread is', SPREAD(TABLE)
+      WRITE (*, '(A, F8.3)') 'spread is', SPREAD_OF(TABLE)
       WRITE (*, '(A, F8.3)') 'square is', SQR(TABLE(2))
 #ifdef VERBOSE
       WRITE (*, '(A, I3)') 'count is', N$COUNT

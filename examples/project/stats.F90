@@ -1,4 +1,4 @@
-! Free-form module: mean and spread of a table, with a debug switch.
+! Free-form module: mean and spread of a table, with a switch for a wider spread.
 module stats
   implicit none
 contains
@@ -8,7 +8,7 @@ contains
     m = sum(x) / size(x)
   end function mean
 
-  pure function spread(x) result(s)
+  pure function spread_of(x) result(s)
     double precision, intent(in) :: x(:)
     double precision :: s
 #if defined(WIDE_SPREAD)
@@ -16,5 +16,5 @@ contains
 #else
     s = maxval(x) - minval(x)
 #endif
-  end function spread
+  end function spread_of
 end module stats

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ std::string dir_name() {
     }();
     return dir;
 }
+
+// Removes the files at the end of the run (in the test process only, not in
+// the children of death tests).
+class remove_temporary_files : public testing::Environment {
+    void TearDown() override { std::filesystem::remove_all(dir_name()); }
+};
+testing::Environment* const temporary_files =
+    testing::AddGlobalTestEnvironment(new remove_temporary_files);
 
 // Lines of varying lengths (0 to 70 characters), `size` bytes in all.
 std::string mixed_lines(size_t size) {

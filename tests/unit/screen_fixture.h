@@ -109,10 +109,10 @@ class PreprocessorTest : public testing::Test {
     std::vector<std::string> messages() {
         std::vector<std::string> result;
         for (msg_record* m = msg_state.head; m != nullptr; m = m->next) {
-            std::string where = si_is_null_position(m->position)
-                                    ? "-"
-                                    : std::to_string(m->position.line) + ":" +
-                                          std::to_string(m->position.column);
+            std::string where =
+                si_is_null_position(m->position)
+                    ? "-"
+                    : std::to_string(m->position.line) + ":" + std::to_string(m->position.column);
             result.push_back(std::to_string(m->severity) + " " + where + " " + m->text);
             m->printed = 1;
         }
@@ -132,13 +132,23 @@ class PreprocessorTest : public testing::Test {
         bool values[17];
     };
     static bool* const* switch_table() {
-        static bool* const table[17] = {
-            &red_directive_severity, &output_comments,  &endif_comments,
-            &string_parms,           &string_trigraphs, &pushd_include,
-            &user_defined_sys_include, &esc_filename,   &output_unix_line,
-            &output_ansi_line,       &compress_newlines, &warn_comment_pasting,
-            &warn_unix_line,         &dollar_ident,     &separate_tokens,
-            &expand_macros,          &show_banner};
+        static bool* const table[17] = {&red_directive_severity,
+                                        &output_comments,
+                                        &endif_comments,
+                                        &string_parms,
+                                        &string_trigraphs,
+                                        &pushd_include,
+                                        &user_defined_sys_include,
+                                        &esc_filename,
+                                        &output_unix_line,
+                                        &output_ansi_line,
+                                        &compress_newlines,
+                                        &warn_comment_pasting,
+                                        &warn_unix_line,
+                                        &dollar_ident,
+                                        &separate_tokens,
+                                        &expand_macros,
+                                        &show_banner};
         return table;
     }
     static switch_values switches() {

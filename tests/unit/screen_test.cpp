@@ -101,7 +101,8 @@ TEST_F(Screen, TokensReturnedAndWritten) {
          {"TOKEN_IDENTIFIER ab\\\ncd", "TOKEN_DECCONST 1\\\n2", "TOKEN_STRINGCONST \"st\""},
          "ab\\\ncd\n# 2 \"t.f\"\n 1\\\n2\n# 3 \"t.f\"\n \"st\"\n"},
         // A splice between tokens is dropped.
-        {"a,\\\nb\n", {"TOKEN_IDENTIFIER a", "TOKEN_COMMA ,", "TOKEN_IDENTIFIER b"},
+        {"a,\\\nb\n",
+         {"TOKEN_IDENTIFIER a", "TOKEN_COMMA ,", "TOKEN_IDENTIFIER b"},
          "a,\n# 2 \"t.f\"\nb\n"},
     };
     for (const auto& c : cases) {

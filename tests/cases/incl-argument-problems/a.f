@@ -1,0 +1,5 @@
+#include
+#include "a.h
+#include "a.h" junk
+#include FOO
+#include 12 junk

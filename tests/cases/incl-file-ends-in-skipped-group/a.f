@@ -1,0 +1,4 @@
+#include "s.h"
+hidden
+#endif
+shown

@@ -1,0 +1,2 @@
+B
+#include "c.h"

@@ -1,0 +1,4 @@
+#include <a??/b.h>
+#include "sp\
+lit.h"
+#include "q??=.h"
