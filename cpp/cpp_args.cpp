@@ -42,19 +42,15 @@ bool cpp_next_is_lparen_text() {
     token_kind kind;
     si_position return_point;
     lex_next_token(&kind, &return_point);
-    if (kind == TOKEN_LPAREN) return true;
-    if (!is_layout(kind) && kind != TOKEN_COMMENT) {
-        si_set_position(return_point);
-        return false;
-    }
     bool saw_comment = false;
     for (;;) {
+        if (kind == TOKEN_LPAREN) {
+            if (saw_comment) write_comments_before_lparen(return_point);
+            return true;
+        }
         if (kind == TOKEN_COMMENT) {
             saw_comment = true;
             if (!cpp_skip_comment_quietly()) break;
-        } else if (kind == TOKEN_LPAREN) {
-            if (saw_comment) write_comments_before_lparen(return_point);
-            return true;
         } else if (!is_layout(kind)) {
             break;
         }

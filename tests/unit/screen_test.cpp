@@ -83,7 +83,8 @@ TEST_F(Screen, TokensReturnedAndWritten) {
     const struct {
         std::string in;
         std::vector<std::string> returned;
-        std::string out;  // after the first marker
+        std::string out;        // after the first marker
+        bool switched = false;  // dollar_ident off, string_trigraphs on
     } cases[] = {
         // Pp-numbers, error tokens, '#' and '##' are written without a return.
         {"x=08+1\n",
@@ -104,11 +105,19 @@ TEST_F(Screen, TokensReturnedAndWritten) {
         {"a,\\\nb\n",
          {"TOKEN_IDENTIFIER a", "TOKEN_COMMA ,", "TOKEN_IDENTIFIER b"},
          "a,\n# 2 \"t.f\"\nb\n"},
+        // With dollar_ident off the '$' is an error token between two names;
+        // with string_trigraphs on a constant holds the trigraph's character.
+        {"A$B '?\?='\n",
+         {"TOKEN_IDENTIFIER A", "TOKEN_IDENTIFIER B", "TOKEN_CHARCONST '#'"},
+         "A$B '#'\n",
+         true},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
         top_pp_include = 1;  // splice mode
+        dollar_ident = !c.switched;
+        string_trigraphs = c.switched;
         open(c.in);
         EXPECT_EQ(screen_all(), c.returned) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;

@@ -1,0 +1,6 @@
+#if 1
+A
+#else junk
+B
+#endif junk
+C

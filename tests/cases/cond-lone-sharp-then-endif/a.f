@@ -1,0 +1,6 @@
+#if 0
+#
+endif
+A
+#endif
+B

@@ -1,0 +1,3 @@
+#pragma "c=ab"
+#pragma "t"
+#pragma "x"

@@ -1,0 +1,4 @@
+#define ONE 1
+#define TWO ONE
+#line 4 "a.f" ONE
+TWO
