@@ -91,8 +91,8 @@ void write_marker(const char* form, uint32_t line) {
     if (file_incl_top != nullptr) {
         put_text(file_incl_top->filename);
     } else {
-        // Only text of the definitions file is written before the primary
-        // input is on the stack.
+        // The definitions file is read with the stack still empty; text in
+        // it (a -D value holding a line feed) is marked with an empty name.
         fputs("\"\"", output_file);
     }
     fputc('\n', output_file);

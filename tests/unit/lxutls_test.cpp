@@ -88,6 +88,10 @@ TEST_F(LineUtils, DollarInIdentifiers) {
         {"A$$B",
          false,
          {"TOKEN_IDENTIFIER A", "ERROR_TOKEN $", "ERROR_TOKEN $", "TOKEN_IDENTIFIER B"}},
+        // Longer than the reader's ring keeps: reading restarts at the token.
+        {std::string(3000, 'L') + "$B",
+         false,
+         {"TOKEN_IDENTIFIER " + std::string(3000, 'L'), "ERROR_TOKEN $", "TOKEN_IDENTIFIER B"}},
     };
     for (const auto& c : cases) {
         TearDown();

@@ -1,0 +1,114 @@
+// Skipping throughput: screens a generated file of about 10 MB whose text
+// lies almost entirely inside one #if 0 (fixed-form Fortran with comments,
+// strings, nested conditionals and #include lines), and reports bytes/s.
+
+// The project headers come first: <signal.h> defines a macro named si_status.
+// clang-format off
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_cmdln.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_screen.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+// clang-format on
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr size_t SKIP_BENCH_BYTES = 10u << 20;
+
+const char* const skip_bench_lines[] = {
+    "C     Fixed-form source: comment lines, labels and continuation marks\n",
+    "      SUBROUTINE SOLVE(N, A, B, X, INFO)\n",
+    "      IMPLICIT NONE\n",
+    "      INTEGER N, INFO, I, J\n",
+    "#  include <blas's.h>\n",
+    "      DOUBLE PRECISION A(N,N), B(N), X(N), S\n",
+    "#ifdef USE_BLAS\n",
+    "      CALL DGESV(N, 1, A, N, IPIV, B, N, INFO)\n",
+    "#elif defined(USE_LAPACK) && VERSION > 3\n",
+    "      CALL DPOSV('U', N, 1, A, N, B, N, INFO)  /* packed */\n",
+    "#else\n",
+    "      DO 100 I = 1, N\n",
+    "         S = 0.0D0\n",
+    "         DO 90 J = 1, I - 1\n",
+    "            S = S + A(I,J) * X(J) / 2.5E-3\n",
+    "   90    CONTINUE\n",
+    "         X(I) = (B(I) - S) / A(I,I)\n",
+    "  100 CONTINUE\n",
+    "#endif\n",
+    "#define SOLVED 1\n",
+    "      IF (INFO .NE. 0) WRITE (*,*) 'SOLVE: it''s singular, INFO=', INFO\n",
+    "     &   , ' done'\n",
+    "*     $Id: solve.F,v 1.4 $\n",
+    "      RETURN\n",
+    "      END\n",
+};
+
+// The benchmark input, written once and removed at exit.
+struct skip_bench_input {
+    std::string name;
+    size_t size = 0;
+    skip_bench_input() {
+        name = "/tmp/skip_bench_XXXXXX.F";
+        const int fd = mkstemps(name.data(), 2);
+        if (fd < 0) abort();
+        std::string text = "      PROGRAM P\n#if 0\n";
+        while (text.size() < SKIP_BENCH_BYTES) {
+            for (const char* line : skip_bench_lines) text += line;
+        }
+        text += "#endif\n      END\n";
+        if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
+        close(fd);
+        size = text.size();
+    }
+    ~skip_bench_input() { unlink(name.c_str()); }
+};
+
+void BM_SkipFalseGroup(benchmark::State& state) {
+    static const skip_bench_input input;
+    fe_initialize();
+    lex_initialize();
+    cpp_initialize();
+    FILE* sink = fopen("/dev/null", "w");
+    if (sink == nullptr) abort();
+    output_file = sink;
+    si_stream stream = 0;
+    if (si_lookup_stream(input.name.c_str(), &stream) != SI_OK) abort();
+    for (auto _ : state) {
+        if (si_open_stream(stream) != SI_OK) abort();
+        file_incl_push("skip.F");
+        lex_ruleset = LEX_FIRST_TOKEN_LEXER;
+        cpp_output_init();
+        pp_token token;
+        int tokens = 0;
+        do {
+            cpp_screen_token(token);
+            ++tokens;
+        } while (token.kind != TOKEN_END_OF_FILE);
+        // Only the lines around the group are passed on: PROGRAM, P, END and
+        // the end of the input.
+        if (tokens != 4 || cond_top != nullptr) abort();
+        si_close_stream();
+        file_incl_pop();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size));
+    cpp_finish();
+    output_file = stdout;
+    fclose(sink);
+    lex_terminate();
+    fe_terminate();
+}
+
+BENCHMARK(BM_SkipFalseGroup)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A guarded file included twice is opened once: the second #include finds
+# its guard complete and its macro defined and does not open it; after
+# #undef of the macro the third one opens it again. The opens are watched
+# with strace. Usage: check.sh QRX_BINARY. Exits 77 (skipped) when strace is
+# absent or cannot trace here. (Registered by cpp/module.cmake; this
+# directory has no `cmd`, so it is not an ordinary end-to-end case.)
+set -u
+qrx_bin=$(readlink -f "$1")
+here=$(dirname "$(readlink -f "$0")")
+if ! command -v strace >/dev/null; then
+    echo "strace not found: test skipped"
+    exit 77
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/qrx-guard.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "$here/a.f" "$here/g.h" "$work/"
+cd "$work" || exit 1
+if ! strace -f -e trace=openat -o trace true 2>/dev/null; then
+    echo "strace cannot trace here: test skipped"
+    exit 77
+fi
+strace -f -e trace=openat -o trace "$qrx_bin" -nologo a.f >out 2>err
+status=$?
+opens=$(grep -c 'openat([^,]*, "g.h"' trace)
+fail=0
+if [ "$status" != 0 ]; then echo "qrx exited with status $status"; cat err; fail=1; fi
+if [ "$opens" != 2 ]; then echo "g.h opened $opens times, expected 2"; grep 'g.h' trace; fail=1; fi
+if [ "$(grep -c '^guarded$' out)" != 2 ]; then echo "guarded text not read twice:"; cat out; fail=1; fi
+exit $fail

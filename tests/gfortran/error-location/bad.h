@@ -1,0 +1,3 @@
+  integer :: a
+  a = 1
+  b = 2
