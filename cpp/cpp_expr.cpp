@@ -43,7 +43,9 @@ struct expr_state {
 
 expr_state expr;
 
-void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+void warn(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
 
 // The once-per-expression rule: only the first such message of an
 // expression is reported, and it silences division by zero from then on.
@@ -93,17 +95,23 @@ int digit_value(char c, uint32_t base) {
 // True when appending digit d to v exceeds what the base's constants hold.
 bool digit_overflows(uint32_t v, int d, uint32_t base) {
     switch (base) {
-        case 16: return v > 0x0FFFFFFFu;
-        case 8: return v > 0x1FFFFFFFu;
-        default: return v > 429496729u || (v == 429496729u && d > 5);
+        case 16:
+            return v > 0x0FFFFFFFu;
+        case 8:
+            return v > 0x1FFFFFFFu;
+        default:
+            return v > 429496729u || (v == 429496729u && d > 5);
     }
 }
 
 const char* overflow_message(uint32_t base) {
     switch (base) {
-        case 16: return "hex constant value too large";
-        case 8: return "octal constant value too large";
-        default: return "decimal constant value too large";
+        case 16:
+            return "hex constant value too large";
+        case 8:
+            return "octal constant value too large";
+        default:
+            return "decimal constant value too large";
     }
 }
 
@@ -136,8 +144,7 @@ void cpp_convert_number(const char* text, uint32_t length) {
 
 // An identifier token's text as the evaluator sees it; false when the
 // dollar split leaves an error token (then made current).
-bool identifier_text(token_kind kind, si_position position, const char*& text,
-                     uint32_t& length) {
+bool identifier_text(token_kind kind, si_position position, const char*& text, uint32_t& length) {
     text = si_text();
     length = si_text_length();
     if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
@@ -149,8 +156,7 @@ bool identifier_text(token_kind kind, si_position position, const char*& text,
 }
 
 bool is_identifier_kind(token_kind kind) {
-    return kind == TOKEN_IDENTIFIER || kind == TOKEN_IDENTIFIER_BNL ||
-           kind == TOKEN_IDENTIFIER_DOL;
+    return kind == TOKEN_IDENTIFIER || kind == TOKEN_IDENTIFIER_BNL || kind == TOKEN_IDENTIFIER_DOL;
 }
 
 // Next lexer token for `defined`, passing over blanks, splices and
@@ -343,10 +349,14 @@ expr_value parse_conditional();
 
 expr_value apply_unary(token_kind op, expr_value v) {
     switch (op) {
-        case TOKEN_DASH: return {0u - v.bits, v.is_signed};
-        case TOKEN_TILDE: return {~v.bits, v.is_signed};
-        case TOKEN_EXCL: return {v.bits == 0 ? 1u : 0u, true};
-        default: return v;  // unary plus
+        case TOKEN_DASH:
+            return {0u - v.bits, v.is_signed};
+        case TOKEN_TILDE:
+            return {~v.bits, v.is_signed};
+        case TOKEN_EXCL:
+            return {v.bits == 0 ? 1u : 0u, true};
+        default:
+            return v;  // unary plus
     }
 }
 
@@ -391,27 +401,38 @@ expr_value parse_unary() {
 // tighter); 0 for every other kind.
 int binary_level(token_kind kind) {
     switch (kind) {
-        case TOKEN_BAR: return 1;
-        case TOKEN_UP: return 2;
-        case TOKEN_AMP: return 3;
+        case TOKEN_BAR:
+            return 1;
+        case TOKEN_UP:
+            return 2;
+        case TOKEN_AMP:
+            return 3;
         case TOKEN_EQEQ:
-        case TOKEN_EXCLEQ: return 4;
+        case TOKEN_EXCLEQ:
+            return 4;
         case TOKEN_LT:
         case TOKEN_GT:
         case TOKEN_LTEQ:
-        case TOKEN_GTEQ: return 5;
+        case TOKEN_GTEQ:
+            return 5;
         case TOKEN_LTLT:
-        case TOKEN_GTGT: return 6;
+        case TOKEN_GTGT:
+            return 6;
         case TOKEN_PLUS:
-        case TOKEN_DASH: return 7;
+        case TOKEN_DASH:
+            return 7;
         case TOKEN_STAR:
         case TOKEN_SLASH:
-        case TOKEN_PCT: return 8;
-        default: return 0;
+        case TOKEN_PCT:
+            return 8;
+        default:
+            return 0;
     }
 }
 
-expr_value truth(bool b) { return {b ? 1u : 0u, true}; }
+expr_value truth(bool b) {
+    return {b ? 1u : 0u, true};
+}
 
 // Division and remainder; a zero divisor gives 0 and is reported only
 // when the value is used and nothing was reported before.
@@ -438,24 +459,38 @@ expr_value apply_binary(token_kind op, expr_value l, expr_value r) {
     const int32_t sr = static_cast<int32_t>(r.bits);
     const uint32_t count = r.bits & 31u;
     switch (op) {
-        case TOKEN_STAR: return {l.bits * r.bits, both};
-        case TOKEN_PLUS: return {l.bits + r.bits, both};
-        case TOKEN_DASH: return {l.bits - r.bits, both};
+        case TOKEN_STAR:
+            return {l.bits * r.bits, both};
+        case TOKEN_PLUS:
+            return {l.bits + r.bits, both};
+        case TOKEN_DASH:
+            return {l.bits - r.bits, both};
         case TOKEN_SLASH:
-        case TOKEN_PCT: return divide(op, l, r, both);
-        case TOKEN_LTLT: return {l.bits << count, l.is_signed};
+        case TOKEN_PCT:
+            return divide(op, l, r, both);
+        case TOKEN_LTLT:
+            return {l.bits << count, l.is_signed};
         case TOKEN_GTGT:
             if (l.is_signed) return {static_cast<uint32_t>(sl >> count), true};
             return {l.bits >> count, false};
-        case TOKEN_LT: return truth(both ? sl < sr : l.bits < r.bits);
-        case TOKEN_GT: return truth(both ? sl > sr : l.bits > r.bits);
-        case TOKEN_LTEQ: return truth(both ? sl <= sr : l.bits <= r.bits);
-        case TOKEN_GTEQ: return truth(both ? sl >= sr : l.bits >= r.bits);
-        case TOKEN_EQEQ: return truth(l.bits == r.bits);
-        case TOKEN_EXCLEQ: return truth(l.bits != r.bits);
-        case TOKEN_AMP: return {l.bits & r.bits, both};
-        case TOKEN_UP: return {l.bits ^ r.bits, both};
-        default: return {l.bits | r.bits, both};  // TOKEN_BAR
+        case TOKEN_LT:
+            return truth(both ? sl < sr : l.bits < r.bits);
+        case TOKEN_GT:
+            return truth(both ? sl > sr : l.bits > r.bits);
+        case TOKEN_LTEQ:
+            return truth(both ? sl <= sr : l.bits <= r.bits);
+        case TOKEN_GTEQ:
+            return truth(both ? sl >= sr : l.bits >= r.bits);
+        case TOKEN_EQEQ:
+            return truth(l.bits == r.bits);
+        case TOKEN_EXCLEQ:
+            return truth(l.bits != r.bits);
+        case TOKEN_AMP:
+            return {l.bits & r.bits, both};
+        case TOKEN_UP:
+            return {l.bits ^ r.bits, both};
+        default:
+            return {l.bits | r.bits, both};  // TOKEN_BAR
     }
 }
 
@@ -800,8 +835,7 @@ void cpp_collect_directive_args(bool quiet) {
         switch (t.kind) {
             case TOKEN_NEWLINE:
             case TOKEN_END_OF_FILE:
-                collection_report("missing parenthesis for macro argument list", t.position,
-                                  quiet);
+                collection_report("missing parenthesis for macro argument list", t.position, quiet);
                 builder.close();
                 for (++count; count < n; ++count) {
                     builder.start_next();

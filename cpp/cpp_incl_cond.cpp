@@ -24,7 +24,9 @@ struct cond_state {
 
 cond_state cond;
 
-void warn(const char* text, si_position position) { msg_report(text, "", position, MSG_WARNING); }
+void warn(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
 
 void report_vertical_whitespace(si_position position) {
     msg_report("vertical whitespace within pp directive", "", position,
@@ -65,6 +67,23 @@ bool opened_in_skipped_text(cond_entry* level) {
     if (level->pp_include) return false;
     level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cond.rest_unread = true;
+    return true;
+}
+
+// The new level of #ifdef or #ifndef and the token after the directive.
+struct level_name {
+    cond_entry* level;
+    token_kind kind;
+    si_position position;
+    text_handle name;
+};
+
+// Opens the level and reads the name; false (nothing read) when the level
+// was opened inside skipped text.
+bool open_named_level(level_name& n) {
+    n.level = open_level();
+    if (opened_in_skipped_text(n.level)) return false;
+    cpp_directive_identifier(&n.kind, &n.position, &n.name);
     return true;
 }
 
@@ -124,50 +143,9 @@ bool skip_reaches_end_of_file(bool given_back) {
     return true;
 }
 
+// Where skipping stands: in a line already known to be no directive, at
+// the start of a line, or after its '#'.
 enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
-
-skip_step skip_rest_of_line() {
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_NEWLINE:
-                return skip_step::LINE_START;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) break;
-                return skip_reaches_end_of_file(true) ? skip_step::DONE : skip_step::LINE_START;
-            case TOKEN_END_OF_FILE:
-                return skip_reaches_end_of_file(false) ? skip_step::DONE : skip_step::LINE_START;
-            default:
-                break;
-        }
-    }
-}
-
-skip_step skip_line_start() {
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_NEWLINE:
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_OTHER_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                break;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) break;
-                return skip_reaches_end_of_file(true) ? skip_step::DONE : skip_step::LINE_START;
-            case TOKEN_END_OF_FILE:
-                return skip_reaches_end_of_file(false) ? skip_step::DONE : skip_step::LINE_START;
-            case TOKEN_SHARP:
-                return skip_step::AFTER_SHARP;
-            default:
-                return skip_step::REST_OF_LINE;
-        }
-    }
-}
 
 // A candidate directive name in skipped text; its handler runs when it is
 // one of the conditional directives or #include.
@@ -186,32 +164,41 @@ skip_step skip_directive_name(token_kind kind, si_position position) {
     return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
 }
 
-skip_step skip_after_sharp() {
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                break;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) break;
-                return skip_reaches_end_of_file(true) ? skip_step::DONE : skip_step::LINE_START;
-            case TOKEN_OTHER_WHITESPACE:
-                report_vertical_whitespace(position);
-                break;
-            case TOKEN_END_OF_FILE:
-                return skip_reaches_end_of_file(false) ? skip_step::DONE : skip_step::LINE_START;
-            case TOKEN_NEWLINE:
-                return skip_step::LINE_START;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_IDENTIFIER_DOL:
-                return skip_directive_name(kind, position);
-            default:
-                return skip_step::REST_OF_LINE;
-        }
+// The next step after token (kind, position) in skipping step `step`;
+// comments and the end of the file have been dealt with.
+skip_step skip_next(skip_step step, token_kind kind, si_position position) {
+    switch (step) {
+        case skip_step::REST_OF_LINE:
+            return kind == TOKEN_NEWLINE ? skip_step::LINE_START : step;
+        case skip_step::LINE_START:
+            switch (kind) {
+                case TOKEN_NEWLINE:
+                case TOKEN_HORIZ_WHITESPACE:
+                case TOKEN_OTHER_WHITESPACE:
+                case TOKEN_BSLASH_NL:
+                    return step;
+                case TOKEN_SHARP:
+                    return skip_step::AFTER_SHARP;
+                default:
+                    return skip_step::REST_OF_LINE;
+            }
+        default:  // AFTER_SHARP
+            switch (kind) {
+                case TOKEN_HORIZ_WHITESPACE:
+                case TOKEN_BSLASH_NL:
+                    return step;
+                case TOKEN_OTHER_WHITESPACE:
+                    report_vertical_whitespace(position);
+                    return step;
+                case TOKEN_NEWLINE:
+                    return skip_step::LINE_START;
+                case TOKEN_IDENTIFIER:
+                case TOKEN_IDENTIFIER_BNL:
+                case TOKEN_IDENTIFIER_DOL:
+                    return skip_directive_name(kind, position);
+                default:
+                    return skip_step::REST_OF_LINE;
+            }
     }
 }
 
@@ -239,7 +226,9 @@ void skip_include_tokens() {
 
 }  // namespace
 
-bool cpp_inclusion_on() { return cond_top == nullptr || cond_top->pp_include != 0; }
+bool cpp_inclusion_on() {
+    return cond_top == nullptr || cond_top->pp_include != 0;
+}
 
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
     *handle = 0;
@@ -292,50 +281,42 @@ void cpp_if_directive() {
 }
 
 void cpp_ifdef_directive() {
-    cond_entry* level = open_level();
-    if (opened_in_skipped_text(level)) return;
-    token_kind kind;
-    si_position position;
-    text_handle name;
-    cpp_directive_identifier(&kind, &position, &name);
-    if (kind != TOKEN_IDENTIFIER) {
+    level_name n;
+    if (!open_named_level(n)) return;
+    if (n.kind != TOKEN_IDENTIFIER) {
         // The rest of the line is skipped with the group.
-        warn("ifdef argument is not an identifier", position);
-        exclude(level);
+        warn("ifdef argument is not an identifier", n.position);
+        exclude(n.level);
         cpp_skip_group();
         return;
     }
-    if (macro_lookup(name) == nullptr) {
-        skip_after_line(level);
+    if (macro_lookup(n.name) == nullptr) {
+        skip_after_line(n.level);
         return;
     }
-    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cpp_check_directive_end();
 }
 
 void cpp_ifndef_directive() {
-    cond_entry* level = open_level();
-    if (opened_in_skipped_text(level)) return;
-    token_kind kind;
-    si_position position;
-    text_handle name;
-    cpp_directive_identifier(&kind, &position, &name);
-    if (kind != TOKEN_IDENTIFIER) {
+    level_name n;
+    if (!open_named_level(n)) return;
+    if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
-        warn("ifndef argument is not an identifier", position);
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        warn("ifndef argument is not an identifier", n.position);
+        n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         cpp_check_directive_end();
         return;
     }
     if (at_file_start) {
-        level->first_in_file = 1;
-        include_guard_table[position.stream].guard_macro = name;
+        n.level->first_in_file = 1;
+        include_guard_table[n.position.stream].guard_macro = n.name;
     }
-    if (macro_lookup(name) != nullptr) {
-        skip_after_line(level);
+    if (macro_lookup(n.name) != nullptr) {
+        skip_after_line(n.level);
         return;
     }
-    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cpp_check_directive_end();
 }
 
@@ -406,19 +387,18 @@ void cpp_endif_directive() {
 void cpp_skip_group() {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
-        switch (step) {
-            case skip_step::REST_OF_LINE:
-                step = skip_rest_of_line();
-                break;
-            case skip_step::LINE_START:
-                step = skip_line_start();
-                break;
-            case skip_step::AFTER_SHARP:
-                step = skip_after_sharp();
-                break;
-            case skip_step::DONE:
-                return;
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        // A comment is skipped whole, even across lines, in every step.
+        if (kind == TOKEN_COMMENT && cpp_skip_directive_comment()) continue;
+        if (kind == TOKEN_COMMENT || kind == TOKEN_END_OF_FILE) {
+            if (skip_reaches_end_of_file(kind == TOKEN_COMMENT)) return;
+            step = skip_step::LINE_START;
+            continue;
         }
+        step = skip_next(step, kind, position);
+        if (step == skip_step::DONE) return;
     }
 }
 

@@ -92,6 +92,21 @@ void name_ends_early() {
     si_back_up(1);
 }
 
+// After a backslash, written plainly or as "??/", and the character c that
+// follows it: a line feed makes a splice, both dropped; otherwise the
+// backslash is stored and c is examined again, unless it ends the file.
+// True when the name has ended.
+bool after_backslash(int c, name_writer& name) {
+    if (c == '\n') return false;
+    name.put('\\');
+    if (c == SI_EOF_CHAR) {
+        name_ends_early();
+        return true;
+    }
+    si_back_up(1);
+    return false;
+}
+
 }  // namespace
 
 int cpp_include_first_char() {
@@ -143,14 +158,7 @@ void cpp_read_header_name(bool angle) {
             break;
         }
         if (c == '\\') {
-            const int d = si_get_char();
-            if (d == '\n') continue;
-            name.put('\\');
-            if (d == SI_EOF_CHAR) {
-                name_ends_early();
-                break;
-            }
-            si_back_up(1);
+            if (after_backslash(si_get_char(), name)) break;
             continue;
         }
         if (c != '?') {
@@ -166,14 +174,7 @@ void cpp_read_header_name(bool angle) {
         }
         const int e = si_get_char();
         if (e == '/') {
-            const int f = si_get_char();
-            if (f == '\n') continue;
-            name.put('\\');
-            if (f == SI_EOF_CHAR) {
-                name_ends_early();
-                break;
-            }
-            si_back_up(1);
+            if (after_backslash(si_get_char(), name)) break;
             continue;
         }
         const char meaning = trigraph_meaning(e);

@@ -146,7 +146,8 @@ bool expand_operand(text_handle name, si_position position, operand* result) {
     }
 }
 
-// The operand after the line number, read from the line.
+// The operand after the line number, read from the line: a file name, a
+// macro giving one, or the end of the line.
 void file_operand_from_line() {
     token_kind kind;
     si_position position;
@@ -486,23 +487,7 @@ void cpp_line_directive() {
         return;
     }
     set_line_from_token(handle, position.line);
-    cpp_directive_token(&kind, &position, &handle);
-    switch (kind) {
-        case TOKEN_END_OF_FILE:
-            warn("file ends in an unfinished pp directive", position);
-            return;
-        case TOKEN_IDENTIFIER:
-            cpp_line_macro_file(position, handle);
-            return;
-        case TOKEN_STRINGCONST:
-            if (take_file_name(handle, position)) cpp_check_directive_end_expanding();
-            return;
-        case TOKEN_NEWLINE:
-            return;
-        default:
-            illegal_token(position);
-            return;
-    }
+    file_operand_from_line();
 }
 
 void cpp_line_macro_number(si_position position, text_handle name) {

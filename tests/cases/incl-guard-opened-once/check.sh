@@ -20,7 +20,9 @@ if ! strace -f -e trace=openat -o trace true 2>/dev/null; then
     echo "strace cannot trace here: test skipped"
     exit 77
 fi
-strace -f -e trace=openat -o trace "$qrx_bin" -nologo a.f >out 2>err
+# The leak checker of a sanitized build cannot run under ptrace.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -e trace=openat -o trace "$qrx_bin" -nologo a.f >out 2>err
 status=$?
 opens=$(grep -c 'openat([^,]*, "g.h"' trace)
 fail=0

@@ -1,7 +1,7 @@
-! Build configuration shared by the solver's units; guarded, so that
-! including it twice is harmless.
 #ifndef CONFIG_H
 #define CONFIG_H
+! Build configuration shared by the solver's units; guarded, so that
+! including it twice is harmless.
 #ifndef NDIM
 #define NDIM 2
 #endif

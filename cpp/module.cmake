@@ -1,0 +1,17 @@
+# Tests of the preprocessor that need a tool beside qrx: programs with
+# includes preprocessed by qrx and compiled, run or diagnosed by gfortran,
+# and the opens of a guarded file watched with strace. Each skips itself
+# (status 77) when its tool is absent. This file is read before the qrx
+# target and CTest are set up; add_test records the tests all the same.
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  foreach(qrx_case fixed-form free-form error-location)
+    add_test(NAME gfortran.${qrx_case}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gfortran/run.sh $<TARGET_FILE:qrx>
+                     ${PROJECT_SOURCE_DIR}/tests/gfortran/${qrx_case})
+    set_tests_properties(gfortran.${qrx_case} PROPERTIES SKIP_RETURN_CODE 77 LABELS gfortran)
+  endforeach()
+  add_test(NAME strace.incl-guard-opened-once
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/cases/incl-guard-opened-once/check.sh
+                   $<TARGET_FILE:qrx>)
+  set_tests_properties(strace.incl-guard-opened-once PROPERTIES SKIP_RETURN_CODE 77 LABELS e2e)
+endif()

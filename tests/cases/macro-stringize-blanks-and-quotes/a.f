@@ -1,0 +1,3 @@
+#define s(x) #x
+#define q(x) # x
+s( a  +  "x\y") q('"') s()
