@@ -17,13 +17,23 @@ namespace {
 
 void write_banner() {
     fprintf(stderr, "Quellux (R) Fortran Preprocessor Version %s\n", QRX_VERSION);
-    fputs("Copyright (C) Quellux. All rights reserved.\n", stderr);
+    fputs("C-style preprocessing for Fortran source, columns kept as read.\n", stderr);
     fputs("\n", stderr);
 }
 
 // A completed run ends with 2 when an error or worse was reported, else 0.
 int completed_run_status() {
     return fe_highest_severity >= MSG_ERROR ? 2 : 0;
+}
+
+// Flushes and closes a stream the command line opened (standard output is
+// only flushed). True when every byte written reached it: a full disk must
+// not pass for a complete run.
+bool finish_stream(FILE* stream) {
+    if (stream == nullptr) return true;
+    bool ok = fflush(stream) == 0 && !ferror(stream);
+    if (stream != stdout && stream != stderr) ok = fclose(stream) == 0 && ok;
+    return ok;
 }
 
 }  // namespace
@@ -65,7 +75,17 @@ int cpp_main(int argc, char** argv) {
         msg_write_listing(input, list_file);
         fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));
     }
-    const int status = completed_run_status();
+    int status = completed_run_status();
+    if (!finish_stream(output_file)) {
+        fputs("Error writing the preprocessed output.\n", stderr);
+        status = 2;
+    }
+    if (!finish_stream(list_file)) {
+        fputs("Error writing the listing file.\n", stderr);
+        status = 2;
+    }
+    output_file = nullptr;
+    list_file = nullptr;
     lex_terminate();
     fe_terminate();
     if (input_is_copy) {

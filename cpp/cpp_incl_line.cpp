@@ -106,12 +106,8 @@ void file_name_from_expansion(text_handle handle, si_position macro_position) {
     skip_rest();
 }
 
-// One operand of #line that may be a macro: the token it yields. The macro
-// named at *position is expanded; an expansion that yields nothing is
-// followed by the next token of the line, and another macro there is
-// expanded in turn. On return *from_expansion tells where the token came
-// from and *position is the macro name's (or the line token's) position.
-// False when the operand was refused (reported and the line skipped).
+// The token an operand of #line yielded, where it stands (for a token of an
+// expansion, the macro name's position) and whether an expansion gave it.
 struct operand {
     token_kind kind;
     text_handle handle;
@@ -119,6 +115,11 @@ struct operand {
     bool from_expansion;
 };
 
+// An operand of #line that is an identifier: the macro it names (name, at
+// position) is expanded and its first token taken; an expansion that yields
+// nothing is followed by the next token of the line, and a macro there is
+// expanded in turn. False when the operand was refused (reported, the line
+// skipped); a function-like macro without '(' is refused too.
 bool expand_operand(text_handle name, si_position position, operand* result) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) {

@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdir(fuzz.temp_dir.c_str(), 0700) != 0) die("cannot make the temporary directory");
     write_file(dir + "/b", reinterpret_cast<const uint8_t*>(header_text), sizeof header_text - 1);
 
-    if (__start___sancov_cntrs != nullptr && __stop___sancov_cntrs > __start___sancov_cntrs)
+    if (__start___sancov_cntrs != nullptr && +__stop___sancov_cntrs > +__start___sancov_cntrs)
         fuzz.counter_count = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
     void* area = mmap(nullptr, sizeof(shared_area) + fuzz.counter_count, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target qrx_fuzz from the project's sources with
+# clang++ -fsanitize=fuzzer,address,undefined. The lexer tables are generated
+# first by the table generator, built without instrumentation.
+# Usage: build.sh [OUT_DIR]   (default: <source>/build-perf-fuzz)
+# Run:   OUT_DIR/qrx_fuzz -dict=tests/fuzz/qrx.dict CORPUS_DIR
+set -euo pipefail
+src=$(readlink -f "$(dirname "$0")/../..")
+out=$(readlink -m "${1:-$src/build-perf-fuzz}")
+cxx=${CXX:-clang++}
+jobs=${JOBS:-8}
+mkdir -p "$out/obj" "$out/generated"
+
+version=$(sed -n 's/^project(qrx VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+common=(-std=c++20 -I"$src" -DQRX_VERSION="\"$version\"" -g -O1)
+
+"$cxx" "${common[@]}" -o "$out/lex_generate" "$src/toolkit/lex/gen/lex_generate.cpp"
+"$out/lex_generate" "$out/generated/lex_tables.cpp"
+
+flags=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+       -fno-omit-frame-pointer)
+sources=("$src"/host/*.cpp "$src"/toolkit/*/*.cpp "$src"/cpp/*.cpp "$out/generated/lex_tables.cpp")
+objects=()
+pids=()
+for s in "${sources[@]}"; do
+    [ "$(basename "$s")" = main.cpp ] && continue
+    o="$out/obj/$(echo "${s#"$src"/}" | tr / _).o"
+    objects+=("$o")
+    if [ ! -f "$o" ] || [ "$s" -nt "$o" ]; then
+        "$cxx" "${flags[@]}" -c "$s" -o "$o" &
+        pids+=($!)
+        if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+    fi
+done
+status=0
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+[ $status -eq 0 ] || { echo "build.sh: a source failed to compile" >&2; exit 1; }
+
+"$cxx" "${common[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -Wl,--wrap=exit -o "$out/qrx_fuzz" "$src/tests/fuzz/qrx_fuzz.cpp" "${objects[@]}"
+echo "built $out/qrx_fuzz"
