@@ -4,7 +4,6 @@
 // also the start of macro expansions on directive lines and their arguments.
 #include "cpp/cpp_expr.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "cpp/cpp_adts.h"

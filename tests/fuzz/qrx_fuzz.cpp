@@ -197,6 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (fuzz.shared->copied)
         memcpy(__start___sancov_cntrs, fuzz.shared->counters, fuzz.counter_count);
+    if (getenv("QRX_FUZZ_DEBUG")) {
+        size_t nz = 0;
+        for (size_t i = 0; i < fuzz.counter_count; ++i) nz += __start___sancov_cntrs[i] != 0;
+        fprintf(stderr, "copied=%d nonzero=%zu status=%x\n", fuzz.shared->copied, nz, status);
+    }
 
     if (WIFSIGNALED(status)) {
         if (WTERMSIG(status) == SIGALRM) report_child("exceeded the time limit");

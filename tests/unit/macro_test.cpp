@@ -395,8 +395,30 @@ INSTANTIATE_TEST_SUITE_P(
          "\n2  2 \n\"t.f\" \n",
          {}},
         {"string_parms off by default", "#define S(x) \"x\"\nS(a b)\n", "\n\"x\" \n", {}},
+        {"a name among the pending tokens of a pasted argument is invoked",
+         "#define f(x) [x]\n#define h(x) z ## x\nh(p f(1)) h(p f q)\n",
+         "\n\nzp [1]  zp f q \n",
+         {}},
+        {"a parameter supplies the '(' of a call",
+         "#define f(x) [x]\n#define call(m,a) m a\ncall(f,(3))\n",
+         "\n\n[3] \n",
+         {}},
+        {"a name left by an argument takes its '(' from the source",
+         "#define f(x) [x]\n#define g(x) x\ng(f)(2) g(f)+\n",
+         "\n\n[2]  f +\n",
+         {}},
         {"an empty body leaves one blank", "#define E\na E+E b\n", "\na +  b\n", {}},
     }));
+
+// A call in a replacement on an #if line takes its arguments from the rest
+// of the line: the conditions read as the numbers their calls expand to.
+TEST_F(Macro, CallOnDirectiveLineTakesItsArgumentsFromTheLine) {
+    const std::string out =
+        expand("#define f(x) x\n#define g f\n#if g(1)\nyes\n#endif\n#if g(0)\nno\n#endif\n");
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_NE(out.find("yes"), std::string::npos);
+    EXPECT_EQ(out.find("no"), std::string::npos);
+}
 
 TEST_F(Macro, StringParmsRebuildConstants) {
     string_parms = true;

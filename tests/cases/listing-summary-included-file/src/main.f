@@ -1,0 +1,4 @@
+      PROGRAM P
+#include "defs.h"
+#foo
+      END
