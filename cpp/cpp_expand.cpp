@@ -60,7 +60,7 @@ void add_actual(text_builder& text, const token_node* tokens, bool escape) {
         if (t->kind == TOKEN_NULL) continue;
         if (t->space_before && !first) text.add(' ');
         first = false;
-        if (false) {
+        if (escape && (t->kind == TOKEN_STRINGCONST || t->kind == TOKEN_CHARCONST)) {
             const char* s = text_string(t->value);
             for (uint32_t i = 0, n = text_length(t->value); i < n; ++i) {
                 if (s[i] == '"' || s[i] == '\\') text.add('\\');

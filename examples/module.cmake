@@ -23,10 +23,12 @@ function(qrx_register_tool_tests)
            COMMAND bash ${dir}/cmake_example.sh ${qrx} ${PROJECT_SOURCE_DIR})
   add_test(NAME project.install
            COMMAND bash ${dir}/install.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  add_test(NAME project.man-page
+           COMMAND bash ${dir}/install.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} man)
   add_test(NAME project.documented-options
            COMMAND bash ${dir}/documented_options.sh ${qrx} ${PROJECT_SOURCE_DIR})
   list(APPEND names project.error-in-included-file project.peer-cpp project.make-example
-       project.cmake-example project.install project.documented-options)
+       project.cmake-example project.install project.man-page project.documented-options)
   set_tests_properties(${names} PROPERTIES LABELS project SKIP_RETURN_CODE 77 TIMEOUT 300)
 endfunction()
 cmake_language(DEFER CALL qrx_register_tool_tests)

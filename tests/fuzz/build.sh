@@ -36,6 +36,10 @@ status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 [ $status -eq 0 ] || { echo "build.sh: a source failed to compile" >&2; exit 1; }
 
-"$cxx" "${common[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -Wl,--wrap=exit -o "$out/qrx_fuzz" "$src/tests/fuzz/qrx_fuzz.cpp" "${objects[@]}"
+# The entry itself is left without coverage: it names the counters' section
+# bounds, which an instrumented unit would clash with.
+"$cxx" "${common[@]}" -fsanitize=address,undefined -fno-sanitize-recover=all \
+    -c "$src/tests/fuzz/qrx_fuzz.cpp" -o "$out/obj/qrx_fuzz.o"
+"$cxx" -fsanitize=fuzzer,address,undefined -Wl,--wrap=exit -o "$out/qrx_fuzz" \
+    "$out/obj/qrx_fuzz.o" "${objects[@]}"
 echo "built $out/qrx_fuzz"

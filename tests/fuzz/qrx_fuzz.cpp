@@ -1,10 +1,13 @@
 // Fuzz entry over the whole preprocessor: the first input byte picks an
 // option set, the rest becomes the input file, and cpp_main runs on it in a
-// forked child with a time limit. The child's coverage is copied back so the
-// fuzzer is guided by it; any end other than status 0, 1 or 2, a sanitizer
-// report, a leak or a temporary file left behind aborts the fuzzer.
+// fresh process with a time limit. Processes come from a small server forked
+// at start-up (forking the fuzzer itself for every input is several times
+// slower); each worker's coverage is copied back so that it guides the
+// fuzzer. Any end other than status 0, 1 or 2, a sanitizer report, a leak
+// or a temporary file left behind aborts the fuzzer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
@@ -23,9 +26,10 @@
 
 #include "cpp/cpp_driver.h"
 
-// The linker's bounds of the inline 8-bit coverage counters.
-extern "C" uint8_t __start___sancov_cntrs[] __attribute__((weak));
-extern "C" uint8_t __stop___sancov_cntrs[] __attribute__((weak));
+// The linker's bounds of the inline 8-bit coverage counters (this unit is
+// built without coverage, so the names do not clash with the compiler's).
+extern "C" uint8_t __start___sancov_cntrs[];
+extern "C" uint8_t __stop___sancov_cntrs[];
 // The real exit, reached through -Wl,--wrap=exit.
 extern "C" [[noreturn]] void __real_exit(int status);
 
@@ -43,8 +47,8 @@ const std::vector<std::vector<const char*>> option_sets = {
     {"-m", "-DA=1", "-DF(x)=x+x", "-UB", "-n", "-a"},
 };
 
-constexpr int child_time_limit_seconds = 10;
-constexpr int child_sanitizer_status = 86;  // a sanitizer report in the child
+constexpr int worker_time_limit_seconds = 10;
+constexpr int worker_sanitizer_status = 86;  // a sanitizer report or a leak
 constexpr char input_name[] = "a";
 
 // A header the input can include beside itself.
@@ -58,17 +62,20 @@ struct shared_area {
 };
 
 struct fuzz_state {
-    std::string work_dir;  // holds the input, the header and tmp/
-    std::string temp_dir;  // the child's TMPDIR; must be empty after a run
+    std::string work_dir;  // holds the input, the header, stderr and tmp/
+    std::string temp_dir;  // the worker's TMPDIR; must be empty after a run
     shared_area* shared = nullptr;
     size_t counter_count = 0;
-    bool in_child = false;
+    bool in_worker = false;
+    long blocks_held = 0;  // in a worker: blocks allocated and not freed
+    int to_server = -1;    // fuzzer -> server: one byte, the option set
+    int from_server = -1;  // server -> fuzzer: the worker's wait status
 };
 
 fuzz_state fuzz;
 
 void die(const char* what) {
-    fprintf(stderr, "qrx_fuzz: %s\n", what);
+    fprintf(stderr, "qrx_fuzz: %s (%s)\n", what, strerror(errno));
     abort();
 }
 
@@ -84,46 +91,87 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
     close(fd);
 }
 
-// Copies the child's coverage to the shared area, checks for leaks and ends
-// the child without running the fuzzer's own exit handlers.
-[[noreturn]] void child_finish(int status) {
+bool read_all(int fd, void* buffer, size_t size) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        ssize_t n = read(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies the worker's coverage to the shared area, checks for leaks and ends
+// the worker without running the fuzzer's own exit handlers.
+[[noreturn]] void worker_finish(int status) {
     fflush(stdout);
     fflush(stderr);
-    if (fuzz.shared != nullptr && __start___sancov_cntrs != nullptr) {
-        memcpy(fuzz.shared->counters, __start___sancov_cntrs, fuzz.counter_count);
-        fuzz.shared->copied = 1;
-    }
-    if (__lsan_do_recoverable_leak_check() != 0) _exit(child_sanitizer_status);
+    memcpy(fuzz.shared->counters, __start___sancov_cntrs, fuzz.counter_count);
+    fuzz.shared->copied = 1;
+    if (getenv("QRX_FUZZ_DEBUG") != nullptr) fprintf(stderr, "held %ld\n", fuzz.blocks_held);
+    // The full leak check is slow; it runs only when a block is still held.
+    if (fuzz.blocks_held != 0 && __lsan_do_recoverable_leak_check() != 0)
+        _exit(worker_sanitizer_status);
     _exit(status);
 }
 
-void child_death() { _exit(child_sanitizer_status); }
+void worker_death() { _exit(worker_sanitizer_status); }
 
-[[noreturn]] void run_child(const uint8_t* data, size_t size) {
-    fuzz.in_child = true;
-    __sanitizer_set_death_callback(child_death);
-    signal(SIGALRM, SIG_DFL);
-    alarm(child_time_limit_seconds);
-    if (chdir(fuzz.work_dir.c_str()) != 0) _exit(child_sanitizer_status);
-    setenv("TMPDIR", fuzz.temp_dir.c_str(), 1);
-    unsetenv("include");
-    unsetenv("INCLUDE");
+void count_malloc(const volatile void*, size_t) { ++fuzz.blocks_held; }
+void count_free(const volatile void* block) {
+    if (block != nullptr) --fuzz.blocks_held;
+}
+
+[[noreturn]] void run_worker(unsigned option_set) {
+    fuzz.in_worker = true;
+    memset(__start___sancov_cntrs, 0, fuzz.counter_count);
+    fuzz.blocks_held = 0;
+    __sanitizer_set_death_callback(worker_death);
+    alarm(worker_time_limit_seconds);
     int null_fd = open("/dev/null", O_RDWR);
-    std::string err_path = fuzz.work_dir + "/stderr";
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_fd < 0 || err_fd < 0) _exit(child_sanitizer_status);
+    int err_fd = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null_fd < 0 || err_fd < 0) _exit(worker_sanitizer_status);
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(err_fd, 2);
+    close(null_fd);
+    close(err_fd);
 
-    const auto& options = option_sets[size == 0 ? 0 : data[0] % option_sets.size()];
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("qrx"));
-    argv.push_back(const_cast<char*>("-nologo"));
-    for (const char* option : options) argv.push_back(const_cast<char*>(option));
-    argv.push_back(const_cast<char*>(input_name));
-    argv.push_back(nullptr);
-    child_finish(cpp_main(static_cast<int>(argv.size()) - 1, argv.data()));
+    // A fixed array: nothing the harness allocates may stay held.
+    char* argv[16];
+    int argc = 0;
+    argv[argc++] = const_cast<char*>("qrx");
+    argv[argc++] = const_cast<char*>("-nologo");
+    for (const char* option : option_sets[option_set]) argv[argc++] = const_cast<char*>(option);
+    argv[argc++] = const_cast<char*>(input_name);
+    argv[argc] = nullptr;
+    worker_finish(cpp_main(argc, argv));
+}
+
+// The server: forks one worker per request and answers with its status.
+[[noreturn]] void serve() {
+    __sanitizer_install_malloc_and_free_hooks(count_malloc, count_free);
+    signal(SIGALRM, SIG_DFL);
+    if (chdir(fuzz.work_dir.c_str()) != 0) _exit(1);
+    setenv("TMPDIR", fuzz.temp_dir.c_str(), 1);
+    unsetenv("include");
+    unsetenv("INCLUDE");
+    uint8_t option_set = 0;
+    while (read_all(fuzz.to_server, &option_set, 1)) {
+        pid_t worker = fork();
+        if (worker == 0) {
+            close(fuzz.to_server);
+            close(fuzz.from_server);
+            run_worker(option_set);
+        }
+        int status = worker < 0 ? -1 : 0;
+        while (worker > 0 && waitpid(worker, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (write(fuzz.from_server, &status, sizeof status) != sizeof status) break;
+    }
+    _exit(0);
 }
 
 bool temp_dir_empty() {
@@ -137,8 +185,10 @@ bool temp_dir_empty() {
     return empty;
 }
 
-void report_child(const char* what) {
-    fprintf(stderr, "qrx_fuzz: child %s; its standard error follows\n", what);
+[[noreturn]] void report_worker(const char* what, unsigned option_set) {
+    fprintf(stderr, "qrx_fuzz: qrx -nologo");
+    for (const char* option : option_sets[option_set]) fprintf(stderr, " %s", option);
+    fprintf(stderr, " %s %s; its standard error follows\n", input_name, what);
     std::string command = "head -c 20000 '" + fuzz.work_dir + "/stderr' >&2";
     if (system(command.c_str()) != 0) fprintf(stderr, "(cannot show it)\n");
     abort();
@@ -146,70 +196,76 @@ void report_child(const char* what) {
 
 }  // namespace
 
-// Every exit of the preprocessor in the child comes here.
+// Every exit of the preprocessor in a worker comes here.
 extern "C" [[noreturn]] void __wrap_exit(int status) {
-    if (fuzz.in_child) child_finish(status);
+    if (fuzz.in_worker) worker_finish(status);
     __real_exit(status);
 }
 
+// Work directory under $QRX_FUZZ_DIR (default /tmp), with the header b and
+// an empty tmp/; then the server is started.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/qrx-fuzz.XXXXXX";
     const char* base = getenv("QRX_FUZZ_DIR");
-    std::string dir;
-    if (base != nullptr && base[0] != '\0') {
-        dir = std::string(base) + "/qrx-fuzz.XXXXXX";
-        std::vector<char> buffer(dir.begin(), dir.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) die("cannot make the work directory");
-        dir = buffer.data();
-    } else {
-        if (mkdtemp(pattern) == nullptr) die("cannot make the work directory");
-        dir = pattern;
-    }
-    fuzz.work_dir = dir;
-    fuzz.temp_dir = dir + "/tmp";
+    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
+                          "/qrx-fuzz.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) die("cannot make the work directory");
+    fuzz.work_dir = buffer.data();
+    fuzz.temp_dir = fuzz.work_dir + "/tmp";
     if (mkdir(fuzz.temp_dir.c_str(), 0700) != 0) die("cannot make the temporary directory");
-    write_file(dir + "/b", reinterpret_cast<const uint8_t*>(header_text), sizeof header_text - 1);
+    write_file(fuzz.work_dir + "/b", reinterpret_cast<const uint8_t*>(header_text),
+               sizeof header_text - 1);
 
-    if (__start___sancov_cntrs != nullptr && +__stop___sancov_cntrs > +__start___sancov_cntrs)
-        fuzz.counter_count = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
+    fuzz.counter_count = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
     void* area = mmap(nullptr, sizeof(shared_area) + fuzz.counter_count, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) die("cannot map the shared coverage area");
     fuzz.shared = static_cast<shared_area*>(area);
-    if (fuzz.counter_count == 0) fprintf(stderr, "qrx_fuzz: no coverage counters found\n");
+
+    int requests[2];
+    int answers[2];
+    if (pipe(requests) != 0 || pipe(answers) != 0) die("cannot make the server's pipes");
+    fflush(stdout);
+    fflush(stderr);
+    pid_t server = fork();
+    if (server < 0) die("cannot start the server");
+    if (server == 0) {
+        close(requests[1]);
+        close(answers[0]);
+        fuzz.to_server = requests[0];
+        fuzz.from_server = answers[1];
+        serve();
+    }
+    close(requests[0]);
+    close(answers[1]);
+    fuzz.to_server = requests[1];
+    fuzz.from_server = answers[0];
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const uint8_t option_set = size == 0 ? 0 : data[0] % option_sets.size();
     write_file(fuzz.work_dir + "/" + input_name, size > 0 ? data + 1 : data,
                size > 0 ? size - 1 : 0);
     fuzz.shared->copied = 0;
-    fflush(stdout);
-    fflush(stderr);
-    pid_t child = fork();
-    if (child < 0) die("fork failed");
-    if (child == 0) run_child(data, size);
-
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) die("waitpid failed");
-    }
+    if (write(fuzz.to_server, &option_set, 1) != 1 ||
+        !read_all(fuzz.from_server, &status, sizeof status))
+        die("the server stopped");
+    if (status == -1) die("the server cannot fork");
+    if (getenv("QRX_FUZZ_DEBUG") != nullptr) fprintf(stderr, "status %x\n", status);
     if (fuzz.shared->copied)
         memcpy(__start___sancov_cntrs, fuzz.shared->counters, fuzz.counter_count);
-    if (getenv("QRX_FUZZ_DEBUG")) {
-        size_t nz = 0;
-        for (size_t i = 0; i < fuzz.counter_count; ++i) nz += __start___sancov_cntrs[i] != 0;
-        fprintf(stderr, "copied=%d nonzero=%zu status=%x\n", fuzz.shared->copied, nz, status);
-    }
 
     if (WIFSIGNALED(status)) {
-        if (WTERMSIG(status) == SIGALRM) report_child("exceeded the time limit");
-        report_child("ended by a signal");
+        if (WTERMSIG(status) == SIGALRM) report_worker("exceeded the time limit", option_set);
+        report_worker("was ended by a signal", option_set);
     }
-    int code = WEXITSTATUS(status);
-    if (code == child_sanitizer_status) report_child("reported a sanitizer error or a leak");
-    if (code > 2) report_child("exited with an unexpected status");
-    if (!temp_dir_empty()) report_child("left a temporary file behind");
+    const int code = WEXITSTATUS(status);
+    if (code == worker_sanitizer_status)
+        report_worker("reported a sanitizer error or a leak", option_set);
+    if (code > 2) report_worker("exited with an unexpected status", option_set);
+    if (!temp_dir_empty()) report_worker("left a temporary file behind", option_set);
     return 0;
 }

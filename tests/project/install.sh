@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the three installed
 # files: bin/qrx, which runs and finds its help text beside it (shown through
-# a test-double pager), bin/qrx_hlp.txt and share/man/man1/qrx.1, which man
-# finds under the prefix and renders without warnings (skipped without man).
-# Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR
+# a test-double pager), bin/qrx_hlp.txt and share/man/man1/qrx.1. With the
+# word "man" last, checks instead that man finds the page under the prefix
+# and renders it without warnings (skipped when man is missing).
+# Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR [man]
 set -u
 here=$(dirname "$0")
 . "$here/lib.sh"
 cmake=$1
 build=$2
 source=$(readlink -f "$3")
+mode=${4:-files}
+[ "$mode" = man ] && skip_unless man
 
 make_scratch
 prefix="$scratch/prefix"
@@ -19,12 +22,28 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
     finish
 fi
 
+cd "$scratch" || exit 1
+if [ "$mode" = man ]; then
+    page="$prefix/share/man/man1/qrx.1"
+    found=$(man --manpath="$prefix/share/man" -w qrx 2>&1)
+    [ "$found" = "$page" ] || fail "man -w qrx under the prefix gave: $found"
+    if MANWIDTH=80 man --warnings -l "$page" >man.out 2>man.err; then
+        expect_empty "man warnings" man.err
+        for heading in NAME SYNOPSIS OPTIONS DIRECTIVES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
+            grep -qx "$heading" man.out || fail "rendered page lacks the section $heading"
+        done
+    else
+        fail "man -l could not render the page:"
+        cat man.err
+    fi
+    finish
+fi
+
 [ -x "$prefix/bin/qrx" ] || fail "bin/qrx missing or not executable"
 expect_same "installed help file" "$source/host/qrx_hlp.txt" "$prefix/bin/qrx_hlp.txt"
 expect_same "installed manual page" "$source/doc/qrx.1" "$prefix/share/man/man1/qrx.1"
 
 # The installed program runs, and its help comes from the file beside it.
-cd "$scratch" || exit 1
 "$prefix/bin/qrx" -nologo "$source/examples/hello.F" >hello.out 2>hello.err ||
     fail "installed qrx exited with $?"
 grep -qx "      PRINT \*, 'Hello from qrx'" hello.out || fail "installed qrx wrote no program text"
@@ -35,19 +54,4 @@ chmod +x pager/more
 PATH="$scratch/pager:$PATH" "$prefix/bin/qrx" -h >help.out 2>&1 || fail "qrx -h exited with $?"
 expect_same "help text given to the pager" "$source/host/qrx_hlp.txt" pager.txt
 
-if command -v man >/dev/null 2>&1; then
-    found=$(man --manpath="$prefix/share/man" -w qrx 2>&1)
-    [ "$found" = "$prefix/share/man/man1/qrx.1" ] || fail "man -w qrx under the prefix gave: $found"
-    if MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/qrx.1" >man.out 2>man.err; then
-        expect_empty "man warnings" man.err
-        for heading in NAME SYNOPSIS OPTIONS DIRECTIVES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
-            grep -qx "$heading" man.out || fail "rendered page lacks the section $heading"
-        done
-    else
-        fail "man -l could not render the page:"
-        cat man.err
-    fi
-else
-    echo "man not found: the rendering of the page is not checked"
-fi
 finish

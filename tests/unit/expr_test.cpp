@@ -206,10 +206,10 @@ const expr_case expansion_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Expansions, Expression, testing::ValuesIn(expansion_cases));
 
-// Only the first true condition of a chain is evaluated: a later #elif
-// with a division by zero is never looked at.
+// Only the first true condition of a chain is evaluated: the #elif lines
+// after the taken group, which divide by zero, are never looked at.
 TEST_F(ExprFixture, ElifChainEvaluatesUpToTheFirstTrueCondition) {
-    open("#if 0\nA\n#elif 1\nB\n#elif 1/0\nC\n#else\nD\n#endif\n");
+    open("#if 0\nA\n#elif 1\nB\n#elif 1/0\nC\n#elif 1/0\nD\n#else\nE\n#endif\n");
     screen_all();
     EXPECT_EQ(passed_lines(), std::vector<std::string>{"B"});
     EXPECT_EQ(messages(), std::vector<std::string>{});

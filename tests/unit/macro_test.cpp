@@ -27,8 +27,8 @@ class Macro : public PreprocessorTest {
 
     // A stored list as "KIND:value" items; KIND without "TOKEN_", a leading
     // '+' for space_before, the value a parameter number on the operand
-    // markers (with '~' when blanks followed the '#') and a spelling
-    // elsewhere.
+    // markers (with '~' when blanks followed the '#'), none on the opening
+    // markers of a cut constant, a spelling elsewhere.
     static std::string list_of(const token_node* list) {
         std::string s;
         for (const token_node* n = list; n != nullptr; n = n->next) {
@@ -40,10 +40,8 @@ class Macro : public PreprocessorTest {
             if (n->kind == TOKEN_STRINGIZE || n->kind == TOKEN_CHARIZE) {
                 s += ":" + std::to_string(n->value);
                 if (n->kind == TOKEN_STRINGIZE && n->formal_index == 1) s += '~';
-            } else if (n->value != 0 && n->kind != TOKEN_ELL && n->kind != TOKEN_LOOKAHEAD &&
-                       n->kind != TOKEN_PASTE && n->kind != TOKEN_LSTR && n->kind != TOKEN_LCHR) {
-                s += std::string(":") + text_string(n->value);
-            } else if (n->kind == TOKEN_LOOKAHEAD || n->kind == TOKEN_PASTE) {
+            } else if (n->value != 0 && n->kind != TOKEN_ELL && n->kind != TOKEN_LSTR &&
+                       n->kind != TOKEN_LCHR) {
                 s += std::string(":") + text_string(n->value);
             }
         }
@@ -349,6 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
          "#define f(y) y\n#define g(x) f x\n#define h f + 1\ng(+) h\n",
          "\n\n\nf +  f + 1 \n",
          {}},
+        {"a token taken after a name left by its argument is put back with the name's blank",
+         "#define f(y) y\n#define g(x) [ x]\ng(f+1)\n",
+         "\n\n[ f +1] \n",
+         {}},
         {"commas inside parentheses do not separate",
          "#define f(a,b) <a|b>\n#define g(x) f(x,(1,2))\ng(0)\n",
          "\n\n<0|(1,2)> \n",
@@ -438,15 +440,16 @@ TEST_F(Macro, LineFollowsTheLineOffset) {
 }
 
 // The cache of a parameter's number is a signed byte: parameters numbered
-// past 127 must still be found.
+// past 127 (and 256, whose low byte is 0) must still be found, on every use.
 TEST_F(Macro, ParametersPastTheCacheRange) {
     std::string params, args;
-    for (int i = 1; i <= 130; ++i) {
+    for (int i = 1; i <= 260; ++i) {
         params += (i > 1 ? ",p" : "p") + std::to_string(i);
         args += (i > 1 ? "," : "") + std::to_string(i);
     }
-    EXPECT_EQ(expand("#define M(" + params + ") p130 p1 #p129\nM(" + args + ") M(" + args + ")\n"),
-              "\n130 1 \"129\"  130 1 \"129\" \n");
+    EXPECT_EQ(
+        expand("#define M(" + params + ") p256 p1 #p129 p130\nM(" + args + ") M(" + args + ")\n"),
+        "\n256 1 \"129\" 130  256 1 \"129\" 130 \n");
 }
 
 // ---------------------------------------------------------------------------

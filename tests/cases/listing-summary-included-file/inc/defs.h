@@ -1,2 +1,4 @@
       INTEGER N
+      INTEGER M
+      INTEGER K
 #bar
