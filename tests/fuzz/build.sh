@@ -40,6 +40,9 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 # bounds, which an instrumented unit would clash with.
 "$cxx" "${common[@]}" -fsanitize=address,undefined -fno-sanitize-recover=all \
     -c "$src/tests/fuzz/qrx_fuzz.cpp" -o "$out/obj/qrx_fuzz.o"
-"$cxx" -fsanitize=fuzzer,address,undefined -Wl,--wrap=exit -o "$out/qrx_fuzz" \
+# Linked under another name and renamed: a fuzzer running in fork mode
+# starts the executable again for every job.
+"$cxx" -fsanitize=fuzzer,address,undefined -Wl,--wrap=exit -o "$out/qrx_fuzz.new" \
     "$out/obj/qrx_fuzz.o" "${objects[@]}"
+mv "$out/qrx_fuzz.new" "$out/qrx_fuzz"
 echo "built $out/qrx_fuzz"

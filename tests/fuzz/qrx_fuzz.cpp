@@ -7,7 +7,6 @@
 // or a temporary file left behind aborts the fuzzer.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
@@ -67,8 +66,9 @@ struct fuzz_state {
     shared_area* shared = nullptr;
     size_t counter_count = 0;
     bool in_worker = false;
-    long blocks_held = 0;  // in a worker: blocks allocated and not freed
-    int to_server = -1;    // fuzzer -> server: one byte, the option set
+    bool check_leaks = false;  // in a worker: run the leak check at the end
+    unsigned leak_check_every = 4;
+    int to_server = -1;    // fuzzer -> server: the option set, the leak-check flag
     int from_server = -1;  // server -> fuzzer: the worker's wait status
 };
 
@@ -110,24 +110,17 @@ bool read_all(int fd, void* buffer, size_t size) {
     fflush(stderr);
     memcpy(fuzz.shared->counters, __start___sancov_cntrs, fuzz.counter_count);
     fuzz.shared->copied = 1;
-    if (getenv("QRX_FUZZ_DEBUG") != nullptr) fprintf(stderr, "held %ld\n", fuzz.blocks_held);
-    // The full leak check is slow; it runs only when a block is still held.
-    if (fuzz.blocks_held != 0 && __lsan_do_recoverable_leak_check() != 0)
-        _exit(worker_sanitizer_status);
+    if (fuzz.check_leaks && __lsan_do_recoverable_leak_check() != 0) _exit(worker_sanitizer_status);
     _exit(status);
 }
 
-void worker_death() { _exit(worker_sanitizer_status); }
-
-void count_malloc(const volatile void*, size_t) { ++fuzz.blocks_held; }
-void count_free(const volatile void* block) {
-    if (block != nullptr) --fuzz.blocks_held;
+void worker_death() {
+    _exit(worker_sanitizer_status);
 }
 
 [[noreturn]] void run_worker(unsigned option_set) {
     fuzz.in_worker = true;
     memset(__start___sancov_cntrs, 0, fuzz.counter_count);
-    fuzz.blocks_held = 0;
     __sanitizer_set_death_callback(worker_death);
     alarm(worker_time_limit_seconds);
     int null_fd = open("/dev/null", O_RDWR);
@@ -152,19 +145,19 @@ void count_free(const volatile void* block) {
 
 // The server: forks one worker per request and answers with its status.
 [[noreturn]] void serve() {
-    __sanitizer_install_malloc_and_free_hooks(count_malloc, count_free);
     signal(SIGALRM, SIG_DFL);
     if (chdir(fuzz.work_dir.c_str()) != 0) _exit(1);
     setenv("TMPDIR", fuzz.temp_dir.c_str(), 1);
     unsetenv("include");
     unsetenv("INCLUDE");
-    uint8_t option_set = 0;
-    while (read_all(fuzz.to_server, &option_set, 1)) {
+    uint8_t request[2];
+    while (read_all(fuzz.to_server, request, sizeof request)) {
         pid_t worker = fork();
         if (worker == 0) {
             close(fuzz.to_server);
             close(fuzz.from_server);
-            run_worker(option_set);
+            fuzz.check_leaks = request[1] != 0;
+            run_worker(request[0]);
         }
         int status = worker < 0 ? -1 : 0;
         while (worker > 0 && waitpid(worker, &status, 0) < 0 && errno == EINTR) {
@@ -196,9 +189,15 @@ bool temp_dir_empty() {
 
 }  // namespace
 
-// Every exit of the preprocessor in a worker comes here.
+// Every exit of the preprocessor in a worker comes here, and the fuzzer's
+// own exit, which removes the work directory (after a finding it stays).
 extern "C" [[noreturn]] void __wrap_exit(int status) {
     if (fuzz.in_worker) worker_finish(status);
+    if (!fuzz.work_dir.empty()) {
+        for (const char* name : {"a", "b", "stderr"}) unlink((fuzz.work_dir + "/" + name).c_str());
+        rmdir(fuzz.temp_dir.c_str());
+        rmdir(fuzz.work_dir.c_str());
+    }
     __real_exit(status);
 }
 
@@ -206,8 +205,8 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 // an empty tmp/; then the server is started.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* base = getenv("QRX_FUZZ_DIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
-                          "/qrx-fuzz.XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/qrx-fuzz.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) die("cannot make the work directory");
@@ -217,6 +216,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     write_file(fuzz.work_dir + "/b", reinterpret_cast<const uint8_t*>(header_text),
                sizeof header_text - 1);
 
+    const char* every = getenv("QRX_FUZZ_LEAK_EVERY");
+    if (every != nullptr && atoi(every) > 0)
+        fuzz.leak_check_every = static_cast<unsigned>(atoi(every));
     fuzz.counter_count = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
     void* area = mmap(nullptr, sizeof(shared_area) + fuzz.counter_count, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -249,12 +251,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file(fuzz.work_dir + "/" + input_name, size > 0 ? data + 1 : data,
                size > 0 ? size - 1 : 0);
     fuzz.shared->copied = 0;
+    // The leak check takes longer than the run; it is made for a fixed share
+    // of the inputs, chosen by their bytes so that a rerun makes it again.
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const uint8_t request[2] = {option_set, hash % fuzz.leak_check_every == 0};
     int status = 0;
-    if (write(fuzz.to_server, &option_set, 1) != 1 ||
+    if (write(fuzz.to_server, request, sizeof request) != sizeof request ||
         !read_all(fuzz.from_server, &status, sizeof status))
         die("the server stopped");
     if (status == -1) die("the server cannot fork");
-    if (getenv("QRX_FUZZ_DEBUG") != nullptr) fprintf(stderr, "status %x\n", status);
     if (fuzz.shared->copied)
         memcpy(__start___sancov_cntrs, fuzz.shared->counters, fuzz.counter_count);
 
