@@ -43,6 +43,7 @@ struct cmdln_state {
     uint32_t system_count;
     bool undef_seen;
     int file_count;  // file arguments met so far
+    const char* output_name;  // the output file argument, opened once the input is known
 };
 
 cmdln_state cmdln;
@@ -282,16 +283,8 @@ bool file_argument(const char* argument) {
         size_t length = strlen(argument);
         if (length + 1 > sizeof cmdln.input_name) return refuse_long_name(argument);
         memcpy(cmdln.input_name, argument, length + 1);
-    } else if (cmdln.file_count == 2 && output_file == stdout) {
-        FILE* file = fopen(argument, "w");
-        if (file != nullptr) {
-            output_file = file;
-        } else {
-            // The text goes to standard output instead; the run must not end
-            // as a success.
-            fprintf(stderr, "Can't open preprocessor output file '%s'.\n", argument);
-            if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
-        }
+    } else if (cmdln.file_count == 2 && cmdln.output_name == nullptr) {
+        cmdln.output_name = argument;
     } else {
         report_argument(MSG_MANYFILES, argument);
     }
@@ -614,6 +607,27 @@ void reset_state(int argc, char** argv) {
     cmdln.system_count = 0;
     cmdln.undef_seen = false;
     cmdln.file_count = 0;
+    cmdln.output_name = nullptr;
+}
+
+// Opens the output file. It is opened (and so emptied) only when the input
+// names a file that exists and is not the output itself, so that a slip on
+// the command line (a directory taken as the input, the input named twice)
+// cannot destroy a source file; otherwise the text goes to standard output
+// and the run does not end as a success.
+void open_output() {
+    const char* name = cmdln.output_name;
+    if (name == nullptr) return;
+    FILE* file = nullptr;
+    const bool input_ok = cmdln.input_name[0] == '\0' || (host_path_exists(cmdln.input_name) &&
+                                                          !host_is_directory(cmdln.input_name));
+    if (input_ok && !host_same_file(cmdln.input_name, name)) file = fopen(name, "w");
+    if (file != nullptr) {
+        output_file = file;
+    } else if (input_ok) {
+        fprintf(stderr, "Can't open preprocessor output file '%s'.\n", name);
+        if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+    }
 }
 
 // Leaves no definitions file open when the command line fails; the driver's
@@ -633,6 +647,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
     if (second && !second_pass()) return fail();
+    open_output();
 
     if (cmdln.definitions != nullptr && !screen_definitions()) return false;
     if (!cmdln.explicit_s) stdc_value = implied_stdc_value();

@@ -38,7 +38,13 @@ struct expr_state {
     // message reported: while it is above zero division by zero is silent.
     uint16_t skip_depth;
     text_handle defined_name;
+    // Operand nesting (parentheses, prefix operators, ?: chains) of the
+    // parse in progress; bounded so that no line can exhaust the stack.
+    int nesting;
 };
+
+// Far beyond any real expression; past it the operand is a syntax error.
+constexpr int MAX_EXPRESSION_NESTING = 2000;
 
 expr_state expr;
 
@@ -387,7 +393,20 @@ expr_value parse_primary() {
     }
 }
 
+expr_value parse_unary_nested();
+
 expr_value parse_unary() {
+    if (expr.nesting >= MAX_EXPRESSION_NESTING) {
+        report_once("syntax error in constant expression", expr.position);
+        return signed_zero;
+    }
+    ++expr.nesting;
+    const expr_value v = parse_unary_nested();
+    --expr.nesting;
+    return v;
+}
+
+expr_value parse_unary_nested() {
     const token_kind op = expr.kind;
     if (op != TOKEN_DASH && op != TOKEN_EXCL && op != TOKEN_PLUS && op != TOKEN_TILDE) {
         return parse_primary();
@@ -580,7 +599,11 @@ void expression_end_check() {
                 report_once("file ends in unfinished pp directive", expr.position);
                 return;
             default:
-                report_once("illegal token on pp directive line", expr.position);
+                // As on every directive line, a token from the sequence-number
+                // field on is ignored, not diagnosed.
+                if (expr.position.column < fixed_line_length) {
+                    report_once("illegal token on pp directive line", expr.position);
+                }
                 cpp_expression_token();
                 break;
         }

@@ -33,6 +33,12 @@ bool host_search_include_env(const char* file_name, size_t length, char* result)
 // open and the search goes on).
 bool host_path_exists(const char* path);
 
+// True when path names an existing directory.
+bool host_is_directory(const char* path);
+
+// True when both paths name one existing file (the same device and inode).
+bool host_same_file(const char* a, const char* b);
+
 // Writes the directory for temporary files, ending in '/', into buffer; on
 // failure (it does not fit in `length` characters) reports and leaves the
 // buffer empty.
