@@ -49,8 +49,8 @@ token_node* cpp_take_pending(expansion_frame* frame);
 // the bottom frame of the stack is exhausted (the stack is left as it is).
 token_node* cpp_next_arg_token(expansion_frame** top);
 // After the name of a function-like macro: the '(' (consumed); null when no
-// token follows or nothing can be looked at without consuming it; or another
-// token (consumed; the caller puts it back with cpp_push_back).
+// '(' follows (nothing consumed); or another token, taken from an argument's
+// expansion (consumed: the caller puts it back with cpp_push_back).
 token_node* cpp_find_lparen(expansion_frame** top);
 // Fills the actuals of frame, a call whose '(' stands in the stack at *top
 // (arguments may run on into the source when *top is the expansion top).
