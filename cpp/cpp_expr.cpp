@@ -393,17 +393,24 @@ expr_value parse_primary() {
     }
 }
 
-expr_value parse_unary_nested();
-
-expr_value parse_unary() {
+// An operand one level deeper (inside a prefix operator or a parenthesis,
+// or a ?: operand); past the bound it is a syntax error and is not read.
+template <typename Parse>
+expr_value parse_nested(Parse parse) {
     if (expr.nesting >= MAX_EXPRESSION_NESTING) {
         report_once("syntax error in constant expression", expr.position);
         return signed_zero;
     }
     ++expr.nesting;
-    const expr_value v = parse_unary_nested();
+    const expr_value v = parse();
     --expr.nesting;
     return v;
+}
+
+expr_value parse_unary_nested();
+
+expr_value parse_unary() {
+    return parse_nested(parse_unary_nested);
 }
 
 expr_value parse_unary_nested() {
@@ -569,10 +576,13 @@ expr_value parse_conditional() {
     cpp_expression_token();
     const bool take_first = c.bits != 0;
     expr_value result = signed_zero;
+    // Both operands are conditionals themselves: a chain nests one level
+    // per operator.
+    const auto operand = [] { return parse_nested(parse_conditional); };
     if (take_first) {
-        result = parse_conditional();
+        result = operand();
     } else {
-        parse_unused(parse_conditional);
+        parse_unused(operand);
     }
     if (expr.kind != TOKEN_COLON) {
         report_once("missing colon for conditional expression", expr.position);
@@ -580,9 +590,9 @@ expr_value parse_conditional() {
     }
     cpp_expression_token();
     if (take_first) {
-        parse_unused(parse_conditional);
+        parse_unused(operand);
     } else {
-        result = parse_conditional();
+        result = operand();
     }
     return result;
 }

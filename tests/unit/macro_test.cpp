@@ -197,6 +197,17 @@ TEST_F(Macro, RejectedNamesAreNotDefined) {
     EXPECT_EQ(list_of(lookup("__FILE__")->body), "CALC_FILE");
 }
 
+// A definition cut off by the end of the file is still stored; an empty
+// one gets the NULL body like a definition ended by its line feed.
+TEST_F(Macro, DefinitionAtTheEndOfTheFile) {
+    open("#define F(a) a\n#define E");
+    screen_all();
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"2 2:10 file ends in an unfinished pp directive"});
+    EXPECT_EQ(list_of(lookup("E")->body), "NULL");
+    EXPECT_EQ(lookup("E")->error_in_defn, 1);
+}
+
 TEST_F(Macro, RedefinitionReplacesAndUndefRemoves) {
     EXPECT_EQ(expand("#define A 1+2\n#define A 3\nA\n#undef A\nA\n#define f(x) [x]\n"
                      "#define f(x,y) <y>\nf(1,2)\n"),
