@@ -18,8 +18,9 @@
 namespace {
 
 // What the screener does after handling one token. AFTER_BLANK is the
-// beginning of a line after white space or a comment: the end of input
-// there means a last line without its line feed.
+// beginning of a line right after white space or a comment: the end of
+// input there means a last line without its line feed. A splice passed over
+// at the beginning of a line leads back to plain LINE_START.
 enum class next_step { MID_LINE, LINE_START, AFTER_BLANK, RETURN };
 
 // Directive names, matched exactly (length and characters, case-sensitive).
@@ -309,7 +310,7 @@ next_step line_start(pp_token& token, token_kind kind, si_position position, boo
             cpp_write_separating_blank();
             return next_step::AFTER_BLANK;
         case TOKEN_BSLASH_NL:
-            return after_blank ? next_step::AFTER_BLANK : next_step::LINE_START;
+            return next_step::LINE_START;
         case TOKEN_END_OF_FILE:
             if (after_blank) warn("file does not end in unescaped newline", position);
             return end_of_file(token, position);

@@ -125,6 +125,34 @@ TEST_F(Screen, TokensReturnedAndWritten) {
     }
 }
 
+// A last line without its line feed is reported once; a splice read at the
+// start of a line, after blanks or a comment as well, is passed over like
+// any splice there, so a file ending in one has ended on a fresh line.
+TEST_F(Screen, LastLineWithoutItsLineFeed) {
+    const struct {
+        std::string in;
+        std::vector<std::string> reports;
+        std::string out;  // after the first marker
+    } cases[] = {
+        {"x\n   ", {"2 2:4 file does not end in unescaped newline"}, "x\n   "},
+        {"x\n/* c */", {"2 2:8 file does not end in unescaped newline"}, "x\n/* c */"},
+        {"x \\\n", {"2 2:1 file does not end in unescaped newline"}, "x "},
+        {"x\n\\\n", {}, "x\n"},
+        {"x\n   \\\n", {}, "x\n   "},
+        {"x\n/* c */\\\n", {}, "x\n/* c */"},
+        {"x\n \t/* c */ \\\n", {}, "x\n \t/* c */ "},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        top_pp_include = 1;  // splice mode
+        open(c.in);
+        EXPECT_EQ(screen_all(), std::vector<std::string>{"TOKEN_IDENTIFIER x"}) << c.in;
+        EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
+        EXPECT_EQ(messages(), c.reports) << c.in;
+    }
+}
+
 // The output rules, driven directly: a token "x" or white space at a line.
 class Output : public Screen {
   protected:
