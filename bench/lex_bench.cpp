@@ -10,11 +10,12 @@
 // clang-format on
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "bench_corpus.h"
 
 namespace {
 
@@ -44,27 +45,8 @@ const char* const lex_bench_lines[] = {
     "      END\n",
 };
 
-// The benchmark input, written once and removed at exit.
-struct lex_bench_input {
-    std::string name;
-    size_t size = 0;
-    lex_bench_input() {
-        name = "/tmp/lex_bench_XXXXXX.F";
-        const int fd = mkstemps(name.data(), 2);
-        if (fd < 0) abort();
-        std::string text;
-        while (text.size() < LEX_BENCH_BYTES) {
-            for (const char* line : lex_bench_lines) text += line;
-        }
-        if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
-        close(fd);
-        size = text.size();
-    }
-    ~lex_bench_input() { unlink(name.c_str()); }
-};
-
 void BM_LexFixedForm(benchmark::State& state) {
-    static const lex_bench_input input;
+    static const bench_corpus input("lex_bench", lex_bench_lines, LEX_BENCH_BYTES);
     fe_initialize();
     lex_initialize();
     si_stream stream = 0;

@@ -14,11 +14,12 @@
 // clang-format on
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "bench_corpus.h"
 
 namespace {
 
@@ -52,28 +53,9 @@ const char* const skip_bench_lines[] = {
     "      END\n",
 };
 
-// The benchmark input, written once and removed at exit.
-struct skip_bench_input {
-    std::string name;
-    size_t size = 0;
-    skip_bench_input() {
-        name = "/tmp/skip_bench_XXXXXX.F";
-        const int fd = mkstemps(name.data(), 2);
-        if (fd < 0) abort();
-        std::string text = "      PROGRAM P\n#if 0\n";
-        while (text.size() < SKIP_BENCH_BYTES) {
-            for (const char* line : skip_bench_lines) text += line;
-        }
-        text += "#endif\n      END\n";
-        if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
-        close(fd);
-        size = text.size();
-    }
-    ~skip_bench_input() { unlink(name.c_str()); }
-};
-
 void BM_SkipFalseGroup(benchmark::State& state) {
-    static const skip_bench_input input;
+    static const bench_corpus input("skip_bench", skip_bench_lines, SKIP_BENCH_BYTES,
+                                    "      PROGRAM P\n#if 0\n", "#endif\n      END\n");
     fe_initialize();
     lex_initialize();
     cpp_initialize();

@@ -266,6 +266,55 @@ token_node* actual_nth_tokens(actual_arg* list, int n) {
     return nullptr;
 }
 
+void actuals_builder::append(token_node* token) {
+    token->next = nullptr;
+    if (last == nullptr) {
+        current->tokens = token;
+    } else {
+        last->next = token;
+    }
+    last = token;
+}
+
+void actuals_builder::append(token_kind kind, text_handle value, bool space) {
+    token_node* token = token_new_aux(kind, value);
+    token->space_before = space ? 1 : 0;
+    token->formal_index = 0;
+    append(token);
+}
+
+void actuals_builder::finish() {
+    if (current->tokens == nullptr) {
+        current->tokens = null_node;
+    } else {
+        current->tokens->space_before = 0;
+    }
+    ++count;
+}
+
+void actuals_builder::finish_empty() {
+    for (token_node* node = current->tokens; node != nullptr && node != null_node;) {
+        node = token_free_aux(node);
+    }
+    current->tokens = null_node;
+    last = nullptr;
+    ++count;
+}
+
+void actuals_builder::start_next() {
+    actual_arg* next = actual_new();
+    current->next = next;
+    current = next;
+    last = nullptr;
+}
+
+void actuals_builder::pad(int n) {
+    while (count < n) {
+        start_next();
+        finish();
+    }
+}
+
 expansion_frame* frame_for_actual(actual_arg* list, int n, bool space) {
     macro_def* macro = macro_anonymous();
     macro->body = actual_nth_tokens(list, n);

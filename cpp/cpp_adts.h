@@ -148,6 +148,31 @@ void frame_free(expansion_frame* frame);
 actual_arg* actual_new();
 // Tokens of the n-th actual counting from 1; none past the end of the list.
 token_node* actual_nth_tokens(actual_arg* list, int n);
+// The actual arguments of a macro call being collected: the actual being
+// filled, its last token, and how many actuals are finished. Every
+// collector builds its list through these steps, so that an empty actual
+// always holds the NULL node and a finished one never starts with a blank.
+struct actuals_builder {
+    actual_arg* current;
+    token_node* last = nullptr;
+    int count = 0;
+
+    // Appends token (its next cleared) to the current actual.
+    void append(token_node* token);
+    // Appends a new "aux_token_table" node with space_before from space and
+    // formal_index 0.
+    void append(token_kind kind, text_handle value, bool space);
+    // Finishes the current actual: without tokens it gets the NULL node,
+    // otherwise its first token loses its space_before.
+    void finish();
+    // Drops the tokens of the current actual and finishes it empty.
+    void finish_empty();
+    // A new, empty actual after the current one.
+    void start_next();
+    // Empty actuals after the current one until count reaches n.
+    void pad(int n);
+};
+
 // Anonymous record whose body is the n-th actual, and a frame reading it from
 // its first token; that token's space_before becomes space (in place, except
 // on a TOKEN_NULL node).

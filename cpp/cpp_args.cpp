@@ -65,30 +65,14 @@ void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position,
     *space = false;
     for (;;) {
         lex_next_token(kind, position);
+        if (cpp_is_lexeme(*kind)) {
+            *handle = cpp_intern_lexeme(*kind, *position);
+            return;
+        }
         switch (*kind) {
             case TOKEN_END_OF_FILE:
                 si_back_up(1);
                 *handle = kind_text[TOKEN_END_OF_FILE];
-                return;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_HEXCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_FLOATCONST:
-            case TOKEN_PPNUM:
-            case ERROR_TOKEN:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_HEXCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_FLOATCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-            case TOKEN_CHARCONST:
-            case TOKEN_STRINGCONST:
-            case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL:
-            case TOKEN_IDENTIFIER_DOL:
-                *handle = cpp_intern_lexeme(*kind, *position);
                 return;
             case TOKEN_SHARP:
             case TOKEN_SHARP_SHARP:
@@ -122,47 +106,6 @@ void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position,
 
 namespace {
 
-// The actual being collected: its list and the last node, for appending.
-struct actual_builder {
-    actual_arg* actual;
-    token_node* last = nullptr;
-
-    void store(token_kind kind, text_handle handle, bool space) {
-        token_node* node = token_new_aux(kind, handle);
-        node->space_before = space ? 1 : 0;
-        node->formal_index = 0;
-        if (last == nullptr) {
-            actual->tokens = node;
-        } else {
-            last->next = node;
-        }
-        last = node;
-    }
-    // An actual without tokens gets the NULL node; otherwise its first token
-    // loses its space_before.
-    void finish() {
-        if (actual->tokens == nullptr) {
-            actual->tokens = null_node;
-        } else {
-            actual->tokens->space_before = 0;
-        }
-    }
-    void start_next() {
-        actual_arg* next = actual_new();
-        actual->next = next;
-        actual = next;
-        last = nullptr;
-    }
-    // Drops the tokens collected so far and leaves the NULL node.
-    void discard() {
-        for (token_node* node = actual->tokens; node != nullptr && node != null_node;) {
-            node = token_free_aux(node);
-        }
-        actual->tokens = null_node;
-        last = nullptr;
-    }
-};
-
 void warn(const char* text, si_position position) {
     msg_report(text, "", position, MSG_WARNING);
 }
@@ -173,9 +116,8 @@ void cpp_collect_args() {
     expansion_frame* frame = expansion_top;
     const int n = frame->macro->n_formals;
     int depth = 1;
-    int count = 0;
-    actual_builder builder{actual_new()};
-    frame->actuals = builder.actual;
+    actuals_builder builder{actual_new()};
+    frame->actuals = builder.current;
 
     token_kind kind;
     text_handle handle;
@@ -186,9 +128,8 @@ void cpp_collect_args() {
     bool stopped_at_comma = false;
     while (kind != TOKEN_END_OF_FILE) {
         if (kind == TOKEN_COMMA && depth == 1) {
-            ++count;
             builder.finish();
-            if (count == n) {
+            if (builder.count == n) {
                 stopped_at_comma = true;
                 break;
             }
@@ -199,12 +140,11 @@ void cpp_collect_args() {
         }
         if (kind == TOKEN_RPAREN && depth == 1) {
             builder.finish();
-            ++count;
             break;
         }
         if (kind == TOKEN_RPAREN) --depth;
         if (kind == TOKEN_LPAREN) ++depth;
-        builder.store(kind, handle, space);
+        builder.append(kind, handle, space);
         cpp_arg_token(&kind, &handle, &position, &space);
     }
 
@@ -212,8 +152,7 @@ void cpp_collect_args() {
         // The unfinished argument is read again as ordinary text.
         warn("missing right parenthesis for actual parameter list", save);
         si_set_position(save);
-        builder.discard();
-        ++count;
+        builder.finish_empty();
     } else if (stopped_at_comma) {
         while (true) {
             cpp_arg_token(&kind, &handle, &position, &space);
@@ -227,11 +166,8 @@ void cpp_collect_args() {
         }
         warn("too many actual parameters in macro call", save);
         return;
-    } else if (count < n) {
+    } else if (builder.count < n) {
         warn("too few actual parameters in macro call", position);
     }
-    for (; count < n; ++count) {
-        builder.start_next();
-        builder.finish();
-    }
+    builder.pad(n);
 }

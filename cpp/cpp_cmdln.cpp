@@ -42,7 +42,7 @@ struct cmdln_state {
     uint32_t include_count;
     uint32_t system_count;
     bool undef_seen;
-    int file_count;  // file arguments met so far
+    int file_count;           // file arguments met so far
     const char* output_name;  // the output file argument, opened once the input is known
 };
 

@@ -447,47 +447,6 @@ token_node* lparen_from_source() {
 // ---------------------------------------------------------------------------
 // Actual arguments
 
-// The actuals of a call being collected: the current one with its last
-// token, and how many have been finished.
-struct actuals_builder {
-    actual_arg* current;
-    token_node* last = nullptr;
-    int count = 0;
-
-    void add(token_node* token) {
-        token->next = nullptr;
-        if (last == nullptr) {
-            current->tokens = token;
-        } else {
-            last->next = token;
-        }
-        last = token;
-    }
-    // An actual without tokens gets the NULL node; otherwise its first token
-    // loses its space_before.
-    void finish() {
-        if (current->tokens == nullptr) {
-            current->tokens = null_node;
-        } else {
-            current->tokens->space_before = 0;
-        }
-        ++count;
-    }
-    void start_next() {
-        actual_arg* next = actual_new();
-        current->next = next;
-        current = next;
-        last = nullptr;
-    }
-    // Empty actuals until there are n.
-    void pad(int n) {
-        while (count < n) {
-            start_next();
-            finish();
-        }
-    }
-};
-
 void report_call(const char* text) {
     msg_report(text, "", cpp_invocation_position, MSG_WARNING);
 }
@@ -569,10 +528,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         }
         if (kind == TOKEN_LPAREN) ++depth;
         if (kind == TOKEN_RPAREN) --depth;
-        token_node* token = token_new_aux(kind, value);
-        token->space_before = space ? 1 : 0;
-        token->formal_index = 0;
-        actuals.add(token);
+        actuals.append(kind, value, space);
     }
 }
 
@@ -721,7 +677,7 @@ void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
         // A copy, never the node itself: that may belong to another list.
         token_node* copy = token_clone_aux(t);
         if (names(t, (*top)->macro)) copy->no_expand = 1;
-        actuals.add(copy);
+        actuals.append(copy);
     }
 }
 

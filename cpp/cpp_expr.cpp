@@ -61,11 +61,6 @@ void report_once(const char* text, si_position position) {
     ++expr.skip_depth;
 }
 
-void report_vertical_whitespace(si_position position) {
-    msg_report("vertical whitespace within pp directive", "", position,
-               VERTICAL_WHITESPACE_SEVERITY);
-}
-
 si_position input_position() {
     si_position position;
     si_get_position(&position);
@@ -184,7 +179,7 @@ bool defined_token(token_kind* kind, si_position* position, si_position* restart
                 if (!cpp_skip_directive_comment()) return false;
                 continue;
             case TOKEN_OTHER_WHITESPACE:
-                if (!expr.error_reported) report_vertical_whitespace(*position);
+                if (!expr.error_reported) cpp_report_vertical_whitespace(*position);
                 *restart_pending = true;
                 continue;
             default:
@@ -295,21 +290,14 @@ void cpp_expression_token() {
         if (expansion_top != nullptr && expansion_token()) return;
         token_kind kind;
         si_position position;
-        lex_next_token(&kind, &position);
+        const bool read = cpp_directive_line_token(&kind, &position);
         expr.position = position;
         expr.handle = 0;
+        if (!read) {
+            expr.kind = TOKEN_END_OF_FILE;
+            return;
+        }
         switch (kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) continue;
-                expr.kind = TOKEN_END_OF_FILE;
-                expr.position = input_position();
-                return;
-            case TOKEN_OTHER_WHITESPACE:
-                report_vertical_whitespace(position);
-                continue;
             case TOKEN_END_OF_FILE:
                 si_back_up(1);
                 expr.kind = kind;
@@ -646,6 +634,10 @@ arg_token read_arg_token(bool quiet) {
     arg_token t{TOKEN_END_OF_FILE, 0, {}, false};
     for (;;) {
         lex_next_token(&t.kind, &t.position);
+        if (cpp_is_lexeme(t.kind)) {
+            t.handle = cpp_intern_lexeme(t.kind, t.position);
+            return t;
+        }
         switch (t.kind) {
             case TOKEN_NEWLINE:
                 return t;
@@ -666,55 +658,17 @@ arg_token read_arg_token(bool quiet) {
             case TOKEN_OTHER_WHITESPACE:
                 if (quiet) {
                     if (!expr.error_reported) {
-                        report_vertical_whitespace(t.position);
+                        cpp_report_vertical_whitespace(t.position);
                         expr.error_reported = true;
                         ++expr.skip_depth;
                     }
                 } else {
-                    report_vertical_whitespace(t.position);
+                    cpp_report_vertical_whitespace(t.position);
                 }
                 t.space = true;
                 continue;
             case TOKEN_BSLASH_NL:
                 continue;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_HEXCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_FLOATCONST:
-            case TOKEN_PPNUM:
-            case ERROR_TOKEN:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_HEXCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_FLOATCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-                t.kind = cpp_plain_kind(t.kind);
-                t.handle = text_enter(si_text(), si_text_length());
-                return t;
-            case TOKEN_IDENTIFIER_DOL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                t.kind = cpp_split_dollar(text, length, t.position);
-                t.handle = text_enter(text, length);
-                return t;
-            }
-            case TOKEN_CHARCONST:
-            case TOKEN_STRINGCONST:
-            case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                if (t.kind == TOKEN_CHARCONST_BNL || t.kind == TOKEN_STRINGCONST_BNL) {
-                    cpp_constant_splices(text, length);
-                } else if (string_trigraphs) {
-                    cpp_constant_trigraphs(text, length);
-                }
-                t.kind = cpp_plain_kind(t.kind);
-                t.handle = text_enter(text, length);
-                return t;
-            }
             case TOKEN_SHARP:
             case TOKEN_SHARP_SHARP:
                 t.kind = ERROR_TOKEN;
@@ -730,39 +684,6 @@ arg_token read_arg_token(bool quiet) {
         }
     }
 }
-
-// The argument being collected: its list and its last node.
-struct arg_builder {
-    actual_arg* actual;
-    token_node* last = nullptr;
-
-    void append(const arg_token& t) {
-        token_node* node = token_new_aux(t.kind, t.handle);
-        node->space_before = t.space ? 1 : 0;
-        node->formal_index = 0;
-        if (last == nullptr) {
-            actual->tokens = node;
-        } else {
-            last->next = node;
-        }
-        last = node;
-    }
-    // An empty argument gets the NULL node; otherwise its first token loses
-    // the blank before it.
-    void close() {
-        if (actual->tokens == nullptr) {
-            actual->tokens = null_node;
-        } else {
-            actual->tokens->space_before = 0;
-        }
-    }
-    void start_next() {
-        actual_arg* next = actual_new();
-        actual->next = next;
-        actual = next;
-        last = nullptr;
-    }
-};
 
 // After the argument count was reached at a comma: the rest of the call is
 // read and dropped.
@@ -836,7 +757,9 @@ bool cpp_next_is_lparen() {
                 if (cpp_skip_comment_quietly()) continue;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                if (!expr.evaluating || !expr.error_reported) report_vertical_whitespace(position);
+                if (!expr.evaluating || !expr.error_reported) {
+                    cpp_report_vertical_whitespace(position);
+                }
                 continue;
             default:
                 break;
@@ -859,57 +782,49 @@ void cpp_collect_directive_args(bool quiet) {
     expansion_frame* frame = expansion_top;
     const int n = frame->macro->n_formals;
     int depth = 1;
-    int count = 0;
-    arg_builder builder{actual_new()};
-    frame->actuals = builder.actual;
+    actuals_builder builder{actual_new()};
+    frame->actuals = builder.current;
     for (;;) {
         const arg_token t = read_arg_token(quiet);
         switch (t.kind) {
             case TOKEN_NEWLINE:
             case TOKEN_END_OF_FILE:
                 collection_report("missing parenthesis for macro argument list", t.position, quiet);
-                builder.close();
-                for (++count; count < n; ++count) {
-                    builder.start_next();
-                    builder.close();
-                }
+                builder.finish();
+                builder.pad(n);
                 if (t.kind == TOKEN_NEWLINE) si_back_up(1);
                 return;
             case TOKEN_RPAREN:
                 if (depth == 1) {
-                    builder.close();
-                    ++count;
-                    if (count < n) {
+                    builder.finish();
+                    if (builder.count < n) {
                         collection_report("too few actual parameters in macro call", t.position,
                                           quiet);
                     }
-                    for (; count < n; ++count) {
-                        builder.start_next();
-                        builder.close();
-                    }
+                    builder.pad(n);
                     return;
                 }
                 --depth;
-                builder.append(t);
+                builder.append(t.kind, t.handle, t.space);
                 break;
             case TOKEN_LPAREN:
                 ++depth;
-                builder.append(t);
+                builder.append(t.kind, t.handle, t.space);
                 break;
             case TOKEN_COMMA:
                 if (depth == 1) {
-                    builder.close();
-                    if (++count == n) {
+                    builder.finish();
+                    if (builder.count == n) {
                         discard_extra_args(depth, quiet);
                         return;
                     }
                     builder.start_next();
                     break;
                 }
-                builder.append(t);
+                builder.append(t.kind, t.handle, t.space);
                 break;
             default:
-                builder.append(t);
+                builder.append(t.kind, t.handle, t.space);
                 break;
         }
     }

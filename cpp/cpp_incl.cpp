@@ -421,8 +421,10 @@ void cpp_header_token(token_kind* kind, si_position* position, text_handle* hand
     *space = false;
     for (;;) {
         lex_next_token(kind, position);
-        const char* text = si_text();
-        uint32_t length = si_text_length();
+        if (cpp_is_lexeme(*kind)) {
+            *handle = cpp_intern_lexeme(*kind, *position);
+            return;
+        }
         switch (*kind) {
             case TOKEN_END_OF_FILE:
                 si_back_up(1);
@@ -430,37 +432,6 @@ void cpp_header_token(token_kind* kind, si_position* position, text_handle* hand
                 return;
             case TOKEN_NEWLINE:
                 *handle = kind_text[TOKEN_NEWLINE];
-                return;
-            case TOKEN_IDENTIFIER_DOL:
-                *kind = cpp_split_dollar(text, length, *position);
-                *handle = text_enter(text, length);
-                return;
-            case TOKEN_CHARCONST:
-            case TOKEN_STRINGCONST:
-                if (string_trigraphs) cpp_constant_trigraphs(text, length);
-                *handle = text_enter(text, length);
-                return;
-            case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL:
-                *kind = cpp_plain_kind(*kind);
-                cpp_constant_splices(text, length);
-                *handle = text_enter(text, length);
-                return;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_HEXCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_FLOATCONST:
-            case TOKEN_PPNUM:
-            case ERROR_TOKEN:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_HEXCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_FLOATCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-                *kind = cpp_plain_kind(*kind);
-                *handle = text_enter(text, length);
                 return;
             case TOKEN_COMMENT:
                 if (!cpp_skip_directive_comment()) {
@@ -471,8 +442,7 @@ void cpp_header_token(token_kind* kind, si_position* position, text_handle* hand
                 *space = true;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                msg_report("vertical whitespace within pp directive", "", *position,
-                           VERTICAL_WHITESPACE_SEVERITY);
+                cpp_report_vertical_whitespace(*position);
                 *space = true;
                 break;
             case TOKEN_HORIZ_WHITESPACE:

@@ -28,11 +28,6 @@ void warn(const char* text, si_position position) {
     msg_report(text, "", position, MSG_WARNING);
 }
 
-void report_vertical_whitespace(si_position position) {
-    msg_report("vertical whitespace within pp directive", "", position,
-               VERTICAL_WHITESPACE_SEVERITY);
-}
-
 // A new level for an opening directive, at the directive's position.
 cond_entry* open_level() {
     cond_entry* level = cond_push();
@@ -188,7 +183,7 @@ skip_step skip_next(skip_step step, token_kind kind, si_position position) {
                 case TOKEN_BSLASH_NL:
                     return step;
                 case TOKEN_OTHER_WHITESPACE:
-                    report_vertical_whitespace(position);
+                    cpp_report_vertical_whitespace(position);
                     return step;
                 case TOKEN_NEWLINE:
                     return skip_step::LINE_START;
@@ -232,41 +227,28 @@ bool cpp_inclusion_on() {
 
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
     *handle = 0;
-    for (;;) {
-        lex_next_token(kind, position);
-        switch (*kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) continue;
-                *kind = TOKEN_END_OF_FILE;
-                si_get_position(position);
-                return;
-            case TOKEN_OTHER_WHITESPACE:
-                report_vertical_whitespace(*position);
-                continue;
-            case TOKEN_NEWLINE:
-            case TOKEN_END_OF_FILE:
-                si_back_up(1);
-                return;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_IDENTIFIER_DOL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                if (*kind == TOKEN_IDENTIFIER_DOL &&
-                    cpp_split_dollar(text, length, *position) == ERROR_TOKEN) {
-                    *kind = ERROR_TOKEN;
-                    return;
-                }
-                *kind = TOKEN_IDENTIFIER;
-                *handle = text_enter(text, length);
+    if (!cpp_directive_line_token(kind, position)) return;
+    switch (*kind) {
+        case TOKEN_NEWLINE:
+        case TOKEN_END_OF_FILE:
+            si_back_up(1);
+            return;
+        case TOKEN_IDENTIFIER:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_IDENTIFIER_DOL: {
+            const char* text = si_text();
+            uint32_t length = si_text_length();
+            if (*kind == TOKEN_IDENTIFIER_DOL &&
+                cpp_split_dollar(text, length, *position) == ERROR_TOKEN) {
+                *kind = ERROR_TOKEN;
                 return;
             }
-            default:
-                return;
+            *kind = TOKEN_IDENTIFIER;
+            *handle = text_enter(text, length);
+            return;
         }
+        default:
+            return;
     }
 }
 

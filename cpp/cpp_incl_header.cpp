@@ -120,8 +120,7 @@ int cpp_include_first_char() {
             case '\f':
             case '\r':
                 if (cpp_inclusion_on()) {
-                    msg_report("vertical whitespace within pp directive", "",
-                               cpp_directive_position, VERTICAL_WHITESPACE_SEVERITY);
+                    cpp_report_vertical_whitespace(cpp_directive_position);
                 }
                 break;
             case '/':

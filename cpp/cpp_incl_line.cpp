@@ -352,7 +352,7 @@ void collect_error_text(error_text& text) {
                 return;
             }
             case TOKEN_OTHER_WHITESPACE:
-                warn("vertical whitespace within pp directive", cpp_directive_position);
+                cpp_report_vertical_whitespace(cpp_directive_position);
                 break;
             case TOKEN_IDENTIFIER_DOL:
                 cpp_split_dollar(chars, length, position);
@@ -401,54 +401,36 @@ void collect_error_text(error_text& text) {
 }  // namespace
 
 void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle) {
-    for (;;) {
-        lex_next_token(kind, position);
-        *handle = 0;
-        const char* text = si_text();
-        uint32_t length = si_text_length();
-        switch (*kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) continue;
-                *kind = TOKEN_END_OF_FILE;
-                si_get_position(position);
-                return;
-            case TOKEN_OTHER_WHITESPACE:
-                msg_report("vertical whitespace within pp directive", "", *position,
-                           VERTICAL_WHITESPACE_SEVERITY);
-                continue;
-            case TOKEN_END_OF_FILE:
-                si_back_up(1);
-                return;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_PPNUM:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-                *kind = cpp_plain_kind(*kind);
-                *handle = text_enter(text, length);
-                return;
-            case TOKEN_IDENTIFIER_DOL:
-                *kind = cpp_split_dollar(text, length, *position);
-                if (*kind == TOKEN_IDENTIFIER) *handle = text_enter(text, length);
-                return;
-            case TOKEN_STRINGCONST:
-                if (string_trigraphs) cpp_constant_trigraphs(text, length);
-                *handle = text_enter(text, length);
-                return;
-            case TOKEN_STRINGCONST_BNL:
-                *kind = TOKEN_STRINGCONST;
-                cpp_constant_splices(text, length);
-                *handle = text_enter(text, length);
-                return;
-            default:
-                return;
+    *handle = 0;
+    if (!cpp_directive_line_token(kind, position)) return;
+    switch (*kind) {
+        case TOKEN_END_OF_FILE:
+            si_back_up(1);
+            return;
+        // Only names, the numbers a line number may be and string
+        // constants are interned; other tokens keep handle 0.
+        case TOKEN_IDENTIFIER:
+        case TOKEN_OCTCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_PPNUM:
+        case TOKEN_STRINGCONST:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_PPNUM_BNL:
+        case TOKEN_STRINGCONST_BNL:
+            *handle = cpp_intern_lexeme(*kind, *position);
+            return;
+        case TOKEN_IDENTIFIER_DOL: {
+            // A lone '$' becomes an ERROR_TOKEN without text.
+            const char* text = si_text();
+            uint32_t length = si_text_length();
+            *kind = cpp_split_dollar(text, length, *position);
+            if (*kind == TOKEN_IDENTIFIER) *handle = text_enter(text, length);
+            return;
         }
+        default:
+            return;
     }
 }
 

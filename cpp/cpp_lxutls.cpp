@@ -238,6 +238,27 @@ void cpp_report_vertical_whitespace(si_position position) {
                VERTICAL_WHITESPACE_SEVERITY);
 }
 
+bool cpp_directive_line_token(token_kind* kind, si_position* position) {
+    for (;;) {
+        lex_next_token(kind, position);
+        switch (*kind) {
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                continue;
+            case TOKEN_COMMENT:
+                if (cpp_skip_directive_comment()) continue;
+                *kind = TOKEN_END_OF_FILE;
+                si_get_position(position);
+                return false;
+            case TOKEN_OTHER_WHITESPACE:
+                cpp_report_vertical_whitespace(*position);
+                continue;
+            default:
+                return true;
+        }
+    }
+}
+
 bool cpp_copy_comment() {
     if (output_file != nullptr) {
         if (output_comments) {

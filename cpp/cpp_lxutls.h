@@ -32,6 +32,36 @@ constexpr token_kind cpp_plain_kind(token_kind kind) {
     }
 }
 
+// The kinds whose spelling cpp_intern_lexeme interns: names and numbers,
+// character and string constants, each with or without a splice, names
+// holding '$', and ERROR_TOKEN. The directive-line readers hand these to it
+// and decide for themselves what becomes of every other kind.
+constexpr bool cpp_is_lexeme(token_kind kind) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM:
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+        case ERROR_TOKEN:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_HEXCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_FLOATCONST_BNL:
+        case TOKEN_PPNUM_BNL:
+        case TOKEN_CHARCONST_BNL:
+        case TOKEN_STRINGCONST_BNL:
+        case TOKEN_IDENTIFIER_DOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Rewrite a constant's text in work_buffer; on return text points there
 // and length is the new length. The caller interns the result before the
 // next call overwrites the buffer. A constant longer than work_buffer is
@@ -55,6 +85,12 @@ text_handle cpp_intern_lexeme(token_kind& kind, si_position position);
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);
+
+// Reads the next token of a directive line that is no blank, splice or
+// comment, reporting vertical white space on the way. False when a comment
+// runs into the end of the file (reported, the end character given back):
+// kind is then TOKEN_END_OF_FILE and position the place reached.
+bool cpp_directive_line_token(token_kind* kind, si_position* position);
 
 // After TOKEN_COMMENT: copy (or blank) the comment body; false at end of
 // input (reported, and the end character is given back).

@@ -270,46 +270,11 @@ void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* v
     *whitespace = false;
     for (;;) {
         lex_next_token(kind, position);
+        if (cpp_is_lexeme(*kind)) {
+            *value = cpp_intern_lexeme(*kind, *position);
+            return;
+        }
         switch (*kind) {
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_HEXCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_FLOATCONST:
-            case TOKEN_PPNUM:
-            case ERROR_TOKEN:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_HEXCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_FLOATCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-                // A splice inside the token stays in its text.
-                *kind = cpp_plain_kind(*kind);
-                *value = text_enter(si_text(), si_text_length());
-                return;
-            case TOKEN_CHARCONST:
-            case TOKEN_STRINGCONST:
-            case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                if (*kind == TOKEN_CHARCONST_BNL || *kind == TOKEN_STRINGCONST_BNL) {
-                    cpp_constant_splices(text, length);
-                } else if (string_trigraphs) {
-                    cpp_constant_trigraphs(text, length);
-                }
-                *kind = cpp_plain_kind(*kind);
-                *value = text_enter(text, length);
-                return;
-            }
-            case TOKEN_IDENTIFIER_DOL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
-                *kind = cpp_split_dollar(text, length, *position);
-                *value = text_enter(text, length);
-                return;
-            }
             case TOKEN_COMMENT:
                 if (!cpp_skip_directive_comment()) *error = true;
                 *whitespace = true;
@@ -318,8 +283,7 @@ void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* v
                 *whitespace = true;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                msg_report("vertical whitespace within pp directive", "", *position,
-                           VERTICAL_WHITESPACE_SEVERITY);
+                cpp_report_vertical_whitespace(*position);
                 *whitespace = true;
                 break;
             case TOKEN_BSLASH_NL:

@@ -265,32 +265,21 @@ bool dispatch_directive(token_kind kind, si_position position) {
 // output and forces a line marker before what follows; a null directive
 // leaves just its newline.
 next_step directive_line(pp_token& token) {
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) return end_of_file(token, current_position());
-                continue;
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(position);
-                continue;
-            case TOKEN_END_OF_FILE:
-                warn("file ends in unfinished pp directive", position);
-                return end_of_file(token, position);
-            case TOKEN_NEWLINE:
-                cpp_write_newline();
-                return next_step::LINE_START;
-            default:
-                if (!dispatch_directive(kind, position)) at_file_start = false;
-                cpp_write_newline();
-                output_line = 0;
-                return next_step::LINE_START;
-        }
+    token_kind kind;
+    si_position position;
+    if (!cpp_directive_line_token(&kind, &position)) return end_of_file(token, position);
+    switch (kind) {
+        case TOKEN_END_OF_FILE:
+            warn("file ends in unfinished pp directive", position);
+            return end_of_file(token, position);
+        case TOKEN_NEWLINE:
+            cpp_write_newline();
+            return next_step::LINE_START;
+        default:
+            if (!dispatch_directive(kind, position)) at_file_start = false;
+            cpp_write_newline();
+            output_line = 0;
+            return next_step::LINE_START;
     }
 }
 

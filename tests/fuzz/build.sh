@@ -3,7 +3,12 @@
 # clang++ -fsanitize=fuzzer,address,undefined. The lexer tables are generated
 # first by the table generator, built without instrumentation.
 # Usage: build.sh [OUT_DIR]   (default: <source>/build-perf-fuzz)
-# Run:   OUT_DIR/qrx_fuzz -dict=tests/fuzz/qrx.dict CORPUS_DIR
+# Run:   OUT_DIR/qrx_fuzz -dict=tests/fuzz/qrx.dict -rss_limit_mb=0 -max_len=8192 CORPUS_DIR
+#        (add -fork=N -ignore_crashes=1 for a long run; a file as argument
+#        replays one input). The first byte of an input picks the option set.
+# Environment of the fuzzer: QRX_FUZZ_DIR, where work directories are made
+# (default /tmp); QRX_FUZZ_LEAK_EVERY=N, the leak check for one input in N
+# (default 4; 1 when replaying a leak).
 set -euo pipefail
 src=$(readlink -f "$(dirname "$0")/../..")
 out=$(readlink -m "${1:-$src/build-perf-fuzz}")

@@ -10,6 +10,7 @@
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
+#include "switch_table.h"
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -22,32 +23,6 @@
 #include <vector>
 
 namespace {
-
-struct named_switch {
-    const char* name;
-    bool* value;
-};
-
-const named_switch all_switches[] = {
-    {"red_directive_severity", &red_directive_severity},
-    {"output_comments", &output_comments},
-    {"endif_comments", &endif_comments},
-    {"string_parms", &string_parms},
-    {"string_trigraphs", &string_trigraphs},
-    {"pushd_include", &pushd_include},
-    {"user_defined_sys_include", &user_defined_sys_include},
-    {"esc_filename", &esc_filename},
-    {"output_unix_line", &output_unix_line},
-    {"output_ansi_line", &output_ansi_line},
-    {"compress_newlines", &compress_newlines},
-    {"warn_comment_pasting", &warn_comment_pasting},
-    {"warn_unix_line", &warn_unix_line},
-    {"dollar_ident", &dollar_ident},
-    {"separate_tokens", &separate_tokens},
-    {"expand_macros", &expand_macros},
-    {"show_banner", &show_banner},
-};
-constexpr size_t SWITCH_COUNT = sizeof all_switches / sizeof all_switches[0];
 
 class CommandLineTest : public testing::Test {
   protected:

@@ -4,6 +4,7 @@
 // clang-format off
 #include "screen_fixture.h"
 #include "cpp/cpp_incl.h"
+#include "switch_table.h"
 // clang-format on
 
 #include <sys/stat.h>
@@ -408,27 +409,6 @@ TEST_F(Directives, AllDigits) {
     }
 }
 
-struct pragma_switch_ref {
-    const char* name;
-    bool* value;
-};
-const pragma_switch_ref all_switches[] = {
-    {"red_directive_severity", &red_directive_severity},
-    {"output_comments", &output_comments},
-    {"endif_comments", &endif_comments},
-    {"string_parms", &string_parms},
-    {"string_trigraphs", &string_trigraphs},
-    {"pushd_include", &pushd_include},
-    {"user_defined_sys_include", &user_defined_sys_include},
-    {"esc_filename", &esc_filename},
-    {"output_unix_line", &output_unix_line},
-    {"output_ansi_line", &output_ansi_line},
-    {"compress_newlines", &compress_newlines},
-    {"warn_comment_pasting", &warn_comment_pasting},
-    {"warn_unix_line", &warn_unix_line},
-    {"dollar_ident", &dollar_ident},
-};
-
 // Every switch by its name with further characters, under each value form;
 // exactly the named switch changes.
 TEST_F(Directives, PragmaSwitchFormSetsExactlyTheNamedSwitch) {
@@ -445,15 +425,15 @@ TEST_F(Directives, PragmaSwitchFormSetsExactlyTheNamedSwitch) {
         {"#pragma (%s = 00)\n", false},
         {"#pragma (%s\n", true},
     };
-    for (const pragma_switch_ref& target : all_switches) {
+    for (const named_switch& target : pragma_switches) {
         for (const auto& form : forms) {
             char line[128];
             snprintf(line, sizeof line, form.form, target.name);
             SCOPED_TRACE(line);
-            for (const pragma_switch_ref& s : all_switches) *s.value = !form.value;
+            for (const named_switch& s : pragma_switches) *s.value = !form.value;
             open_file(line);
             screen_all();
-            for (const pragma_switch_ref& s : all_switches) {
+            for (const named_switch& s : pragma_switches) {
                 EXPECT_EQ(*s.value, s.value == target.value ? form.value : !form.value) << s.name;
             }
             EXPECT_TRUE(reported().empty());

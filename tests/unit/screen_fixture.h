@@ -16,6 +16,7 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
+#include "switch_table.h"
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -129,35 +130,15 @@ class PreprocessorTest : public testing::Test {
 
   private:
     struct switch_values {
-        bool values[17];
+        bool values[SWITCH_COUNT];
     };
-    static bool* const* switch_table() {
-        static bool* const table[17] = {&red_directive_severity,
-                                        &output_comments,
-                                        &endif_comments,
-                                        &string_parms,
-                                        &string_trigraphs,
-                                        &pushd_include,
-                                        &user_defined_sys_include,
-                                        &esc_filename,
-                                        &output_unix_line,
-                                        &output_ansi_line,
-                                        &compress_newlines,
-                                        &warn_comment_pasting,
-                                        &warn_unix_line,
-                                        &dollar_ident,
-                                        &separate_tokens,
-                                        &expand_macros,
-                                        &show_banner};
-        return table;
-    }
     static switch_values switches() {
         switch_values v;
-        for (int i = 0; i < 17; ++i) v.values[i] = *switch_table()[i];
+        for (size_t i = 0; i < SWITCH_COUNT; ++i) v.values[i] = *all_switches[i].value;
         return v;
     }
     static void restore(const switch_values& v) {
-        for (int i = 0; i < 17; ++i) *switch_table()[i] = v.values[i];
+        for (size_t i = 0; i < SWITCH_COUNT; ++i) *all_switches[i].value = v.values[i];
     }
 
     switch_values saved_{};
