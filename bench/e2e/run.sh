@@ -5,8 +5,9 @@
 # throughput ratios, the linearity check and the memory check.
 # Usage: run.sh QRX_BINARY
 # Environment: QRX_BENCH_RUNS (default 5), QRX_BENCH_MB (100),
-# QRX_BENCH_SMALL_MB (10), QRX_BENCH_DIR (work directory, removed at the end;
-# default a new one under $TMPDIR), QRX_BENCH_KINDS (default all kinds).
+# QRX_BENCH_SMALL_MB (10), QRX_BENCH_DIR (work directory, kept; by
+# default a new one under $TMPDIR, removed at the end), QRX_BENCH_KINDS
+# (default: fixed free macro if0 names).
 set -u
 here=$(readlink -f "$(dirname "$0")")
 [ $# -ge 1 ] || { echo "usage: run.sh QRX_BINARY" >&2; exit 1; }
@@ -67,7 +68,7 @@ measure() {
         t0=$(date +%s.%N)
         (cd "$dir" && /usr/bin/time -v -o "$tv" "$@" "$file" >/dev/null 2>"$err")
         t1=$(date +%s.%N)
-        walls+=("$(echo "$t1 - $t0" | bc -l)")
+        walls+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
         cpus+=("$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { print u + s }' "$tv")")
         rsss+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tv")")
     done
