@@ -1,6 +1,7 @@
 // Conditional inclusion: #if, #ifdef, #ifndef, #elif, #else and #endif on
 // the conditional stack, the skipping of groups whose condition is false,
 // and the recording of include guards for files wrapped in one #ifndef.
+#include <cstring>
 #include <string_view>
 
 #include "cpp/cpp_adts.h"
@@ -11,6 +12,7 @@
 #include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -219,6 +221,54 @@ void skip_include_tokens() {
     }
 }
 
+// Skips, in one step, a skipped line that cannot matter: it holds no
+// character that could begin a comment, a splice or a trigraph, no NUL, end
+// character or vertical white space, no column past the longest line, and
+// (at the start of a line) does not begin with '#'. When the reader's buffer
+// ends before the line feed, the part read so far is passed over if it
+// holds no quote and does not end in '/'; skipping then goes on in the rest
+// of the line. Returns whether anything was passed over; step is then the
+// next step.
+bool skip_plain_line(skip_step& step) {
+    if (fe_switch[FE_LEX_TRACE] || fe_switch[FE_LEX_DEBUG]) return false;
+    si_reader& r = si_state;
+    if (r.read_position >= r.fill_end) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
+    size_t i = 0;
+    if (step == skip_step::LINE_START) {
+        while (s[i] == ' ' || s[i] == '\t') ++i;
+        if (s[i] == '#' || s[i] == '\0') return false;
+    }
+    bool quoted = false;
+    // One pass up to the line feed; the NUL after the buffer's data stops it.
+    for (;; ++i) {
+        const unsigned char c = s[i];
+        if (c > ' ' && c != '/' && c != '\\' && c != '?' && c != '\'' && c != '"') continue;
+        if (c == ' ' || c == '\t' || (c == '/' && s[i + 1] != '*' && s[i + 1] != '\0')) continue;
+        if (c == '\'' || c == '"') {
+            quoted = true;
+            continue;
+        }
+        if (c == '\n') break;
+        if (c == '\0' && s + i == reinterpret_cast<const unsigned char*>(r.fill_end) && !quoted &&
+            i > 0 && s[i - 1] != '/') {
+            r.read_position += i;
+            r.column += static_cast<uint32_t>(i);
+            step = skip_step::REST_OF_LINE;
+            return true;
+        }
+        return false;
+    }
+    // The line feed is read at column r.column + i; past the longest column
+    // the lexer reports the line as too long.
+    if (r.column + i > 65535) return false;
+    r.read_position += i + 1;
+    ++r.line;
+    r.column = 1;
+    step = skip_step::LINE_START;
+    return true;
+}
+
 }  // namespace
 
 bool cpp_inclusion_on() {
@@ -369,6 +419,10 @@ void cpp_endif_directive() {
 void cpp_skip_group() {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
+        if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
+            skip_plain_line(step)) {
+            continue;
+        }
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);

@@ -211,9 +211,10 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
     return TOKEN_IDENTIFIER;
 }
 
-text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
-    const char* text = si_text();
-    uint32_t length = si_text_length();
+void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
+                        uint32_t& length) {
+    text = si_text();
+    length = si_text_length();
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
@@ -230,6 +231,12 @@ text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
             break;
     }
     kind = cpp_plain_kind(kind);
+}
+
+text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
+    const char* text;
+    uint32_t length;
+    cpp_prepare_lexeme(kind, position, text, length);
     return text_enter(text, length);
 }
 

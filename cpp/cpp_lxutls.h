@@ -82,6 +82,10 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
 // may become a one-character ERROR_TOKEN. Any other kind is interned as
 // read. kind is updated; the handle is returned.
 text_handle cpp_intern_lexeme(token_kind& kind, si_position position);
+// The same rewriting without interning: text and length are set to the
+// lexeme as it is written (valid until the reader or work_buffer moves on).
+void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
+                        uint32_t& length);
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);

@@ -77,9 +77,20 @@ constexpr spacing_matrix make_spacing_table() {
 // Row: kind written last; column: kind of the next token.
 constexpr spacing_matrix spacing_table = make_spacing_table();
 
+// Writes characters to output_file. Tokens are short, so most go through
+// the stream's inline one-character path rather than a call per token; the
+// stream's own buffer and flushing are unchanged.
+void put_chars(const char* text, uint32_t length) {
+    if (length <= 16) {
+        for (uint32_t i = 0; i < length; ++i) putc_unlocked(text[i], output_file);
+    } else {
+        fwrite_unlocked(text, 1, length, output_file);
+    }
+}
+
 void put_text(text_handle handle) {
     if (handle <= 0) return;
-    fwrite(text_string(handle), 1, text_length(handle), output_file);
+    put_chars(text_string(handle), text_length(handle));
 }
 
 // Writes a line marker in the given form ("\n# " or "\n#line "): the line
@@ -132,6 +143,13 @@ void cpp_write_token(const pp_token& token) {
     last_kind = token.kind;
 }
 
+void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_position position) {
+    if (output_file == nullptr) return;
+    marker_rule(position.line, true);
+    put_chars(text, length);
+    last_kind = kind;
+}
+
 void cpp_write_spaced(const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
     if (!marker_rule(token.position.line, true) &&
@@ -142,10 +160,27 @@ void cpp_write_spaced(const pp_token& token, bool space_before) {
     last_kind = token.kind;
 }
 
+void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* text,
+                          uint32_t length) {
+    if (output_file == nullptr) return;
+    marker_rule(line, !starts_with_blank);
+    put_chars(text, length);
+    last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
+    cpp_write_newline();
+}
+
+void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* text,
+                           uint32_t length) {
+    if (output_file == nullptr) return;
+    marker_rule(line, !starts_with_blank);
+    put_chars(text, length);
+    last_kind = TOKEN_IDENTIFIER;  // a token, not white space
+}
+
 void cpp_write_newline() {
     if (output_file == nullptr) return;
     if (compress_newlines && last_kind == TOKEN_NEWLINE) return;
-    fputc('\n', output_file);
+    putc_unlocked('\n', output_file);
     last_kind = TOKEN_NEWLINE;
     ++output_line;
 }
@@ -153,13 +188,13 @@ void cpp_write_newline() {
 void cpp_write_separating_blank() {
     if (output_file == nullptr) return;
     if (last_kind == TOKEN_HORIZ_WHITESPACE || last_kind == TOKEN_NEWLINE) return;
-    fputc(' ', output_file);
+    putc_unlocked(' ', output_file);
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 void cpp_write_whitespace(si_position position) {
     if (output_file == nullptr) return;
     marker_rule(position.line, false);
-    fwrite(si_text(), 1, si_text_length(), output_file);
+    put_chars(si_text(), si_text_length());
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }

@@ -3,6 +3,7 @@
 // lines dispatched through the directive table, and the ends of files.
 #include "cpp/cpp_screen.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "cpp/cpp_adts.h"
@@ -12,6 +13,7 @@
 #include "cpp/cpp_macro.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -69,6 +71,15 @@ void write(pp_token& token, token_kind kind, text_handle handle, si_position pos
     cpp_write_token(token);
 }
 
+// Writes a token that is only copied: its spelling is not interned.
+void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
+                si_position position) {
+    token.kind = kind;
+    token.handle = 0;
+    token.position = position;
+    cpp_write_text(kind, text, length, position);
+}
+
 // End of the current file. An included file is closed and the including one
 // resumes on a fresh line; the primary input ends the screening.
 next_step end_of_file(pp_token& token, si_position position) {
@@ -117,14 +128,19 @@ bool is_plain_replacement(const token_node* body) {
 }
 
 next_step identifier(pp_token& token, token_kind kind, si_position position) {
-    const text_handle name = cpp_intern_lexeme(kind, position);
+    const char* text;
+    uint32_t length;
+    cpp_prepare_lexeme(kind, position, text, length);
     if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
-        write(token, ERROR_TOKEN, name, position);
+        write_text(token, ERROR_TOKEN, text, length, position);
         return next_step::MID_LINE;
     }
-    macro_def* macro = expand_macros ? macro_lookup(name) : nullptr;
+    // A macro's name is in the text table, so a name that is not there is
+    // only copied, and it is not entered.
+    const text_handle name = expand_macros ? text_find(text, length) : 0;
+    macro_def* macro = name != 0 ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
-        write(token, TOKEN_IDENTIFIER, name, position);
+        write_text(token, TOKEN_IDENTIFIER, text, length, position);
         return next_step::RETURN;
     }
     cpp_invocation_position = position;
@@ -175,8 +191,10 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
             // A pp-number with a splice keeps its kind here; pp-numbers and
             // error tokens are written without ending the call.
             token_kind written = kind;
-            const text_handle handle = cpp_intern_lexeme(written, position);
-            write(token, kind == TOKEN_PPNUM_BNL ? kind : written, handle, position);
+            const char* text;
+            uint32_t length;
+            cpp_prepare_lexeme(written, position, text, length);
+            write_text(token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
             return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
                                                               : next_step::RETURN;
         }
@@ -311,6 +329,96 @@ next_step line_start(pp_token& token, token_kind kind, si_position position, boo
     }
 }
 
+// Characters that can appear in a line copied unchanged without a second
+// look: everything but NUL, the end character, the line feed, vertical
+// white space, bytes of 128 and above, quotes, '/', '\\' and '?'.
+struct plain_table {
+    bool plain[256];
+};
+constexpr plain_table make_plain_table() {
+    plain_table t{};
+    for (int c = 0; c < 256; ++c) t.plain[c] = c >= ' ' && c < 127;
+    t.plain[static_cast<int>('\t')] = true;
+    for (char c : {'\'', '"', '/', '\\', '?', '\n'}) t.plain[static_cast<unsigned char>(c)] = false;
+    return t;
+}
+constexpr plain_table plain_chars = make_plain_table();
+
+// What copy_plain_line did: nothing, a whole line, or the start of a line
+// that runs on past the reader's buffer (the rest is read token by token).
+enum class plain_copy { NONE, LINE, START };
+
+// At the start of a line, in the text, without macro expansion in the text
+// and without lexer traces: a line whose tokens would all be written as read
+// is copied in one piece, with the marker rule for its first item and its
+// trailing blanks dropped, exactly as token by token. The line must not
+// begin a directive and must hold no comment, splice, trigraph, constant
+// left open, NUL or end character, no byte that the lexer's classes treat
+// apart and no column past the longest line. When the buffer ends before the
+// line feed, the part up to its last non-blank character outside constants
+// (not a '/', which could begin a comment) is copied and the rest is left to
+// the lexer. Nothing is read when the result is NONE.
+plain_copy copy_plain_line() {
+    if (expand_macros || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
+        fe_switch[FE_LEX_DEBUG]) {
+        return plain_copy::NONE;
+    }
+    si_reader& r = si_state;
+    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
+    if (r.read_position >= r.fill_end) return plain_copy::NONE;
+    size_t i = 0;
+    while (s[i] == ' ' || s[i] == '\t') ++i;
+    const size_t lead = i;
+    if (s[i] == '#') return plain_copy::NONE;
+    // One pass up to the line feed; the NUL after the buffer's data stops it.
+    unsigned char quote = 0;
+    size_t opened = 0;  // where the constant open at i began
+    for (;; ++i) {
+        const unsigned char c = s[i];
+        if (plain_chars.plain[c]) continue;
+        if (c == '\n') break;
+        if (c == '\'' || c == '"') {
+            if (quote == 0) {
+                quote = c;
+                opened = i;
+            } else if (quote == c) {
+                quote = 0;
+            }
+        } else if (c == '/' && (quote != 0 || s[i + 1] != '*')) {
+            continue;
+        } else if (c == '\0' && s + i == reinterpret_cast<const unsigned char*>(r.fill_end)) {
+            // The buffer ends inside the line: its start, up to the last
+            // non-blank character outside constants, is copied.
+            size_t safe = quote != 0 ? opened : i;
+            while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
+            if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
+            at_file_start = false;
+            cpp_write_plain_start(r.line, lead > 0, r.read_position, static_cast<uint32_t>(safe));
+            r.read_position += safe;
+            r.column += static_cast<uint32_t>(safe);
+            return plain_copy::START;
+        } else {
+            return plain_copy::NONE;
+        }
+    }
+    const size_t n = i;
+    // The line feed is read at column r.column + n; past the longest column
+    // the lexer reports the line as too long.
+    if (quote != 0 || r.column + n > 65535) return plain_copy::NONE;
+    size_t m = n;
+    while (m > lead && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
+    if (m > lead) {
+        at_file_start = false;
+        cpp_write_plain_line(r.line, lead > 0, r.read_position, static_cast<uint32_t>(m));
+    } else {
+        cpp_write_newline();
+    }
+    r.read_position += n + 1;
+    ++r.line;
+    r.column = 1;
+    return plain_copy::LINE;
+}
+
 }  // namespace
 
 void cpp_screen_token(pp_token& token) {
@@ -320,6 +428,11 @@ void cpp_screen_token(pp_token& token) {
         if (step == next_step::MID_LINE && expansion_top != nullptr) {
             step = from_expansion(token);
             continue;
+        }
+        if (step == next_step::LINE_START) {
+            const plain_copy copied = copy_plain_line();
+            if (copied == plain_copy::LINE) continue;
+            if (copied == plain_copy::START) step = next_step::MID_LINE;
         }
         token_kind kind;
         si_position position;

@@ -24,6 +24,16 @@ extern token_kind last_kind;
 extern uint32_t output_line;
 void cpp_output_init();
 void cpp_write_token(const pp_token& token);
+// Writes a line copied unchanged: the marker rule for its first item (white
+// space when starts_with_blank), its text (no trailing blanks, no line feed)
+// and the newline rule.
+void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* text, uint32_t length);
+// The same for the start of such a line, ending in a character that is no
+// blank; the rest of the line follows token by token.
+void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* text,
+                           uint32_t length);
+// As cpp_write_token for a token given by its characters (not interned).
+void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_position position);
 void cpp_write_spaced(const pp_token& token, bool space_before);
 void cpp_write_newline();
 void cpp_write_separating_blank();

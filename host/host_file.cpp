@@ -1,7 +1,8 @@
 // Source-file access by descriptor on a POSIX host, with the text-mode input
 // translation the rest of the system expects (CR LF read as LF, Ctrl-Z ends
-// the file). The layer keeps no state of its own: the descriptor's offset is
-// the only memory between reads.
+// the file). Regular files are read through a read-ahead block per open
+// descriptor; the offsets given out and taken are those of the bytes
+// delivered, exactly as if every read went to the file.
 #include "host/host_file.h"
 
 #include <fcntl.h>
@@ -15,11 +16,108 @@ namespace {
 
 constexpr char HOST_CTRL_Z = 0x1A;
 
-ssize_t host_raw_read(int descriptor, char* buffer, size_t count) {
+ssize_t host_system_read(int descriptor, char* buffer, size_t count) {
     for (;;) {
         ssize_t n = ::read(descriptor, buffer, count);
         if (n >= 0 || errno != EINTR) return n;
     }
+}
+
+// A read-ahead block: bytes [start, start + length) of the file, of which
+// the first `used` have been delivered; the descriptor itself stands at
+// start + length. Source input keeps a few files open at once (a file and
+// the files it includes), so a few blocks serve them all.
+constexpr size_t HOST_READ_AHEAD = 1 << 16;
+constexpr int HOST_READ_AHEAD_BLOCKS = 4;
+struct read_ahead {
+    int descriptor = -1;
+    int64_t start = 0;
+    size_t length = 0;
+    size_t used = 0;
+    uint32_t last_use = 0;
+    char* data = nullptr;
+};
+read_ahead blocks[HOST_READ_AHEAD_BLOCKS];
+uint32_t use_clock = 0;
+
+read_ahead* block_of(int descriptor) {
+    if (descriptor < 0) return nullptr;  // a free block's mark
+    for (read_ahead& b : blocks) {
+        if (b.descriptor == descriptor) {
+            b.last_use = ++use_clock;
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+// Gives a block to descriptor, which stands at offset `at`: a free one or
+// the one used longest ago, whose descriptor is first put back where its
+// reading stands.
+read_ahead* new_block(int descriptor, int64_t at) {
+    read_ahead* chosen = &blocks[0];
+    for (read_ahead& b : blocks) {
+        if (b.descriptor < 0) {
+            chosen = &b;
+            break;
+        }
+        if (b.last_use < chosen->last_use) chosen = &b;
+    }
+    if (chosen->descriptor >= 0 && chosen->used != chosen->length) {
+        ::lseek(chosen->descriptor, chosen->start + static_cast<int64_t>(chosen->used), SEEK_SET);
+    }
+    if (chosen->data == nullptr) chosen->data = new char[HOST_READ_AHEAD];
+    chosen->descriptor = descriptor;
+    chosen->start = at;
+    chosen->length = 0;
+    chosen->used = 0;
+    chosen->last_use = ++use_clock;
+    return chosen;
+}
+
+// Reads as ::read would at the delivered offset. A descriptor that cannot
+// be positioned (a pipe) is read directly.
+ssize_t host_raw_read(int descriptor, char* buffer, size_t count) {
+    read_ahead* b = block_of(descriptor);
+    if (b == nullptr) {
+        const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+        if (at < 0) return host_system_read(descriptor, buffer, count);
+        b = new_block(descriptor, at);
+    }
+    if (b->used == b->length) {
+        ssize_t n = host_system_read(descriptor, b->data, HOST_READ_AHEAD);
+        if (n < 0) return n;
+        b->start += static_cast<int64_t>(b->length);
+        b->length = static_cast<size_t>(n);
+        b->used = 0;
+        if (n == 0) return 0;
+    }
+    size_t n = b->length - b->used;
+    if (n > count) n = count;
+    std::memcpy(buffer, b->data + b->used, n);
+    b->used += n;
+    return static_cast<ssize_t>(n);
+}
+
+int64_t delivered_offset(int descriptor) {
+    if (read_ahead* b = block_of(descriptor)) return b->start + static_cast<int64_t>(b->used);
+    return ::lseek(descriptor, 0, SEEK_CUR);
+}
+
+int64_t move_to(int descriptor, int64_t offset) {
+    if (read_ahead* b = block_of(descriptor)) {
+        if (offset >= b->start && offset <= b->start + static_cast<int64_t>(b->length)) {
+            b->used = static_cast<size_t>(offset - b->start);
+            return offset;
+        }
+        const off_t at = ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
+        if (at < 0) return -1;
+        b->start = at;
+        b->length = 0;
+        b->used = 0;
+        return at;
+    }
+    return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
 }
 
 // Removes every carriage return directly followed by a line feed within
@@ -67,7 +165,10 @@ int32_t host_file_read(int descriptor, char* buffer, uint32_t count) {
     bool ended = false;
     if (const void* z = std::memchr(buffer, HOST_CTRL_Z, length)) {
         size_t kept = static_cast<size_t>(static_cast<const char*>(z) - buffer);
-        if (::lseek(descriptor, -static_cast<off_t>(length - kept), SEEK_CUR) < 0) return -1;
+        if (move_to(descriptor,
+                    delivered_offset(descriptor) - static_cast<int64_t>(length - kept)) < 0) {
+            return -1;
+        }
         length = kept;
         ended = true;
     }
@@ -82,7 +183,7 @@ int32_t host_file_read(int descriptor, char* buffer, uint32_t count) {
         if (n == 1) {
             if (next == '\n') {
                 buffer[length - 1] = '\n';
-            } else if (::lseek(descriptor, -1, SEEK_CUR) < 0) {
+            } else if (move_to(descriptor, delivered_offset(descriptor) - 1) < 0) {
                 return -1;
             }
         }
@@ -91,13 +192,14 @@ int32_t host_file_read(int descriptor, char* buffer, uint32_t count) {
 }
 
 int64_t host_file_seek(int descriptor, int64_t offset) {
-    return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
+    return move_to(descriptor, offset);
 }
 
 int64_t host_file_tell(int descriptor) {
-    return ::lseek(descriptor, 0, SEEK_CUR);
+    return delivered_offset(descriptor);
 }
 
 int host_file_close(int descriptor) {
+    if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
     return ::close(descriptor) == 0 ? 0 : -1;
 }

@@ -137,6 +137,23 @@ token_kind lex_scan() {
         const uint16_t n = lex_transitions[s.row_base + k];
         if (Debug) lex_trace_step(n, c);
         if (n == state) {
+            // A self-loop (a name's body, a run of blanks, a constant's
+            // body): stay in it while the next character keeps the state.
+            if (!Debug) {
+                const uint16_t* row = lex_transitions + s.row_base;
+                const int lowest = s.lowest;
+                const int highest = s.highest;
+                const char* const from = cur.at;
+                const char* at = from + 1;
+                for (;;) {
+                    const int kk = lex_char_class[static_cast<unsigned char>(*at)];
+                    if (kk < lowest || kk > highest || row[kk] != state) break;
+                    ++at;
+                }
+                cur.column += static_cast<uint32_t>(at - from);
+                cur.at = const_cast<char*>(at);
+                continue;
+            }
             ++cur.at;
             ++cur.column;
             continue;
