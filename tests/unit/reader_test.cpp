@@ -263,6 +263,30 @@ TEST_F(Reader, NulBytesAreReportedOnceAndSkipped) {
     EXPECT_EQ(reports.size(), 3u);
 }
 
+TEST_F(Reader, TextSinceTheMarkKeepsItsNulBytes) {
+    // A NUL byte is skipped by reading but stays in the text since the mark,
+    // both when the ring still holds the text and when it is read again from
+    // the file; reading then goes on right after the text.
+    const std::string prefix = mixed_lines(500);
+    for (size_t before : {size_t{10}, size_t{700}}) {
+        for (size_t after : {size_t{10}, size_t{2500}}) {
+            const std::string token =
+                std::string(before, 'x') + std::string("\0", 1) + std::string(after, 'x');
+            const std::string rest = "\t\tz\n";
+            open_file(prefix + token + rest);
+            take(prefix.size());
+            si_position mark;
+            si_mark(&mark);
+            EXPECT_EQ(take(token.size() - 1), std::string(token.size() - 1, 'x'));
+            ASSERT_EQ(si_text_length(), token.size()) << before << " " << after;
+            EXPECT_EQ(std::string(si_text(), si_text_length()), token) << before << " " << after;
+            EXPECT_EQ(take_all(), rest) << before << " " << after;
+            EXPECT_EQ(si_close_stream(), SI_OK);
+        }
+    }
+    EXPECT_EQ(reports.size(), 4u);  // each NUL byte once, however often read
+}
+
 TEST_F(Reader, TextSinceTheMark) {
     const std::string text = mixed_lines(12000);
     const struct {

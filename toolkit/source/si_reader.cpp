@@ -430,7 +430,20 @@ const char* si_reread_text() {
     s.text_area = block;
     if (si_move_to(s.saved_mark_line, s.saved_mark_column) != SI_OK) si_file_failure(MSG_READERROR);
     si_reset_mark();
-    for (uint32_t i = 0; i < length; ++i) block[i] = static_cast<char>(si_next_char());
+    // The text holds the file's NUL bytes as the ring held them (the length
+    // counts them); they were reported when first read.
+    for (uint32_t i = 0; i < length; ++i) {
+        while (*s.read_position == '\0' &&
+               (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
+            si_refill();
+        }
+        if (*s.read_position == '\0') {
+            si_skip_nul();
+            block[i] = '\0';
+        } else {
+            block[i] = static_cast<char>(si_next_char());
+        }
+    }
     return block;
 }
 
