@@ -65,6 +65,7 @@ int cpp_main(int argc, char** argv) {
     if (output_file != nullptr) cpp_output_init();
 
     pp_token token;
+    screen_output_only = true;
     do {
         cpp_screen_token(token);
     } while (token.kind != TOKEN_END_OF_FILE);

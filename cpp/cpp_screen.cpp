@@ -71,9 +71,21 @@ void write(pp_token& token, token_kind kind, text_handle handle, si_position pos
     cpp_write_token(token);
 }
 
-// Writes a token that is only copied: its spelling is not interned.
+// Whether a spelling that is only copied may stay out of the text table and
+// out of the caller's record: the caller reads no records, and no dump of the
+// table at the end will show what was left out.
+bool copy_only() {
+    return screen_output_only && !fe_switch[FE_TEXT_TRACE];
+}
+
+// Writes a token that is only copied. Its spelling is interned and returned
+// in the record unless the caller reads no records.
 void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
                 si_position position) {
+    if (!copy_only()) {
+        write(token, kind, text_enter(text, length), position);
+        return;
+    }
     token.kind = kind;
     token.handle = 0;
     token.position = position;
@@ -136,9 +148,11 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
         return next_step::MID_LINE;
     }
     // A macro's name is in the text table, so a name that is not there is
-    // only copied, and it is not entered.
-    const text_handle name = expand_macros ? text_find(text, length) : 0;
-    macro_def* macro = name != 0 ? macro_lookup(name) : nullptr;
+    // only copied.
+    const text_handle name = !copy_only()    ? text_enter(text, length)
+                             : expand_macros ? text_find(text, length)
+                                             : 0;
+    macro_def* macro = name != 0 && expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
         write_text(token, TOKEN_IDENTIFIER, text, length, position);
         return next_step::RETURN;
@@ -359,7 +373,7 @@ enum class plain_copy { NONE, LINE, START };
 // (not a '/', which could begin a comment) is copied and the rest is left to
 // the lexer. Nothing is read when the result is NONE.
 plain_copy copy_plain_line() {
-    if (expand_macros || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
+    if (!copy_only() || expand_macros || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
         fe_switch[FE_LEX_DEBUG]) {
         return plain_copy::NONE;
     }
@@ -420,6 +434,8 @@ plain_copy copy_plain_line() {
 }
 
 }  // namespace
+
+bool screen_output_only = false;
 
 void cpp_screen_token(pp_token& token) {
     next_step step = next_step::MID_LINE;

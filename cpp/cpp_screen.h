@@ -12,6 +12,11 @@ struct macro_def;
 // Start-up, main loop and end of input.
 void cpp_initialize();
 void cpp_screen_token(pp_token& token);
+// On: the caller only wants the output and reads no records but the last, so
+// text that is only copied (whole plain lines, names that are no macros,
+// constants) is written without a return and without entering the text
+// table. Off: every token written comes back in the record, interned.
+extern bool screen_output_only;
 void cpp_finish();
 
 // Ends an included file the way the screener does at its end of input:

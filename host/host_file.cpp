@@ -151,6 +151,8 @@ int host_file_open(const char* name) {
         errno = EISDIR;
         return -1;
     }
+    // A block left for this number by a descriptor closed elsewhere is stale.
+    if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
     return descriptor;
 }
 

@@ -48,6 +48,7 @@ class PreprocessorTest : public testing::Test {
         output_file = stdout;
         if (out_ != nullptr) fclose(out_);
         for (const std::string& f : files_) unlink(f.c_str());
+        files_.clear();
         rmdir(dir_.c_str());
         restore(saved_);
     }

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks on generated Fortran corpora (directives, included headers, macros,
+# skipped groups, many names) that the screener's shortcuts change nothing:
+# qrx writes the same output, messages and exit status as with the lexer
+# trace on (sent to /dev/null), which turns every shortcut off.
+# Usage: shortcuts_agree.sh QRX_BINARY GEN_CORPUS_PY   (status 77: no python3)
+set -u
+qrx=$(readlink -f "$1")
+gen=$(readlink -f "$2")
+command -v python3 >/dev/null || exit 77
+work=$(mktemp -d "${TMPDIR:-/tmp}/qrx-agree.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fail=0
+for kind in fixed free if0 macro names; do
+    python3 "$gen" "$kind" 1 . || exit 1
+    for options in "" "-P" "-m" "-m -c -P"; do
+        # shellcheck disable=SC2086  # options are separate words
+        "$qrx" -nologo $options "$kind.F" >fast.out 2>fast.err
+        fast_status=$?
+        # shellcheck disable=SC2086
+        "$qrx" -nologo -t=/dev/null $options "$kind.F" >slow.out 2>slow.err
+        slow_status=$?
+        if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
+            [ "$fast_status" != "$slow_status" ]; then
+            echo "differs: $kind.F with options '$options'"
+            fail=1
+        elif [ ! -s fast.out ]; then
+            echo "no output: $kind.F with options '$options'"
+            fail=1
+        fi
+    done
+done
+[ $fail -eq 0 ] && echo "all corpora agree"
+exit $fail

@@ -1,0 +1,188 @@
+// Unit tests of screening for the output only, where plain lines are copied
+// whole, skipped lines are passed over whole and copied names stay out of
+// the text table: it must write exactly the output and messages of
+// token-by-token screening, on chosen texts and on generated ones.
+// clang-format off
+#include "screen_fixture.h"
+// clang-format on
+
+#include <cstdint>
+
+namespace {
+
+struct run_result {
+    std::string output;
+    std::vector<std::string> messages;
+};
+
+struct run_options {
+    bool expand = false;    // macros expanded in the text
+    bool markers = true;    // "# " line markers
+    bool compress = false;  // no newline after a newline
+};
+
+class ScreenCopy : public PreprocessorTest {
+  protected:
+    void TearDown() override {
+        screen_output_only = false;
+        if (trace_sink_ != nullptr) fclose(trace_sink_);
+        trace_sink_ = nullptr;
+        PreprocessorTest::TearDown();
+    }
+
+    // Screens text afresh, fast (for the output only) or token by token: the
+    // lexer trace, sent nowhere, keeps every shortcut off.
+    run_result run(const std::string& text, run_options options, bool fast) {
+        TearDown();
+        SetUp();
+        // Each run counts its messages against the limits afresh.
+        for (uint32_t& count : msg_state.severity_count) count = 0;
+        msg_state.total = 0;
+        top_pp_include = 0;  // as at program start; a #define leaves it set
+        expand_macros = options.expand;
+        output_unix_line = options.markers;
+        compress_newlines = options.compress;
+        screen_output_only = fast;
+        if (!fast) {
+            trace_sink_ = fopen("/dev/null", "w");
+            fe_trace_stream = trace_sink_;
+            fe_switch[FE_LEX_TRACE] = 1;
+        }
+        open(text);
+        pp_token token;
+        for (int guard = 0; guard < 1000000; ++guard) {
+            cpp_screen_token(token);
+            if (token.kind == TOKEN_END_OF_FILE) break;
+        }
+        cpp_finish();
+        fe_switch[FE_LEX_TRACE] = 0;
+        run_result result{output(), messages()};
+        cpp_initialize();  // for the fixture's own cpp_finish
+        return result;
+    }
+
+    // Checks that both ways of screening agree under every option set.
+    void expect_same(const std::string& text, const std::string& label) {
+        const run_options option_sets[] = {
+            {}, {true, true, false}, {false, false, false}, {false, true, true}};
+        for (const run_options& options : option_sets) {
+            const run_result slow = run(text, options, false);
+            const run_result fast = run(text, options, true);
+            EXPECT_EQ(fast.output, slow.output)
+                << label << " expand=" << options.expand << " markers=" << options.markers
+                << " compress=" << options.compress;
+            EXPECT_EQ(fast.messages, slow.messages) << label << " expand=" << options.expand;
+        }
+    }
+
+    FILE* trace_sink_ = nullptr;
+};
+
+TEST_F(ScreenCopy, FastScreeningLeavesCopiedNamesOutOfTheTable) {
+    // Shows that the shortcut is taken at all, so the comparisons below
+    // compare two different ways of working.
+    run("      abc_9 = 1\n", {}, false);
+    EXPECT_NE(text_find_string("abc_9"), 0);
+    run("      abc_9 = 1\n", {}, true);
+    EXPECT_EQ(text_find_string("abc_9"), 0);
+}
+
+TEST_F(ScreenCopy, ChosenTextsAgree) {
+    const std::string long_name(3000, 'n');
+    const std::string cases[] = {
+        "      x = 1   \n\n   \n\tcall f(a, b)\n",
+        "x\n#define X 1\nX + X\n#if 0\n  X 'a /* b' \"#endif\"\n  # endif\nX\n",
+        "a /* c */ b\n/* two\nlines */ c\n  /* lead */ d\n",
+        "s = 'it''s' // \"q\" / 2\n c = 'open\n d = \"open\n",
+        "a\\\nb\n  ?\?/\nc ?\?= ?\?' d\n$x = a$b\n",
+        std::string("a\0b\n", 4) + "c\r\nd\re\vf\fg\n",
+        "caf\xc3\xa9 = 1\n\x7f\n",
+        "#if 0\n" + long_name + " /* x */\n#else\n" + long_name + "'q'\n#endif\n",
+        std::string(2040, ' ') + "abc 'def' /" + std::string(10, ' ') + "* x */\n",
+        std::string(2047, 'a') + "/*\n*/ b\n",
+        "#define F(a) a+a\nF(1) F\n(2) F(\n3)\n",
+        // A name longer than the reader's ring with a NUL byte in it.
+        std::string(700, 'x') + std::string("\0", 1) + std::string(1500, 'x') + "\t\tz\n",
+        "last line without a line feed",
+        "trailing blanks at the end   ",
+        "#if 0\nskipped to the end",
+        std::string(70000, 'y') + "\n" + std::string(70000, ' ') + "z\n",
+    };
+    int index = 0;
+    for (const std::string& text : cases) expect_same(text, "case " + std::to_string(index++));
+}
+
+TEST_F(ScreenCopy, GeneratedTextsAgree) {
+    // Pieces that start, end or break every construct the shortcuts pass
+    // over, joined at random so that they also straddle the reader's
+    // buffer ends.
+    const std::string pieces[] = {
+        "\n",
+        "\n",
+        "\n",
+        "a",
+        "abc_9",
+        "X",
+        "F(2)",
+        "F(",
+        ")",
+        " ",
+        "   ",
+        "\t",
+        "'q'",
+        "\"s t\"",
+        "'",
+        "\"",
+        "/",
+        "/*c*/",
+        "/* two\nlines */",
+        "*/",
+        "\\\n",
+        "\\",
+        "?\?/",
+        "?\?=",
+        "?\?",
+        "?",
+        "$x",
+        "a$",
+        "\xe9",
+        std::string(1, '\0'),
+        "\r",
+        "\r\n",
+        "\v",
+        "\f",
+        "\n#if 0\n",
+        "\n#if 1\n",
+        "\n#else\n",
+        "\n#endif\n",
+        "\n  #  endif\n",
+        "\n# if X\n",
+        "\n#define X 1\n",
+        "\n#define F(a) a+a\n",
+        "\n#undef X\n",
+        "12.5e+3",
+        "0x1F",
+        "L'x'",
+        "#",
+        "##",
+        std::string(700, 'x'),
+        std::string(500, ' '),
+        std::string(300, '\t'),
+        "      program p\n",
+        "!comment 'x\n",
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        const int count = 20 + static_cast<int>(next() % 150);
+        for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+        expect_same(text, "generated text " + std::to_string(n));
+        if (HasFailure()) break;  // one failing text shows enough
+    }
+}
+
+}  // namespace
