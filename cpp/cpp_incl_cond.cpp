@@ -241,7 +241,9 @@ bool skip_plain_line(skip_step& step) {
     }
     bool quoted = false;
     // One pass up to the line feed; the NUL after the buffer's data stops it.
+    const size_t avail = static_cast<size_t>(r.fill_end - r.read_position);
     for (;; ++i) {
+        i += cpp_plain_run(s + i, avail - i, false);
         const unsigned char c = s[i];
         if (c > ' ' && c != '/' && c != '\\' && c != '?' && c != '\'' && c != '"') continue;
         if (c == ' ' || c == '\t' || (c == '/' && s[i + 1] != '*' && s[i + 1] != '\0')) continue;

@@ -3,6 +3,7 @@
 // bodies of comments, and the checks and skips at the ends of directive lines.
 #include "cpp/cpp_lxutls.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -238,6 +239,42 @@ text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
     uint32_t length;
     cpp_prepare_lexeme(kind, position, text, length);
     return text_enter(text, length);
+}
+
+namespace {
+
+// Sixteen bytes as one value, with the element-wise comparisons of the
+// compiler's vector extension (SSE2 on x86-64, NEON on ARM).
+typedef unsigned char byte_vector __attribute__((vector_size(16)));
+
+inline bool plain_byte(unsigned char c, bool high_stops) {
+    if (c < ' ') return c == '\t';
+    if (c >= 127) return !high_stops;
+    return c != '\'' && c != '"' && c != '/' && c != '\\' && c != '?';
+}
+
+}  // namespace
+
+size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops) {
+    const byte_vector high_limit = high_stops ? byte_vector{} + 127 : byte_vector{} + 255;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        byte_vector v;
+        std::memcpy(&v, s + i, 16);
+        // Each element of stop is all ones where the byte stops the run.
+        const auto stop = ((v < ' ') & (v != '\t')) | (v >= high_limit) | (v == '\'') | (v == '"') |
+                          (v == '/') | (v == '\\') | (v == '?');
+        uint64_t halves[2];
+        std::memcpy(halves, &stop, 16);
+        if ((halves[0] | halves[1]) == 0) continue;
+        // The lowest byte of the first half that is not zero is the stop.
+        const size_t half = halves[0] != 0 ? 0 : 1;
+        const int bit = std::endian::native == std::endian::little ? __builtin_ctzll(halves[half])
+                                                                   : __builtin_clzll(halves[half]);
+        return i + 8 * half + static_cast<size_t>(bit) / 8;
+    }
+    while (i < n && plain_byte(s[i], high_stops)) ++i;
+    return i;
 }
 
 void cpp_report_vertical_whitespace(si_position position) {

@@ -3,6 +3,7 @@
 // ends of directive lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/lex/lex_kinds.h"
@@ -86,6 +87,13 @@ text_handle cpp_intern_lexeme(token_kind& kind, si_position position);
 // lexeme as it is written (valid until the reader or work_buffer moves on).
 void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
                         uint32_t& length);
+
+// Length of the run at the start of s[0, n) of bytes that need no second
+// look when a line is copied or skipped whole: anything but a control
+// character other than the tab, a quote, '/', '\\' or '?', and, when
+// high_stops, a byte of 127 and above. Returns n when the whole range is
+// such a run. Sixteen bytes are tested at a time.
+size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops);
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);

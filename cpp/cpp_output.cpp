@@ -96,9 +96,17 @@ void put_text(text_handle handle) {
 // Writes a line marker in the given form ("\n# " or "\n#line "): the line
 // number, a blank and the quoted name of the file being read.
 void write_marker(const char* form, uint32_t line) {
-    char number[48];
-    const int n = snprintf(number, sizeof number, "%s%lu ", form, static_cast<unsigned long>(line));
-    fwrite(number, 1, static_cast<size_t>(n), output_file);
+    // The number is formatted by hand: markers are frequent, and a general
+    // formatter costs more than the rest of the marker.
+    char number[16];
+    char* digits = number + sizeof number;
+    *--digits = ' ';
+    do {
+        *--digits = static_cast<char>('0' + line % 10);
+        line /= 10;
+    } while (line != 0);
+    fputs(form, output_file);
+    put_chars(digits, static_cast<uint32_t>(number + sizeof number - digits));
     if (file_incl_top != nullptr) {
         put_text(file_incl_top->filename);
     } else {
@@ -106,7 +114,7 @@ void write_marker(const char* form, uint32_t line) {
         // it (a -D value holding a line feed) is marked with an empty name.
         fputs("\"\"", output_file);
     }
-    fputc('\n', output_file);
+    putc_unlocked('\n', output_file);
 }
 
 // Line marker rule: when line differs from output_line it becomes the

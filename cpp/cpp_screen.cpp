@@ -387,7 +387,9 @@ plain_copy copy_plain_line() {
     // One pass up to the line feed; the NUL after the buffer's data stops it.
     unsigned char quote = 0;
     size_t opened = 0;  // where the constant open at i began
+    const size_t avail = static_cast<size_t>(r.fill_end - r.read_position);
     for (;; ++i) {
+        i += cpp_plain_run(s + i, avail - i, true);
         const unsigned char c = s[i];
         if (plain_chars.plain[c]) continue;
         if (c == '\n') break;

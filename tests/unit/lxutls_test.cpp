@@ -7,6 +7,7 @@
 #include "cpp/cpp_lxutls.h"
 // clang-format on
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -70,6 +71,34 @@ TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     EXPECT_EQ(long_length, WORK_BUFFER_SIZE + 1);
     cpp_constant_splices(long_text, long_length);
     EXPECT_EQ(long_text, longer.data());
+}
+
+TEST(PlainRun, StopsAtTheFirstByteThatNeedsALook) {
+    // Every stopping byte at every place of a 40-byte range (so in both
+    // halves of a 16-byte block and in the scalar tail), and the bytes that
+    // never stop a run.
+    const unsigned char stops[] = {0, 3, '\n', '\r', '\v', '\f', 0x1a, '\'', '"', '/', '\\', '?'};
+    for (bool high_stops : {false, true}) {
+        for (size_t at = 0; at < 40; ++at) {
+            for (unsigned char stop : stops) {
+                std::string text(40, 'a');
+                text[at] = static_cast<char>(stop);
+                if (at + 1 < 40) text[at + 1] = '?';  // only the first stop counts
+                const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+                EXPECT_EQ(cpp_plain_run(s, 40, high_stops), at) << int{stop} << " at " << at;
+                EXPECT_EQ(cpp_plain_run(s, at, high_stops), at) << "bounded at " << at;
+            }
+            std::string high(40, ' ');
+            high[at] = '\x7f';
+            high[39 - at] = '\xe9';
+            const auto* h = reinterpret_cast<const unsigned char*>(high.data());
+            EXPECT_EQ(cpp_plain_run(h, 40, high_stops), high_stops ? std::min(at, 39 - at) : 40);
+        }
+    }
+    const std::string plain = "\t Az09_$#!%&()*+,-.:;<=>@[]^`{|}~";
+    EXPECT_EQ(
+        cpp_plain_run(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), true),
+        plain.size());
 }
 
 TEST_F(LineUtils, DollarInIdentifiers) {
