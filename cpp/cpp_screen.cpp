@@ -358,23 +358,50 @@ constexpr plain_table make_plain_table() {
 }
 constexpr plain_table plain_chars = make_plain_table();
 
+// Whether s[from, to) holds a name of a macro, or a '$' (names with one are
+// split or joined by rules of their own). Every run of letters, digits and
+// '_' that begins with a letter or '_' is taken for a name, also inside a
+// constant or a pp-number: a run taken wrongly only sends the line the slow
+// way.
+bool names_a_macro(const unsigned char* s, size_t from, size_t to) {
+    const auto name_char = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    for (size_t i = from; i < to;) {
+        if (s[i] == '$') return true;
+        if (!name_char(s[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < to && name_char(s[i])) ++i;
+        if (s[start] >= '0' && s[start] <= '9') continue;
+        const text_handle name =
+            text_find(reinterpret_cast<const char*>(s + start), static_cast<uint32_t>(i - start));
+        if (name != 0 && macro_lookup(name) != nullptr) return true;
+    }
+    return false;
+}
+
 // What copy_plain_line did: nothing, a whole line, or the start of a line
 // that runs on past the reader's buffer (the rest is read token by token).
 enum class plain_copy { NONE, LINE, START };
 
-// At the start of a line, in the text, without macro expansion in the text
-// and without lexer traces: a line whose tokens would all be written as read
-// is copied in one piece, with the marker rule for its first item and its
-// trailing blanks dropped, exactly as token by token. The line must not
-// begin a directive and must hold no comment, splice, trigraph, constant
-// left open, NUL or end character, no byte that the lexer's classes treat
-// apart and no column past the longest line. When the buffer ends before the
-// line feed, the part up to its last non-blank character outside constants
-// (not a '/', which could begin a comment) is copied and the rest is left to
-// the lexer. Nothing is read when the result is NONE.
+// At the start of a line, in the text, without lexer traces: a line whose
+// tokens would all be written as read is copied in one piece, with the
+// marker rule for its first item and its trailing blanks dropped, exactly as
+// token by token. The line must not begin a directive and must hold no
+// comment, splice, trigraph, constant left open, NUL or end character, no
+// byte that the lexer's classes treat apart and no column past the longest
+// line; with macro expansion in the text, no name of a macro either. When
+// the buffer ends before the line feed, the part up to its last non-blank
+// character outside constants (not a '/', which could begin a comment) is
+// copied and the rest is left to the lexer; not with macro expansion, where
+// the cut could split a name. Nothing is read when the result is NONE.
 plain_copy copy_plain_line() {
-    if (!copy_only() || expand_macros || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
-        fe_switch[FE_LEX_DEBUG]) {
+    if (!copy_only() || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
+        fe_switch[FE_LEX_DEBUG] || (expand_macros && expansion_top != nullptr)) {
         return plain_copy::NONE;
     }
     si_reader& r = si_state;
@@ -405,6 +432,7 @@ plain_copy copy_plain_line() {
         } else if (c == '\0' && s + i == reinterpret_cast<const unsigned char*>(r.fill_end)) {
             // The buffer ends inside the line: its start, up to the last
             // non-blank character outside constants, is copied.
+            if (expand_macros) return plain_copy::NONE;
             size_t safe = quote != 0 ? opened : i;
             while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
             if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
@@ -423,6 +451,7 @@ plain_copy copy_plain_line() {
     if (quote != 0 || r.column + n > 65535) return plain_copy::NONE;
     size_t m = n;
     while (m > lead && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
+    if (expand_macros && names_a_macro(s, lead, m)) return plain_copy::NONE;
     if (m > lead) {
         at_file_start = false;
         cpp_write_plain_line(r.line, lead > 0, r.read_position, static_cast<uint32_t>(m));
