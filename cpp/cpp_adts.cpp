@@ -92,6 +92,7 @@ uint32_t quote_name(const char* name, bool escape, char* out) {
 // Pools and stacks
 
 void cpp_pools_open() {
+    std::memset(macro_name_bits, 0, sizeof macro_name_bits);  // the macro table starts empty
     for (const pool_layout& layout : pool_layouts) {
         cpp_pools.*layout.handle =
             mm_open_pool(layout.name, layout.block_size, layout.chunk_size, POOL_OPTIONS);
@@ -208,7 +209,11 @@ token_node* token_list_reverse(token_node* list) {
 // ---------------------------------------------------------------------------
 // Macro table
 
+uint64_t macro_name_bits[1024];
+
 macro_def* macro_define(text_handle name, si_position position) {
+    const uint32_t h = macro_name_hash(text_string(name), text_length(name));
+    macro_name_bits[h >> 6] |= uint64_t{1} << (h & 63);
     macro_def* macro = new_record<macro_def>(cpp_pools.macro_table);
     macro->name = name;
     macro->position = position;

@@ -130,6 +130,19 @@ token_node* token_list_reverse(token_node* list);
 inline macro_def* macro_lookup(text_handle name) {
     return static_cast<macro_def*>(text_user_slot(name));
 }
+// Names that may be those of macros, by a 16-bit hash of the spelling: the
+// bit of a name is set when it is defined and stays set, so a name whose bit
+// is clear is no macro's and need not be looked up in the text table.
+extern uint64_t macro_name_bits[1024];
+inline uint32_t macro_name_hash(const char* text, uint32_t length) {
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return (h ^ (h >> 16)) & 0xFFFFu;
+}
+inline bool macro_name_possible(const char* text, uint32_t length) {
+    const uint32_t h = macro_name_hash(text, length);
+    return (macro_name_bits[h >> 6] >> (h & 63)) & 1;
+}
 // New record in the slot of name (which must be empty): no formals, no body,
 // OBJECT_LIKE, every flag off, NOT_PROCESSING_BODY.
 macro_def* macro_define(text_handle name, si_position position);

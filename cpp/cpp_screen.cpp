@@ -149,9 +149,12 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
     }
     // A macro's name is in the text table, so a name that is not there is
     // only copied.
-    const text_handle name = !copy_only()    ? text_enter(text, length)
-                             : expand_macros ? text_find(text, length)
-                                             : 0;
+    text_handle name = 0;
+    if (!copy_only()) {
+        name = text_enter(text, length);
+    } else if (expand_macros && macro_name_possible(text, length)) {
+        name = text_find(text, length);
+    }
     macro_def* macro = name != 0 && expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
         write_text(token, TOKEN_IDENTIFIER, text, length, position);
@@ -377,8 +380,10 @@ bool names_a_macro(const unsigned char* s, size_t from, size_t to) {
         const size_t start = i;
         while (i < to && name_char(s[i])) ++i;
         if (s[start] >= '0' && s[start] <= '9') continue;
-        const text_handle name =
-            text_find(reinterpret_cast<const char*>(s + start), static_cast<uint32_t>(i - start));
+        const char* text = reinterpret_cast<const char*>(s + start);
+        const auto length = static_cast<uint32_t>(i - start);
+        if (!macro_name_possible(text, length)) continue;
+        const text_handle name = text_find(text, length);
         if (name != 0 && macro_lookup(name) != nullptr) return true;
     }
     return false;

@@ -8,7 +8,10 @@
 #        replays one input). The first byte of an input picks the option set.
 # Environment of the fuzzer: QRX_FUZZ_DIR, where work directories are made
 # (default /tmp); QRX_FUZZ_LEAK_EVERY=N, the leak check for one input in N
-# (default 4; 1 when replaying a leak).
+# (default 4; 1 when replaying a leak); QRX_FUZZ_DIFF=1, every input run
+# once more with -t=/dev/null, or QRX_FUZZ_DIFF=2, also a third time with
+# -t=/dev/null -d, and any difference from the first run in standard output,
+# standard error or exit status taken as a crash.
 set -euo pipefail
 src=$(readlink -f "$(dirname "$0")/../..")
 out=$(readlink -m "${1:-$src/build-perf-fuzz}")
@@ -46,8 +49,9 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 "$cxx" "${common[@]}" -fsanitize=address,undefined -fno-sanitize-recover=all \
     -c "$src/tests/fuzz/qrx_fuzz.cpp" -o "$out/obj/qrx_fuzz.o"
 # Linked under another name and renamed: a fuzzer running in fork mode
-# starts the executable again for every job.
-"$cxx" -fsanitize=fuzzer,address,undefined -Wl,--wrap=exit -o "$out/qrx_fuzz.new" \
+# starts the executable again for every job. The entry takes over exit (a
+# worker's end) and time (one clock for both runs of an input).
+"$cxx" -fsanitize=fuzzer,address,undefined -Wl,--wrap=exit,--wrap=time -o "$out/qrx_fuzz.new" \
     "$out/obj/qrx_fuzz.o" "${objects[@]}"
 mv "$out/qrx_fuzz.new" "$out/qrx_fuzz"
 echo "built $out/qrx_fuzz"

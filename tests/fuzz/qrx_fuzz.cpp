@@ -4,7 +4,14 @@
 // at start-up (forking the fuzzer itself for every input is several times
 // slower); each worker's coverage is copied back so that it guides the
 // fuzzer. Any end other than status 0, 1 or 2, a sanitizer report, a leak
-// or a temporary file left behind aborts the fuzzer.
+// or a temporary file left behind aborts the fuzzer. With QRX_FUZZ_DIFF=1
+// each input runs once more with -t=/dev/null (a lexer trace written
+// nowhere, which turns the screener's shortcuts off), with QRX_FUZZ_DIFF=2
+// a third time with -t=/dev/null -d (the lexer's debug trace too, which
+// also turns off the lexer's self-loop); any difference from the first run
+// in standard output, standard error or exit status aborts the fuzzer too.
+// Workers read the clock as it was at start-up, so all runs of an input see
+// the same __DATE__ and __TIME__.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
@@ -14,12 +21,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,8 +38,9 @@
 // built without coverage, so the names do not clash with the compiler's).
 extern "C" uint8_t __start___sancov_cntrs[];
 extern "C" uint8_t __stop___sancov_cntrs[];
-// The real exit, reached through -Wl,--wrap=exit.
+// The real exit and clock, reached through -Wl,--wrap=exit,--wrap=time.
 extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" time_t __real_time(time_t* result);
 
 namespace {
 
@@ -49,6 +59,15 @@ const std::vector<std::vector<const char*>> option_sets = {
 constexpr int worker_time_limit_seconds = 10;
 constexpr int worker_sanitizer_status = 86;  // a sanitizer report or a leak
 constexpr char input_name[] = "a";
+// The options each run of an input adds, and each run's output files.
+constexpr int run_count = 3;
+const std::vector<std::vector<const char*>> run_options = {
+    {},
+    {"-t=/dev/null"},
+    {"-t=/dev/null", "-d"},
+};
+constexpr const char* out_names[run_count] = {"out0", "out1", "out2"};
+constexpr const char* err_names[run_count] = {"err0", "err1", "err2"};
 
 // A header the input can include beside itself.
 constexpr char header_text[] =
@@ -67,8 +86,10 @@ struct fuzz_state {
     size_t counter_count = 0;
     bool in_worker = false;
     bool check_leaks = false;  // in a worker: run the leak check at the end
+    unsigned runs = 1;         // runs per input: 1, or 1 + QRX_FUZZ_DIFF
+    time_t clock = 0;          // the time every worker reads
     unsigned leak_check_every = 4;
-    int to_server = -1;    // fuzzer -> server: the option set, the leak-check flag
+    int to_server = -1;    // fuzzer -> server: option set, leak-check flag, run number
     int from_server = -1;  // server -> fuzzer: the worker's wait status
 };
 
@@ -118,18 +139,20 @@ void worker_death() {
     _exit(worker_sanitizer_status);
 }
 
-[[noreturn]] void run_worker(unsigned option_set) {
+[[noreturn]] void run_worker(unsigned option_set, unsigned run) {
     fuzz.in_worker = true;
     memset(__start___sancov_cntrs, 0, fuzz.counter_count);
     __sanitizer_set_death_callback(worker_death);
     alarm(worker_time_limit_seconds);
-    int null_fd = open("/dev/null", O_RDWR);
-    int err_fd = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_fd < 0 || err_fd < 0) _exit(worker_sanitizer_status);
+    int null_fd = open("/dev/null", O_RDONLY);
+    int out_fd = open(out_names[run], O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err_fd = open(err_names[run], O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null_fd < 0 || out_fd < 0 || err_fd < 0) _exit(worker_sanitizer_status);
     dup2(null_fd, 0);
-    dup2(null_fd, 1);
+    dup2(out_fd, 1);
     dup2(err_fd, 2);
     close(null_fd);
+    close(out_fd);
     close(err_fd);
 
     // A fixed array: nothing the harness allocates may stay held.
@@ -137,6 +160,7 @@ void worker_death() {
     int argc = 0;
     argv[argc++] = const_cast<char*>("qrx");
     argv[argc++] = const_cast<char*>("-nologo");
+    for (const char* option : run_options[run]) argv[argc++] = const_cast<char*>(option);
     for (const char* option : option_sets[option_set]) argv[argc++] = const_cast<char*>(option);
     argv[argc++] = const_cast<char*>(input_name);
     argv[argc] = nullptr;
@@ -150,14 +174,14 @@ void worker_death() {
     setenv("TMPDIR", fuzz.temp_dir.c_str(), 1);
     unsetenv("include");
     unsetenv("INCLUDE");
-    uint8_t request[2];
+    uint8_t request[3];
     while (read_all(fuzz.to_server, request, sizeof request)) {
         pid_t worker = fork();
         if (worker == 0) {
             close(fuzz.to_server);
             close(fuzz.from_server);
             fuzz.check_leaks = request[1] != 0;
-            run_worker(request[0]);
+            run_worker(request[0], request[2] % run_count);
         }
         int status = worker < 0 ? -1 : 0;
         while (worker > 0 && waitpid(worker, &status, 0) < 0 && errno == EINTR) {
@@ -178,13 +202,123 @@ bool temp_dir_empty() {
     return empty;
 }
 
-[[noreturn]] void report_worker(const char* what, unsigned option_set) {
-    fprintf(stderr, "qrx_fuzz: qrx -nologo");
+void print_command(unsigned option_set, unsigned run) {
+    fprintf(stderr, "qrx -nologo");
+    for (const char* option : run_options[run]) fprintf(stderr, " %s", option);
     for (const char* option : option_sets[option_set]) fprintf(stderr, " %s", option);
-    fprintf(stderr, " %s %s; its standard error follows\n", input_name, what);
-    std::string command = "head -c 20000 '" + fuzz.work_dir + "/stderr' >&2";
+    fprintf(stderr, " %s", input_name);
+}
+
+[[noreturn]] void report_worker(const char* what, unsigned option_set, unsigned run) {
+    fprintf(stderr, "qrx_fuzz: ");
+    print_command(option_set, run);
+    fprintf(stderr, " %s; its standard error follows\n", what);
+    std::string command = "head -c 20000 '" + fuzz.work_dir + "/" + err_names[run] + "' >&2";
     if (system(command.c_str()) != 0) fprintf(stderr, "(cannot show it)\n");
     abort();
+}
+
+// Runs the input once in a worker, adds the worker's coverage to the
+// fuzzer's (the larger count of each counter) and checks how it ended.
+// Returns its exit status.
+int run_once(unsigned option_set, bool check_leaks, unsigned run) {
+    fuzz.shared->copied = 0;
+    const uint8_t request[3] = {static_cast<uint8_t>(option_set), check_leaks,
+                                static_cast<uint8_t>(run)};
+    int status = 0;
+    if (write(fuzz.to_server, request, sizeof request) != sizeof request ||
+        !read_all(fuzz.from_server, &status, sizeof status))
+        die("the server stopped");
+    if (status == -1) die("the server cannot fork");
+    if (fuzz.shared->copied) {
+        for (size_t i = 0; i < fuzz.counter_count; ++i) {
+            if (fuzz.shared->counters[i] > __start___sancov_cntrs[i])
+                __start___sancov_cntrs[i] = fuzz.shared->counters[i];
+        }
+    }
+
+    if (WIFSIGNALED(status)) {
+        if (WTERMSIG(status) == SIGALRM) report_worker("exceeded the time limit", option_set, run);
+        report_worker("was ended by a signal", option_set, run);
+    }
+    const int code = WEXITSTATUS(status);
+    if (code == worker_sanitizer_status)
+        report_worker("reported a sanitizer error or a leak", option_set, run);
+    if (code > 2) report_worker("exited with an unexpected status", option_set, run);
+    if (!temp_dir_empty()) report_worker("left a temporary file behind", option_set, run);
+    return code;
+}
+
+std::string read_work_file(const char* name) {
+    std::string bytes;
+    int fd = open((fuzz.work_dir + "/" + name).c_str(), O_RDONLY);
+    if (fd < 0) die("cannot read a worker's output");
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) die("cannot read a worker's output");
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return bytes;
+}
+
+// Up to 60 bytes of one run's stream from a little before the offset, in C
+// notation.
+void print_excerpt(const std::string& bytes, size_t offset) {
+    const size_t from = offset > 20 ? offset - 20 : 0;
+    const size_t to = std::min(bytes.size(), from + 60);
+    fprintf(stderr, "  [%zu..%zu) \"", from, to);
+    for (size_t i = from; i < to; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') {
+            fprintf(stderr, "\\n");
+        } else if (c == '\t') {
+            fprintf(stderr, "\\t");
+        } else if (c == '"' || c == '\\') {
+            fprintf(stderr, "\\%c", c);
+        } else if (c >= ' ' && c < 127) {
+            fputc(c, stderr);
+        } else {
+            fprintf(stderr, "\\x%02x", c);
+        }
+    }
+    fprintf(stderr, "\"\n");
+}
+
+// Compares one stream of two runs; prints where they part.
+bool same_stream(const char* stream, const char* first_name, const char* second_name) {
+    const std::string first = read_work_file(first_name);
+    const std::string second = read_work_file(second_name);
+    if (first == second) return true;
+    size_t offset = 0;
+    while (offset < first.size() && offset < second.size() && first[offset] == second[offset])
+        ++offset;
+    fprintf(stderr, "qrx_fuzz: %s differs at offset %zu (%zu bytes, then %zu)\n", stream, offset,
+            first.size(), second.size());
+    print_excerpt(first, offset);
+    print_excerpt(second, offset);
+    return false;
+}
+
+// Whether run gave what the first run gave; prints every difference.
+bool same_as_first(unsigned option_set, unsigned run, int code, int run_code) {
+    bool same = same_stream("standard output", out_names[0], out_names[run]);
+    same = same_stream("standard error", err_names[0], err_names[run]) && same;
+    if (code != run_code) {
+        fprintf(stderr, "qrx_fuzz: exit status differs (%d, then %d)\n", code, run_code);
+        same = false;
+    }
+    if (!same) {
+        fprintf(stderr, "qrx_fuzz: the runs compared: ");
+        print_command(option_set, 0);
+        fprintf(stderr, ", then ");
+        print_command(option_set, run);
+        fprintf(stderr, "\n");
+    }
+    return same;
 }
 
 }  // namespace
@@ -194,11 +328,23 @@ bool temp_dir_empty() {
 extern "C" [[noreturn]] void __wrap_exit(int status) {
     if (fuzz.in_worker) worker_finish(status);
     if (!fuzz.work_dir.empty()) {
-        for (const char* name : {"a", "b", "stderr"}) unlink((fuzz.work_dir + "/" + name).c_str());
+        for (const char* name : {input_name, "b"}) unlink((fuzz.work_dir + "/" + name).c_str());
+        for (int run = 0; run < run_count; ++run) {
+            unlink((fuzz.work_dir + "/" + out_names[run]).c_str());
+            unlink((fuzz.work_dir + "/" + err_names[run]).c_str());
+        }
         rmdir(fuzz.temp_dir.c_str());
         rmdir(fuzz.work_dir.c_str());
     }
     __real_exit(status);
+}
+
+// The clock of the preprocessor, reached through -Wl,--wrap=time: fixed in a
+// worker, so that the runs of an input agree on the date and time.
+extern "C" time_t __wrap_time(time_t* result) {
+    if (!fuzz.in_worker) return __real_time(result);
+    if (result != nullptr) *result = fuzz.clock;
+    return fuzz.clock;
 }
 
 // Work directory under $QRX_FUZZ_DIR (default /tmp), with the header b and
@@ -216,6 +362,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     write_file(fuzz.work_dir + "/b", reinterpret_cast<const uint8_t*>(header_text),
                sizeof header_text - 1);
 
+    const char* diff = getenv("QRX_FUZZ_DIFF");
+    if (diff != nullptr && (strcmp(diff, "1") == 0 || strcmp(diff, "2") == 0))
+        fuzz.runs = 1 + static_cast<unsigned>(diff[0] - '0');
+    fuzz.clock = __real_time(nullptr);
     const char* every = getenv("QRX_FUZZ_LEAK_EVERY");
     if (every != nullptr && atoi(every) > 0)
         fuzz.leak_check_every = static_cast<unsigned>(atoi(every));
@@ -250,28 +400,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t option_set = size == 0 ? 0 : data[0] % option_sets.size();
     write_file(fuzz.work_dir + "/" + input_name, size > 0 ? data + 1 : data,
                size > 0 ? size - 1 : 0);
-    fuzz.shared->copied = 0;
     // The leak check takes longer than the run; it is made for a fixed share
     // of the inputs, chosen by their bytes so that a rerun makes it again.
     uint32_t hash = 2166136261u;
     for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-    const uint8_t request[2] = {option_set, hash % fuzz.leak_check_every == 0};
-    int status = 0;
-    if (write(fuzz.to_server, request, sizeof request) != sizeof request ||
-        !read_all(fuzz.from_server, &status, sizeof status))
-        die("the server stopped");
-    if (status == -1) die("the server cannot fork");
-    if (fuzz.shared->copied)
-        memcpy(__start___sancov_cntrs, fuzz.shared->counters, fuzz.counter_count);
-
-    if (WIFSIGNALED(status)) {
-        if (WTERMSIG(status) == SIGALRM) report_worker("exceeded the time limit", option_set);
-        report_worker("was ended by a signal", option_set);
+    const bool check_leaks = hash % fuzz.leak_check_every == 0;
+    const int code = run_once(option_set, check_leaks, 0);
+    bool same = true;
+    for (unsigned run = 1; run < fuzz.runs; ++run) {
+        const int run_code = run_once(option_set, check_leaks, run);
+        same = same_as_first(option_set, run, code, run_code) && same;
     }
-    const int code = WEXITSTATUS(status);
-    if (code == worker_sanitizer_status)
-        report_worker("reported a sanitizer error or a leak", option_set);
-    if (code > 2) report_worker("exited with an unexpected status", option_set);
-    if (!temp_dir_empty()) report_worker("left a temporary file behind", option_set);
+    if (!same) abort();
     return 0;
 }

@@ -644,7 +644,9 @@ void mm_free_fblock(mm_pool pool, void* block) {
     if (block == nullptr) return;
     mm_chunk* owner = mm_owner_check(pool, reinterpret_cast<uintptr_t>(block), "mm_free_fblock");
     auto* rec = static_cast<mm_free_fblock_rec*>(block);
-    if (developing()) {
+    // Every block on the free list records its chunk in its owner word, so
+    // the list is searched only for a block whose word holds its chunk.
+    if (developing() && rec->owner == owner) {
         const mm_free_fblock_rec* e = pool->free_list;
         for (int32_t seen = 0; e != nullptr && seen < pool->free_count; ++seen, e = e->next) {
             if (e == rec) mm_error(12, {"mm_free_fblock", block, pool});
