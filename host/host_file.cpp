@@ -151,8 +151,11 @@ int host_file_open(const char* name) {
         errno = EISDIR;
         return -1;
     }
-    // A block left for this number by a descriptor closed elsewhere is stale.
+    // A block left for this number by a descriptor closed elsewhere is stale;
+    // the new descriptor stands at the file's start, so its block begins
+    // there without asking the system where it stands.
     if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
+    new_block(descriptor, 0);
     return descriptor;
 }
 
