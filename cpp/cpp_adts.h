@@ -135,8 +135,12 @@ inline macro_def* macro_lookup(text_handle name) {
 // is clear is no macro's and need not be looked up in the text table.
 extern uint64_t macro_name_bits[1024];
 inline uint32_t macro_name_hash(const char* text, uint32_t length) {
-    uint32_t h = 2166136261u;
-    for (uint32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    // The first two and last two characters and the length: cheap, and
+    // enough to tell most names from the few that are macros.
+    if (length == 0) return 0;
+    const auto at = [text](uint32_t i) { return uint32_t{static_cast<unsigned char>(text[i])}; };
+    const uint32_t h = ((at(0) * 31 + at(length - 1)) * 31 + at(length > 1 ? 1 : 0)) * 31 +
+                       at(length > 1 ? length - 2 : 0) + length * 0x9E37u;
     return (h ^ (h >> 16)) & 0xFFFFu;
 }
 inline bool macro_name_possible(const char* text, uint32_t length) {

@@ -110,10 +110,17 @@ next_step end_of_file(pp_token& token, si_position position) {
 // One token from the active expansion. FINISHED (the expansion is used up)
 // leaves a separating blank; pp-numbers and error tokens are written without
 // ending the call.
+// Whether the last call of from_expansion ended the expansion: the source
+// then resumes at the start of a token, and the text up to the next macro
+// may be copied.
+bool expansion_ended = false;
+
 next_step from_expansion(pp_token& token) {
+    expansion_ended = false;
     const token_node* node = cpp_expand_next(&expansion_top);
     if (node->kind == TOKEN_FINISHED) {
         cpp_write_separating_blank();
+        expansion_ended = true;
         return next_step::MID_LINE;
     }
     token.kind = node->kind;
@@ -346,52 +353,121 @@ next_step line_start(pp_token& token, token_kind kind, si_position position, boo
     }
 }
 
+// A set of bytes, as a table indexed by the byte.
+struct byte_set {
+    bool has[256];
+};
 // Characters that can appear in a line copied unchanged without a second
 // look: everything but NUL, the end character, the line feed, vertical
-// white space, bytes of 128 and above, quotes, '/', '\\' and '?'.
-struct plain_table {
-    bool plain[256];
-};
-constexpr plain_table make_plain_table() {
-    plain_table t{};
-    for (int c = 0; c < 256; ++c) t.plain[c] = c >= ' ' && c < 127;
-    t.plain[static_cast<int>('\t')] = true;
-    for (char c : {'\'', '"', '/', '\\', '?', '\n'}) t.plain[static_cast<unsigned char>(c)] = false;
+// white space, bytes of 127 and above, quotes, '/', '\\' and '?'.
+constexpr byte_set make_plain_chars() {
+    byte_set t{};
+    for (int c = 0; c < 256; ++c) t.has[c] = c >= ' ' && c < 127;
+    t.has[static_cast<int>('\t')] = true;
+    for (char c : {'\'', '"', '/', '\\', '?', '\n'}) t.has[static_cast<unsigned char>(c)] = false;
     return t;
 }
-constexpr plain_table plain_chars = make_plain_table();
+constexpr byte_set plain_chars = make_plain_chars();
 
-// Whether s[from, to) holds a name of a macro, or a '$' (names with one are
-// split or joined by rules of their own). Every run of letters, digits and
-// '_' that begins with a letter or '_' is taken for a name, also inside a
-// constant or a pp-number: a run taken wrongly only sends the line the slow
-// way.
-bool names_a_macro(const unsigned char* s, size_t from, size_t to) {
-    const auto name_char = [](unsigned char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_';
-    };
-    for (size_t i = from; i < to;) {
-        if (s[i] == '$') return true;
-        if (!name_char(s[i])) {
-            ++i;
+// Letters, digits and '_'.
+constexpr byte_set make_name_chars() {
+    byte_set t{};
+    for (int c = 0; c < 256; ++c) {
+        t.has[c] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return t;
+}
+constexpr byte_set name_chars = make_name_chars();
+
+// What copy_plain_line and copy_to_macro did: nothing, a whole line, or the
+// start of a line (the rest is read token by token).
+enum class plain_copy { NONE, LINE, START };
+
+// With macros expanded in the text, from the read position, where a token
+// begins: the text up to the next name of a macro is copied in one piece
+// when the name surely begins a token and the kind of the token before it is
+// known, that is after a blank, '(' or ','; or, with no such name, the text
+// up to the line feed, whose trailing blanks go with the newline. The text
+// copied holds only characters that are written as read: no constant, no
+// comment, splice, trigraph, '$', NUL, control character other than the
+// tab, byte of 127 and above, and no column past the longest line.
+// `line_start` (after a line's leading blanks only): the name is no longer
+// at the start of the file. Nothing is read when the result is NONE.
+plain_copy copy_to_macro(bool line_start) {
+    si_reader& r = si_state;
+    if (r.read_position >= r.fill_end) return plain_copy::NONE;
+    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
+    const auto name_char = [](unsigned char c) { return name_chars.has[c]; };
+    size_t i = 0;
+    for (;;) {
+        const unsigned char c = s[i];
+        if (c == '\n') break;
+        if (name_char(c)) {
+            const size_t start = i;
+            while (name_char(s[i])) ++i;
+            if (s[start] <= '9') continue;  // within a number
+            const char* text = reinterpret_cast<const char*>(s + start);
+            const auto length = static_cast<uint32_t>(i - start);
+            if (!macro_name_possible(text, length)) continue;
+            const text_handle name = text_find(text, length);
+            if (name == 0 || macro_lookup(name) == nullptr) continue;
+            // The name begins a token after a blank, '(' or ','.
+            if (start == 0 || r.column + start > 65535) return plain_copy::NONE;
+            token_kind before;
+            switch (s[start - 1]) {
+                case ' ':
+                case '\t':
+                    before = TOKEN_HORIZ_WHITESPACE;
+                    break;
+                case '(':
+                    before = TOKEN_LPAREN;
+                    break;
+                case ',':
+                    before = TOKEN_COMMA;
+                    break;
+                default:
+                    return plain_copy::NONE;
+            }
+            if (line_start) at_file_start = false;
+            cpp_write_plain_start(r.line, s[0] == ' ' || s[0] == '\t', r.read_position,
+                                  static_cast<uint32_t>(start));
+            last_kind = before;
+            r.read_position += start;
+            r.column += static_cast<uint32_t>(start);
+            return plain_copy::START;
+        }
+        if (c == '\'' || c == '"') {
+            // A constant closed on the line, holding only characters written
+            // as read and '/'.
+            size_t j = i + 1;
+            while (s[j] != c && (plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
+                ++j;
+            if (s[j] != c) return plain_copy::NONE;
+            i = j + 1;
             continue;
         }
-        const size_t start = i;
-        while (i < to && name_char(s[i])) ++i;
-        if (s[start] >= '0' && s[start] <= '9') continue;
-        const char* text = reinterpret_cast<const char*>(s + start);
-        const auto length = static_cast<uint32_t>(i - start);
-        if (!macro_name_possible(text, length)) continue;
-        const text_handle name = text_find(text, length);
-        if (name != 0 && macro_lookup(name) != nullptr) return true;
+        if (!plain_chars.has[c] || c == '$') {
+            if (c != '/' || s[i + 1] == '*' || s[i + 1] == '\0') return plain_copy::NONE;
+        }
+        ++i;
     }
-    return false;
+    const size_t n = i;
+    if (r.column + n > 65535) return plain_copy::NONE;
+    size_t m = n;
+    while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
+    if (m > 0) {
+        if (line_start) at_file_start = false;
+        cpp_write_plain_line(r.line, s[0] == ' ' || s[0] == '\t', r.read_position,
+                             static_cast<uint32_t>(m));
+    } else {
+        cpp_write_newline();
+    }
+    r.read_position += n + 1;
+    ++r.line;
+    r.column = 1;
+    return plain_copy::LINE;
 }
-
-// What copy_plain_line did: nothing, a whole line, or the start of a line
-// that runs on past the reader's buffer (the rest is read token by token).
-enum class plain_copy { NONE, LINE, START };
 
 // At the start of a line, in the text, without lexer traces: a line whose
 // tokens would all be written as read is copied in one piece, with the
@@ -399,11 +475,11 @@ enum class plain_copy { NONE, LINE, START };
 // token by token. The line must not begin a directive and must hold no
 // comment, splice, trigraph, constant left open, NUL or end character, no
 // byte that the lexer's classes treat apart and no column past the longest
-// line; with macro expansion in the text, no name of a macro either. When
-// the buffer ends before the line feed, the part up to its last non-blank
-// character outside constants (not a '/', which could begin a comment) is
-// copied and the rest is left to the lexer; not with macro expansion, where
-// the cut could split a name. Nothing is read when the result is NONE.
+// line. When the buffer ends before the line feed, the part up to its last
+// non-blank character outside constants (not a '/', which could begin a
+// comment) is copied and the rest is left to the lexer. With macros expanded
+// in the text the line is left to copy_to_macro. Nothing is read when the
+// result is NONE.
 plain_copy copy_plain_line() {
     if (!copy_only() || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
         fe_switch[FE_LEX_DEBUG] || (expand_macros && expansion_top != nullptr)) {
@@ -416,6 +492,7 @@ plain_copy copy_plain_line() {
     while (s[i] == ' ' || s[i] == '\t') ++i;
     const size_t lead = i;
     if (s[i] == '#') return plain_copy::NONE;
+    if (expand_macros) return copy_to_macro(true);
     // One pass up to the line feed; the NUL after the buffer's data stops it.
     unsigned char quote = 0;
     size_t opened = 0;  // where the constant open at i began
@@ -423,7 +500,7 @@ plain_copy copy_plain_line() {
     for (;; ++i) {
         i += cpp_plain_run(s + i, avail - i, true);
         const unsigned char c = s[i];
-        if (plain_chars.plain[c]) continue;
+        if (plain_chars.has[c]) continue;
         if (c == '\n') break;
         if (c == '\'' || c == '"') {
             if (quote == 0) {
@@ -437,7 +514,6 @@ plain_copy copy_plain_line() {
         } else if (c == '\0' && s + i == reinterpret_cast<const unsigned char*>(r.fill_end)) {
             // The buffer ends inside the line: its start, up to the last
             // non-blank character outside constants, is copied.
-            if (expand_macros) return plain_copy::NONE;
             size_t safe = quote != 0 ? opened : i;
             while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
             if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
@@ -456,7 +532,6 @@ plain_copy copy_plain_line() {
     if (quote != 0 || r.column + n > 65535) return plain_copy::NONE;
     size_t m = n;
     while (m > lead && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
-    if (expand_macros && names_a_macro(s, lead, m)) return plain_copy::NONE;
     if (m > lead) {
         at_file_start = false;
         cpp_write_plain_line(r.line, lead > 0, r.read_position, static_cast<uint32_t>(m));
@@ -469,6 +544,16 @@ plain_copy copy_plain_line() {
     return plain_copy::LINE;
 }
 
+// After an expansion in the text: the source text up to the next macro, or
+// the rest of the line, copied when it can be (see copy_to_macro).
+next_step copy_after_expansion() {
+    if (!copy_only() || !expand_macros || lex_ruleset != LEX_MAIN_LEXER ||
+        fe_switch[FE_LEX_TRACE] || fe_switch[FE_LEX_DEBUG]) {
+        return next_step::MID_LINE;
+    }
+    return copy_to_macro(false) == plain_copy::LINE ? next_step::LINE_START : next_step::MID_LINE;
+}
+
 }  // namespace
 
 bool screen_output_only = false;
@@ -479,6 +564,7 @@ void cpp_screen_token(pp_token& token) {
         if (step == next_step::RETURN) return;
         if (step == next_step::MID_LINE && expansion_top != nullptr) {
             step = from_expansion(token);
+            if (expansion_ended) step = copy_after_expansion();
             continue;
         }
         if (step == next_step::LINE_START) {

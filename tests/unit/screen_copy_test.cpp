@@ -103,6 +103,8 @@ TEST_F(ScreenCopy, ChosenTextsAgree) {
         "#define F(a) a+a\nF(1) F\n(2) F(\n3)\n",
         // A name longer than the reader's ring with a NUL byte in it.
         std::string(700, 'x') + std::string("\0", 1) + std::string(1500, 'x') + "\t\tz\n",
+        // An expansion ended inside another call's collection of arguments.
+        "#define G(\n#define F()+a\n$#G(F()\n",
         "last line without a line feed",
         "trailing blanks at the end   ",
         "#if 0\nskipped to the end",
@@ -170,6 +172,25 @@ TEST_F(ScreenCopy, GeneratedTextsAgree) {
         std::string(300, '\t'),
         "      program p\n",
         "!comment 'x\n",
+        // Names of macros after each kind of character, so that copying up
+        // to a macro meets every case; E expands to nothing.
+        ",",
+        "(",
+        "=",
+        "+X",
+        ".X",
+        "1.E+X",
+        " X ",
+        "(X,E)",
+        "\n#define E\n",
+        "\n#define G(a) a\n",
+        "G(E)",
+        " E",
+        "(E",
+        ",E",
+        "X.5",
+        "L'a'",
+        "\n#define L 2\n",
     };
     uint32_t seed = 12345;
     auto next = [&seed] {
