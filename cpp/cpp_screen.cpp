@@ -384,6 +384,28 @@ constexpr byte_set name_chars = make_name_chars();
 // start of a line (the rest is read token by token).
 enum class plain_copy { NONE, LINE, START };
 
+// Copies the n characters at the read position, which a line feed follows:
+// the text without its trailing blanks, which go with the newline, under the
+// marker rule for its first item; then the newline. The reader moves past
+// the line feed. at_file_start is cleared when text is written and
+// `clears_file_start`.
+plain_copy copy_line(size_t n, bool clears_file_start) {
+    si_reader& r = si_state;
+    const char* s = r.read_position;
+    size_t m = n;
+    while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
+    if (m > 0) {
+        if (clears_file_start) at_file_start = false;
+        cpp_write_plain_line(r.line, s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
+    } else {
+        cpp_write_newline();
+    }
+    r.read_position += n + 1;
+    ++r.line;
+    r.column = 1;
+    return plain_copy::LINE;
+}
+
 // With macros expanded in the text, from the read position, where a token
 // begins: the text up to the next name of a macro is copied in one piece
 // when the name surely begins a token and the kind of the token before it is
@@ -452,21 +474,8 @@ plain_copy copy_to_macro(bool line_start) {
         }
         ++i;
     }
-    const size_t n = i;
-    if (r.column + n > 65535) return plain_copy::NONE;
-    size_t m = n;
-    while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
-    if (m > 0) {
-        if (line_start) at_file_start = false;
-        cpp_write_plain_line(r.line, s[0] == ' ' || s[0] == '\t', r.read_position,
-                             static_cast<uint32_t>(m));
-    } else {
-        cpp_write_newline();
-    }
-    r.read_position += n + 1;
-    ++r.line;
-    r.column = 1;
-    return plain_copy::LINE;
+    if (r.column + i > 65535) return plain_copy::NONE;
+    return copy_line(i, line_start);
 }
 
 // At the start of a line, in the text, without lexer traces: a line whose
@@ -530,18 +539,7 @@ plain_copy copy_plain_line() {
     // The line feed is read at column r.column + n; past the longest column
     // the lexer reports the line as too long.
     if (quote != 0 || r.column + n > 65535) return plain_copy::NONE;
-    size_t m = n;
-    while (m > lead && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
-    if (m > lead) {
-        at_file_start = false;
-        cpp_write_plain_line(r.line, lead > 0, r.read_position, static_cast<uint32_t>(m));
-    } else {
-        cpp_write_newline();
-    }
-    r.read_position += n + 1;
-    ++r.line;
-    r.column = 1;
-    return plain_copy::LINE;
+    return copy_line(n, true);
 }
 
 // After an expansion in the text: the source text up to the next macro, or
