@@ -524,6 +524,13 @@ plain_copy copy_plain_line() {
             // The buffer ends inside the line: its start, up to the last
             // non-blank character outside constants, is copied.
             size_t safe = quote != 0 ? opened : i;
+            // The cut falls on a blank outside constants, where the lexer
+            // would begin a token too: a token cut in two would take a NUL
+            // byte at the start of the next block into its second part.
+            while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
+                if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
+                --safe;
+            }
             while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
             if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
             at_file_start = false;

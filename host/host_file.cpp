@@ -159,9 +159,13 @@ int host_file_open(const char* name) {
     return descriptor;
 }
 
-int32_t host_file_read(int descriptor, char* buffer, uint32_t count) {
+int32_t host_file_read(int descriptor, char* out, uint32_t count) {
     if (count == 0) return 0;
-    if (count > INT32_MAX) count = INT32_MAX;
+    // Read through a scratch block: the bytes of `out` past the length
+    // delivered (after a Ctrl-Z or dropped carriage returns) stay as they
+    // were, for the caller may keep older text there.
+    static char buffer[HOST_READ_AHEAD];
+    if (count > sizeof buffer) count = sizeof buffer;
     ssize_t got = host_raw_read(descriptor, buffer, count);
     if (got <= 0) return got == 0 ? 0 : -1;
     size_t length = static_cast<size_t>(got);
@@ -193,6 +197,7 @@ int32_t host_file_read(int descriptor, char* buffer, uint32_t count) {
             }
         }
     }
+    std::memcpy(out, buffer, length);
     return static_cast<int32_t>(length);
 }
 

@@ -80,7 +80,7 @@ struct shared_area {
 };
 
 struct fuzz_state {
-    std::string work_dir;  // holds the input, the header, stderr and tmp/
+    std::string work_dir;  // holds the input, the header, each run's outputs and tmp/
     std::string temp_dir;  // the worker's TMPDIR; must be empty after a run
     shared_area* shared = nullptr;
     size_t counter_count = 0;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -184,9 +185,15 @@ TEST(HostFile, TextModeReads) {
         std::string text;
         char buffer[64];
         int32_t n;
-        while ((n = host_file_read(fd, buffer, c.chunk)) > 0) {
+        for (;;) {
+            // Bytes past the length delivered stay as they were: a reader
+            // may keep older text there.
+            std::memset(buffer, '#', sizeof buffer);
+            if ((n = host_file_read(fd, buffer, c.chunk)) <= 0) break;
             ASSERT_LE(n, static_cast<int32_t>(c.chunk)) << c.name;
             text.append(buffer, n);
+            EXPECT_EQ(std::string(buffer + n, c.chunk - n), std::string(c.chunk - n, '#'))
+                << c.name;
         }
         EXPECT_EQ(n, 0) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
@@ -285,6 +292,21 @@ TEST_F(Reader, TextSinceTheMarkKeepsItsNulBytes) {
         }
     }
     EXPECT_EQ(reports.size(), 4u);  // each NUL byte once, however often read
+
+    // NUL bytes just before the mark share its column: a text read again
+    // from the file starts after them, not at them.
+    const std::string lost(2500, 'y');
+    open_file(prefix + "A" + std::string("\0\0", 2) + lost + "\tz\n");
+    take(prefix.size());
+    EXPECT_EQ(take(2), "Ay");
+    ASSERT_EQ(si_back_up(1), SI_OK);
+    si_position mark;
+    si_mark(&mark);
+    EXPECT_EQ(take(lost.size()), lost);
+    ASSERT_EQ(si_text_length(), lost.size());
+    EXPECT_EQ(std::string(si_text(), si_text_length()), lost);
+    EXPECT_EQ(take_all(), "\tz\n");
+    EXPECT_EQ(si_close_stream(), SI_OK);
 }
 
 TEST_F(Reader, TextSinceTheMark) {

@@ -103,6 +103,9 @@ TEST_F(ScreenCopy, ChosenTextsAgree) {
         "#define F(a) a+a\nF(1) F\n(2) F(\n3)\n",
         // A name longer than the reader's ring with a NUL byte in it.
         std::string(700, 'x') + std::string("\0", 1) + std::string(1500, 'x') + "\t\tz\n",
+        // A NUL byte at the start of the reader's next block, inside a name
+        // that the block's end cuts in two.
+        std::string(2047, '\n') + std::string("G\0\n", 3),
         // An expansion ended inside another call's collection of arguments.
         "#define G(\n#define F()+a\n$#G(F()\n",
         "last line without a line feed",

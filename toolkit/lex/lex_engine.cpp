@@ -64,14 +64,13 @@ inline bool lex_is_final(const lex_state& s) {
 // Backtracks to the last accepting point: in the buffer when the token's
 // start is still there, else by rereading from the token's start, which the
 // mark then holds again.
-void lex_back_to(lex_cursor& cur, const lex_cursor& save, uint32_t start_line,
-                 uint32_t start_column) {
+void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
     if (si_state.lost_count == 0) {
         cur = save;
         return;
     }
     lex_store(cur);
-    si_set_line_column(start_line, start_column);
+    si_move_to_lost_mark();  // the token's start, where the mark was
     si_state.mark_position = si_state.read_position;
     si_state.mark_line = si_state.line;
     si_state.mark_column = si_state.column;
@@ -91,8 +90,6 @@ token_kind lex_scan() {
     token_kind last = ERROR_TOKEN;
     lex_cursor cur = lex_load();
     lex_cursor save = cur;
-    const uint32_t start_line = cur.line;
-    const uint32_t start_column = cur.column;
     if (Debug) {
         fprintf(fe_trace_stream, "  enter lexer: rule set=%s, start state=%d\n",
                 lex_ruleset_text(lex_ruleset), state);
@@ -197,7 +194,7 @@ token_kind lex_scan() {
         }
         return ERROR_TOKEN;
     }
-    lex_back_to(cur, save, start_line, start_column);
+    lex_back_to(cur, save);
     lex_store(cur);
     return kind;
 }

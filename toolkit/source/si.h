@@ -36,6 +36,7 @@ struct si_reader {
     uint32_t lost_count;
     uint32_t saved_mark_line;
     uint32_t saved_mark_column;
+    uint32_t saved_mark_nuls;  // NUL bytes just before the lost mark, at its column
     char* text_area;
 };
 
@@ -71,6 +72,10 @@ si_status si_set_position(si_position position);
 // As si_set_position within the current stream, with the reader's 32-bit
 // column (a position holds 16 bits).
 si_status si_set_line_column(uint32_t line, uint32_t column);
+// Reading at the mark whose text was lost from the ring (lost_count > 0): at
+// its saved line and column and past the NUL bytes that stood just before it
+// there (they take no column, so the line and column alone do not place it).
+si_status si_move_to_lost_mark();
 void si_line_too_long();
 
 // Next character, advancing and counting: the fast path for the lexer and

@@ -230,6 +230,16 @@ void si_read_block() {
         if (count > SI_READ_CHUNK && !fresh) count = SI_READ_CHUNK;
     }
     const char mark_char = *s.mark_position;
+    // NUL bytes just before the mark: kept in case this read loses the mark.
+    uint32_t nuls_before_mark = 0;
+    if (s.lost_count == 0) {
+        char* p = s.mark_position;
+        while (p != s.back_up_limit) {
+            p = si_ring_back(p);
+            if (*p != '\0') break;
+            ++nuls_before_mark;
+        }
+    }
     char* at = s.read_position;
     int32_t got = host_file_read(s.descriptor, at, count);
     if (got < 0) si_file_failure(MSG_READERROR);
@@ -252,6 +262,7 @@ void si_read_block() {
         if (s.lost_count == 0) {
             s.saved_mark_line = s.mark_line;
             s.saved_mark_column = s.mark_column;
+            s.saved_mark_nuls = nuls_before_mark;
         }
         if (s.fill_end == s.buffer_limit) {
             s.lost_count += static_cast<uint32_t>(s.fill_end - s.mark_position);
@@ -428,7 +439,7 @@ const char* si_reread_text() {
     si_release_text_block();
     auto* block = static_cast<char*>(mm_get_vblock(mm_iblock_pool, length));
     s.text_area = block;
-    if (si_move_to(s.saved_mark_line, s.saved_mark_column) != SI_OK) si_file_failure(MSG_READERROR);
+    if (si_move_to_lost_mark() != SI_OK) si_file_failure(MSG_READERROR);
     si_reset_mark();
     // The text holds the file's NUL bytes as the ring held them (the length
     // counts them); they were reported when first read.
@@ -630,6 +641,24 @@ si_status si_set_position(si_position position) {
 si_status si_set_line_column(uint32_t line, uint32_t column) {
     if (si_state.stream == 0) return SI_BAD_STREAM;
     return si_move_to(line, column);
+}
+
+si_status si_move_to_lost_mark() {
+    si_reader& s = si_state;
+    const si_status status = si_set_line_column(s.saved_mark_line, s.saved_mark_column);
+    if (status != SI_OK) return status;
+    // Moving forward stops before the NUL bytes at the column; those that
+    // preceded the mark are passed (they were reported when first read).
+    for (uint32_t k = s.saved_mark_nuls; k > 0; --k) {
+        while (*s.read_position == '\0' &&
+               (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
+            if (s.read_position == s.fill_end && s.end_of_file) return SI_OK;
+            si_refill();
+        }
+        if (*s.read_position != '\0') break;
+        si_skip_nul();
+    }
+    return SI_OK;
 }
 
 void si_line_too_long() {
