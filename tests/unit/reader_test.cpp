@@ -307,6 +307,17 @@ TEST_F(Reader, TextSinceTheMarkKeepsItsNulBytes) {
     EXPECT_EQ(std::string(si_text(), si_text_length()), lost);
     EXPECT_EQ(take_all(), "\tz\n");
     EXPECT_EQ(si_close_stream(), SI_OK);
+
+    // A mark on a NUL byte of the file is lost with the text after it when
+    // the ring is refilled over it.
+    open_file(prefix + ";" + std::string("\0", 1) + lost + "\tz\n");
+    take(prefix.size() + 1);
+    si_mark(&mark);
+    EXPECT_EQ(take(lost.size()), lost);
+    ASSERT_EQ(si_text_length(), lost.size() + 1);
+    EXPECT_EQ(std::string(si_text(), si_text_length()), std::string("\0", 1) + lost);
+    EXPECT_EQ(take_all(), "\tz\n");
+    EXPECT_EQ(si_close_stream(), SI_OK);
 }
 
 TEST_F(Reader, TextSinceTheMark) {

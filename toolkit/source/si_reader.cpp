@@ -229,7 +229,7 @@ void si_read_block() {
         count = static_cast<uint32_t>(s.buffer_limit - s.fill_end);
         if (count > SI_READ_CHUNK && !fresh) count = SI_READ_CHUNK;
     }
-    const char mark_char = *s.mark_position;
+    char* const old_fill_end = s.fill_end;
     // NUL bytes just before the mark: kept in case this read loses the mark.
     uint32_t nuls_before_mark = 0;
     if (s.lost_count == 0) {
@@ -256,9 +256,10 @@ void si_read_block() {
     }
 
     // The start of the lexeme was overwritten: count it as lost and move the
-    // mark to its first surviving character. A mark on a NUL stands at the
-    // new data and loses nothing.
-    if (mark_char != '\0' && s.mark_position >= at && s.mark_position <= s.fill_end) {
+    // mark to its first surviving character. A mark on the end of the old
+    // data stands at the new data and loses nothing; a mark on a NUL byte of
+    // the file is lost like any other.
+    if (s.mark_position != old_fill_end && s.mark_position >= at && s.mark_position <= s.fill_end) {
         if (s.lost_count == 0) {
             s.saved_mark_line = s.mark_line;
             s.saved_mark_column = s.mark_column;
