@@ -1,7 +1,6 @@
 // Conditional inclusion: #if, #ifdef, #ifndef, #elif, #else and #endif on
 // the conditional stack, the skipping of groups whose condition is false,
 // and the recording of include guards for files wrapped in one #ifndef.
-#include <cstring>
 #include <string_view>
 
 #include "cpp/cpp_adts.h"

@@ -248,9 +248,7 @@ namespace {
 typedef unsigned char byte_vector __attribute__((vector_size(16)));
 
 inline bool plain_byte(unsigned char c, bool high_stops) {
-    if (c < ' ') return c == '\t';
-    if (c >= 127) return !high_stops;
-    return c != '\'' && c != '"' && c != '/' && c != '\\' && c != '?';
+    return cpp_plain_chars.has[c] || (!high_stops && c >= 127);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "toolkit/lex/lex_kinds.h"
 
@@ -88,10 +89,24 @@ text_handle cpp_intern_lexeme(token_kind& kind, si_position position);
 void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
                         uint32_t& length);
 
-// Length of the run at the start of s[0, n) of bytes that need no second
-// look when a line is copied or skipped whole: anything but a control
-// character other than the tab, a quote, '/', '\\' or '?', and, when
-// high_stops, a byte of 127 and above. Returns n when the whole range is
+// A set of bytes, as a table indexed by the byte.
+struct cpp_byte_set {
+    bool has[256];
+};
+constexpr cpp_byte_set cpp_make_plain_chars() {
+    cpp_byte_set t{};
+    for (int c = 0; c < 256; ++c) t.has[c] = c >= ' ' && c < 127;
+    t.has[static_cast<int>('\t')] = true;
+    for (char c : {'\'', '"', '/', '\\', '?'}) t.has[static_cast<unsigned char>(c)] = false;
+    return t;
+}
+// Bytes that need no second look when a line is copied or skipped whole:
+// anything but a control character other than the tab, a byte of 127 and
+// above, a quote, '/', '\\' or '?'.
+inline constexpr cpp_byte_set cpp_plain_chars = cpp_make_plain_chars();
+
+// Length of the run at the start of s[0, n) of bytes in cpp_plain_chars, or,
+// unless high_stops, of 127 and above. Returns n when the whole range is
 // such a run. Sixteen bytes are tested at a time.
 size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops);
 

@@ -3,7 +3,6 @@
 // lines dispatched through the directive table, and the ends of files.
 #include "cpp/cpp_screen.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "cpp/cpp_adts.h"
@@ -107,14 +106,14 @@ next_step end_of_file(pp_token& token, si_position position) {
     return next_step::RETURN;
 }
 
-// One token from the active expansion. FINISHED (the expansion is used up)
-// leaves a separating blank; pp-numbers and error tokens are written without
-// ending the call.
 // Whether the last call of from_expansion ended the expansion: the source
 // then resumes at the start of a token, and the text up to the next macro
 // may be copied.
 bool expansion_ended = false;
 
+// One token from the active expansion. FINISHED (the expansion is used up)
+// leaves a separating blank; pp-numbers and error tokens are written without
+// ending the call.
 next_step from_expansion(pp_token& token) {
     expansion_ended = false;
     const token_node* node = cpp_expand_next(&expansion_top);
@@ -353,32 +352,16 @@ next_step line_start(pp_token& token, token_kind kind, si_position position, boo
     }
 }
 
-// A set of bytes, as a table indexed by the byte.
-struct byte_set {
-    bool has[256];
-};
-// Characters that can appear in a line copied unchanged without a second
-// look: everything but NUL, the end character, the line feed, vertical
-// white space, bytes of 127 and above, quotes, '/', '\\' and '?'.
-constexpr byte_set make_plain_chars() {
-    byte_set t{};
-    for (int c = 0; c < 256; ++c) t.has[c] = c >= ' ' && c < 127;
-    t.has[static_cast<int>('\t')] = true;
-    for (char c : {'\'', '"', '/', '\\', '?', '\n'}) t.has[static_cast<unsigned char>(c)] = false;
-    return t;
-}
-constexpr byte_set plain_chars = make_plain_chars();
-
 // Letters, digits and '_'.
-constexpr byte_set make_name_chars() {
-    byte_set t{};
+constexpr cpp_byte_set make_name_chars() {
+    cpp_byte_set t{};
     for (int c = 0; c < 256; ++c) {
         t.has[c] =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     }
     return t;
 }
-constexpr byte_set name_chars = make_name_chars();
+constexpr cpp_byte_set name_chars = make_name_chars();
 
 // What copy_plain_line and copy_to_macro did: nothing, a whole line, or the
 // start of a line (the rest is read token by token).
@@ -406,6 +389,14 @@ plain_copy copy_line(size_t n, bool clears_file_start) {
     return plain_copy::LINE;
 }
 
+// Whether text may be copied without reading it token by token: the caller
+// only wants the output, no lexer trace reports each token, and the file's
+// first token has been read.
+bool shortcuts_on() {
+    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && !fe_switch[FE_LEX_TRACE] &&
+           !fe_switch[FE_LEX_DEBUG];
+}
+
 // With macros expanded in the text, from the read position, where a token
 // begins: the text up to the next name of a macro is copied in one piece
 // when the name surely begins a token and the kind of the token before it is
@@ -420,14 +411,13 @@ plain_copy copy_to_macro(bool line_start) {
     si_reader& r = si_state;
     if (r.read_position >= r.fill_end) return plain_copy::NONE;
     const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
-    const auto name_char = [](unsigned char c) { return name_chars.has[c]; };
     size_t i = 0;
     for (;;) {
         const unsigned char c = s[i];
         if (c == '\n') break;
-        if (name_char(c)) {
+        if (name_chars.has[c]) {
             const size_t start = i;
-            while (name_char(s[i])) ++i;
+            while (name_chars.has[s[i]]) ++i;
             if (s[start] <= '9') continue;  // within a number
             const char* text = reinterpret_cast<const char*>(s + start);
             const auto length = static_cast<uint32_t>(i - start);
@@ -463,13 +453,14 @@ plain_copy copy_to_macro(bool line_start) {
             // A constant closed on the line, holding only characters written
             // as read and '/'.
             size_t j = i + 1;
-            while (s[j] != c && (plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
+            while (s[j] != c &&
+                   (cpp_plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
                 ++j;
             if (s[j] != c) return plain_copy::NONE;
             i = j + 1;
             continue;
         }
-        if (!plain_chars.has[c] || c == '$') {
+        if (!cpp_plain_chars.has[c] || c == '$') {
             if (c != '/' || s[i + 1] == '*' || s[i + 1] == '\0') return plain_copy::NONE;
         }
         ++i;
@@ -490,10 +481,7 @@ plain_copy copy_to_macro(bool line_start) {
 // in the text the line is left to copy_to_macro. Nothing is read when the
 // result is NONE.
 plain_copy copy_plain_line() {
-    if (!copy_only() || lex_ruleset != LEX_MAIN_LEXER || fe_switch[FE_LEX_TRACE] ||
-        fe_switch[FE_LEX_DEBUG] || (expand_macros && expansion_top != nullptr)) {
-        return plain_copy::NONE;
-    }
+    if (!shortcuts_on() || (expand_macros && expansion_top != nullptr)) return plain_copy::NONE;
     si_reader& r = si_state;
     const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
     if (r.read_position >= r.fill_end) return plain_copy::NONE;
@@ -509,7 +497,7 @@ plain_copy copy_plain_line() {
     for (;; ++i) {
         i += cpp_plain_run(s + i, avail - i, true);
         const unsigned char c = s[i];
-        if (plain_chars.has[c]) continue;
+        if (cpp_plain_chars.has[c]) continue;
         if (c == '\n') break;
         if (c == '\'' || c == '"') {
             if (quote == 0) {
@@ -552,10 +540,7 @@ plain_copy copy_plain_line() {
 // After an expansion in the text: the source text up to the next macro, or
 // the rest of the line, copied when it can be (see copy_to_macro).
 next_step copy_after_expansion() {
-    if (!copy_only() || !expand_macros || lex_ruleset != LEX_MAIN_LEXER ||
-        fe_switch[FE_LEX_TRACE] || fe_switch[FE_LEX_DEBUG]) {
-        return next_step::MID_LINE;
-    }
+    if (!shortcuts_on() || !expand_macros) return next_step::MID_LINE;
     return copy_to_macro(false) == plain_copy::LINE ? next_step::LINE_START : next_step::MID_LINE;
 }
 

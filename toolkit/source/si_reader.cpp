@@ -431,6 +431,18 @@ si_status si_switch_stream(si_stream h) {
     return status;
 }
 
+// Whether the byte at the read position, after any refill at the end of the
+// data or of the ring, is a NUL byte of the file (not at the end of input).
+bool si_at_file_nul() {
+    si_reader& s = si_state;
+    while (*s.read_position == '\0' &&
+           (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
+        if (s.read_position == s.fill_end && s.end_of_file) return false;
+        si_refill();
+    }
+    return *s.read_position == '\0';
+}
+
 // Re-reads a text whose start was overwritten in the ring: from the file,
 // at the mark's saved position, into a fresh pool block. Reading ends where
 // it was.
@@ -445,11 +457,7 @@ const char* si_reread_text() {
     // The text holds the file's NUL bytes as the ring held them (the length
     // counts them); they were reported when first read.
     for (uint32_t i = 0; i < length; ++i) {
-        while (*s.read_position == '\0' &&
-               (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
-            si_refill();
-        }
-        if (*s.read_position == '\0') {
+        if (si_at_file_nul()) {
             si_skip_nul();
             block[i] = '\0';
         } else {
@@ -650,15 +658,7 @@ si_status si_move_to_lost_mark() {
     if (status != SI_OK) return status;
     // Moving forward stops before the NUL bytes at the column; those that
     // preceded the mark are passed (they were reported when first read).
-    for (uint32_t k = s.saved_mark_nuls; k > 0; --k) {
-        while (*s.read_position == '\0' &&
-               (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
-            if (s.read_position == s.fill_end && s.end_of_file) return SI_OK;
-            si_refill();
-        }
-        if (*s.read_position != '\0') break;
-        si_skip_nul();
-    }
+    for (uint32_t k = s.saved_mark_nuls; k > 0 && si_at_file_nul(); --k) si_skip_nul();
     return SI_OK;
 }
 
