@@ -709,22 +709,19 @@ void open_output(const char* name) {
 }
 
 // Makes the trace, listing and output files named on the command line, in
-// that order. A command line with errors makes none of them: its text goes
-// to standard output, its trace to standard error.
+// that order. A command line with errors makes no output: its text goes to
+// standard output. Its listing, which shows those errors first, is made.
 void open_command_files() {
-    if (cmdln.command_error) {
-        for (int kind = 0; kind < COMMAND_FILE_COUNT; ++kind) {
-            const char* name = cmdln.named[kind];
-            if (name == nullptr) continue;
-            fprintf(stderr, "The %s '%s' is not written: the command line has errors.\n",
-                    command_file_kinds[kind].label, name);
-        }
-        if (cmdln.named[TRACE_FILE] != nullptr) fe_set_trace_stream(trace_file);
-        return;
-    }
     if (cmdln.named[TRACE_FILE] != nullptr) open_trace(cmdln.named[TRACE_FILE]);
     if (cmdln.named[LIST_FILE] != nullptr) open_listing(cmdln.named[LIST_FILE]);
-    if (cmdln.named[OUTPUT_FILE] != nullptr) open_output(cmdln.named[OUTPUT_FILE]);
+    const char* output = cmdln.named[OUTPUT_FILE];
+    if (output == nullptr) return;
+    if (cmdln.command_error) {
+        fprintf(stderr, "Preprocessor output file '%s' not written: the command line has errors.\n",
+                output);
+    } else {
+        open_output(output);
+    }
 }
 
 // Leaves no definitions file open when the command line fails.

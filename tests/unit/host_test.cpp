@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -427,48 +428,46 @@ TEST_F(HostTest, CrashReportOnStandardError) {
     }
 }
 
-TEST_F(HostTest, InterruptRemovesTemporaryFileAndRunGoesOn) {
-    fs::path first = dir_ / "cpAAAAAA", second = dir_ / "cpBBBBBB";
-    write_file(first, "x");
-    write_file(second, "y");
-    child_result r = run_in_child(dir_, [&] {
-        host_install_hooks();
-        snprintf(temp_name, sizeof temp_name, "%s", first.c_str());
-        raise(SIGINT);
-        bool first_gone = access(first.c_str(), F_OK) != 0;
-        snprintf(temp_name, sizeof temp_name, "%s", second.c_str());
-        raise(SIGINT);  // the handler stays installed
-        bool second_gone = access(second.c_str(), F_OK) != 0;
-        printf("still running %d %d\n", first_gone, second_gone);
-    });
-    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
-    EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    EXPECT_EQ(r.out, "still running 1 1\n");
-    EXPECT_EQ(r.err, "");
-}
-
 TEST_F(HostTest, TerminationRemovesTemporaryFileAndEnds) {
     struct end_case {
         int signal_number;
         bool ignored_before;  // an ignored signal stays ignored
     };
-    const end_case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+    const end_case cases[] = {{SIGINT, false},  {SIGTERM, false}, {SIGHUP, false},
+                              {SIGQUIT, false}, {SIGPIPE, false}, {SIGXFSZ, false},
+                              {SIGALRM, false}, {SIGUSR1, false}, {SIGUSR2, false},
+                              {SIGHUP, true},   {SIGPIPE, true}};
     for (const end_case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number) + std::string(c.ignored_before ? " ignored" : ""));
         fs::path temp = dir_ / "cpCCCCCC";
         write_file(temp, "x");
+        fs::create_directories(dir_ / "o");
+        fs::path target = dir_ / "o" / "out.f";
+        write_file(target, "old");
         child_result r = run_in_child(dir_, [&] {
             if (c.ignored_before) signal(c.signal_number, SIG_IGN);
+            // No core file from SIGQUIT in the test's directory.
+            struct rlimit no_core {};
+            setrlimit(RLIMIT_CORE, &no_core);
             host_install_hooks();
             snprintf(temp_name, sizeof temp_name, "%s", temp.c_str());
+            FILE* output = host_output_open(target.c_str());
+            fputs("new", output);
+            fflush(output);
             raise(c.signal_number);
+            host_output_discard(output);
         });
+        // The unfinished output never replaces the old file.
+        EXPECT_EQ(read_file(target), "old");
+        auto files = std::distance(fs::directory_iterator(dir_ / "o"), fs::directory_iterator());
         if (c.ignored_before) {
             EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
             EXPECT_TRUE(fs::exists(temp));
+            EXPECT_EQ(files, 1);
         } else {
             EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == c.signal_number) << r.status;
             EXPECT_FALSE(fs::exists(temp));
+            EXPECT_EQ(files, 1);  // only out.f
         }
         EXPECT_EQ(r.err, "");
     }
