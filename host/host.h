@@ -65,7 +65,8 @@ FILE* host_temp_writer(int descriptor);
 // gives its stream; host_output_close flushes and closes it and renames it
 // over `name` only when every byte was written and `name` is no file this
 // run has read. A name that a rename cannot replace (a device, anything not
-// a regular file, a name under /dev/ or /proc/) is opened with mode "w" and
+// a regular file, a name under /dev/ or /proc/), and an existing file in a
+// directory where no new file may be made, is opened with mode "w" and
 // written in place. Returns null, errno set, when the file cannot be made.
 FILE* host_output_open(const char* name);
 

@@ -140,6 +140,10 @@ FILE* host_output_open(const char* name) {
                 close(descriptor);
                 forget_pending(slot->pending);
             }
+        } else if ((errno == EACCES || errno == EPERM) && access(slot->target, F_OK) == 0) {
+            // A directory closed to new files: a file already in it is
+            // written in place, as it always could be.
+            stream = fopen(name, "w");
         }
     } else {
         slot->target[0] = '\0';
