@@ -708,10 +708,32 @@ void open_output(const char* name) {
     if (FILE* file = make_command_file(OUTPUT_FILE, name)) output_file = file;
 }
 
+// Two of the files named for writing that are one file would replace each
+// other: the trace gives way to the listing and the output, the listing to
+// the output, with a report.
+void refuse_shared_names() {
+    for (int kind = 0; kind < COMMAND_FILE_COUNT; ++kind) {
+        const char* name = cmdln.named[kind];
+        for (int other = kind + 1; name != nullptr && other < COMMAND_FILE_COUNT; ++other) {
+            const char* taken = cmdln.named[other];
+            if (taken == nullptr || (strcmp(name, taken) != 0 && !host_same_file(name, taken))) {
+                continue;
+            }
+            fprintf(stderr, "The %s '%s' is also the %s; it is not written.\n",
+                    command_file_kinds[kind].label, name, command_file_kinds[other].label);
+            raise_to_error();
+            cmdln.named[kind] = nullptr;
+            if (kind == TRACE_FILE) fe_set_trace_stream(trace_file);
+            name = nullptr;
+        }
+    }
+}
+
 // Makes the trace, listing and output files named on the command line, in
 // that order. A command line with errors makes no output: its text goes to
 // standard output. Its listing, which shows those errors first, is made.
 void open_command_files() {
+    refuse_shared_names();
     if (cmdln.named[TRACE_FILE] != nullptr) open_trace(cmdln.named[TRACE_FILE]);
     if (cmdln.named[LIST_FILE] != nullptr) open_listing(cmdln.named[LIST_FILE]);
     const char* output = cmdln.named[OUTPUT_FILE];
