@@ -4,8 +4,6 @@
 // input (a file, or a copy of standard input).
 #include "cpp/cpp_cmdln.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -150,7 +148,7 @@ int open_temp_in(const char* prefix, FILE** writer) {
     temp_name[0] = '\0';
     *writer = host_temp_writer(descriptor);
     if (*writer == nullptr) {
-        close(descriptor);
+        host_file_close(descriptor);
         return -1;
     }
     return descriptor;
@@ -749,7 +747,7 @@ void open_command_files() {
 // Leaves no definitions file open when the command line fails.
 bool fail() {
     if (cmdln.definitions != nullptr) fclose(cmdln.definitions);
-    if (cmdln.definitions_descriptor >= 0) close(cmdln.definitions_descriptor);
+    if (cmdln.definitions_descriptor >= 0) host_file_close(cmdln.definitions_descriptor);
     cmdln.definitions = nullptr;
     cmdln.definitions_descriptor = -1;
     return false;
