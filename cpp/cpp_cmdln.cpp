@@ -16,6 +16,7 @@
 #include "cpp/cpp_driver.h"
 #include "cpp/cpp_screen.h"
 #include "host/host.h"
+#include "host/host_file.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -27,6 +28,22 @@ namespace {
 constexpr char TEMP_TEMPLATE[] = "cpXXXXXX";
 constexpr size_t TEMPLATE_LENGTH = sizeof TEMP_TEMPLATE - 1;
 constexpr char LIST_SUFFIX[] = ".lis";
+// The name under which the definitions are read: messages about a -D or -U
+// line name the command line, not a temporary file.
+constexpr char DEFINITIONS_NAME[] = "<command line>";
+
+// The files the command line opens for writing, in the order they are
+// opened: their kind as messages name it and the text of a write failure.
+enum command_file : uint8_t { TRACE_FILE, LIST_FILE, OUTPUT_FILE, COMMAND_FILE_COUNT };
+struct command_file_kind {
+    const char* label;
+    const char* write_error;
+};
+constexpr command_file_kind command_file_kinds[COMMAND_FILE_COUNT] = {
+    {"trace output file", "Error writing the trace file.\n"},
+    {"list output file", "Error writing the listing file.\n"},
+    {"preprocessor output file", "Error writing the preprocessed output.\n"},
+};
 
 // What the passes collect besides the switches. Every name buffer holds a
 // terminated name that fits; longer names are refused, never cut.
@@ -35,15 +52,20 @@ struct cmdln_state {
     char** argv;
     char input_name[CPP_NAME_MAX];
     char list_name[CPP_NAME_MAX];
-    char temp_dir[CPP_NAME_MAX];   // ends in '/' when set
-    char attempted[CPP_NAME_MAX];  // the last temporary name tried
-    FILE* definitions;             // being written; none before the first -D or -U
-    bool explicit_s;               // some -s form appeared
+    char temp_dir[CPP_NAME_MAX];            // ends in '/' when set
+    char attempted[CPP_NAME_MAX];           // the last temporary name tried
+    FILE* definitions;                      // being written; none before the first -D or -U
+    int definitions_descriptor;             // the definitions file, already unlinked
+    bool input_given;                       // a first file argument, maybe empty
+    bool command_error;                     // an option or file argument was reported
+    bool list_named;                        // some -l form was met
+    const char* named[COMMAND_FILE_COUNT];  // the names given for the files
+    FILE* opened[COMMAND_FILE_COUNT];       // the streams made for them
+    bool explicit_s;                        // some -s form appeared
     uint32_t include_count;
     uint32_t system_count;
     bool undef_seen;
-    int file_count;           // file arguments met so far
-    const char* output_name;  // the output file argument, opened once the input is known
+    int file_count;  // file arguments met so far
 };
 
 cmdln_state cmdln;
@@ -80,7 +102,9 @@ bool refuse_long_name(const char* argument) {
     return false;
 }
 
+// A reported argument makes the command line one with errors.
 void report_argument(msg_number number, const char* argument) {
+    cmdln.command_error = true;
     msg_param_string(argument, 's');
     msg_report_code(number, zero_position);
 }
@@ -95,15 +119,18 @@ int32_t to_int32(const char* text, int base) {
 
 // ----- Temporary files -----
 
-// Makes temp_name prefix + "cpXXXXXX", unique, and opens it for writing.
+// Makes temp_name prefix + "cpXXXXXX", unique, and creates the file. Its
+// name is removed at once, so that no ending of the run, not even a kill,
+// leaves it behind and nobody can put another file in its place: it lives on
+// through the descriptor returned, and *writer writes through a second one.
 // The interrupt handler may read temp_name at any moment, so the name goes
-// in behind an empty first byte that is set last. Returns none, with
-// temp_name empty, when the name does not fit or the file cannot be made;
-// the name tried stays in cmdln.attempted either way.
-FILE* open_temp_in(const char* prefix) {
+// in behind an empty first byte that is set last. Returns -1 when the name
+// does not fit or the file cannot be made. Either way temp_name is left
+// empty and the name tried stays in cmdln.attempted.
+int open_temp_in(const char* prefix, FILE** writer) {
     size_t prefix_length = strlen(prefix);
     temp_name[0] = '\0';
-    if (prefix_length + sizeof TEMP_TEMPLATE > sizeof temp_name) return nullptr;
+    if (prefix_length + sizeof TEMP_TEMPLATE > sizeof temp_name) return -1;
     char* name = cmdln.attempted;
     memcpy(name, prefix, prefix_length);
     memcpy(name + prefix_length, TEMP_TEMPLATE, sizeof TEMP_TEMPLATE);
@@ -111,15 +138,26 @@ FILE* open_temp_in(const char* prefix) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     temp_name[0] = name[0];
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    FILE* file = host_make_temp(temp_name, sizeof temp_name);
-    if (file == nullptr) temp_name[0] = '\0';
-    return file;
+    int descriptor = host_make_temp_descriptor(temp_name, sizeof temp_name);
+    if (descriptor < 0) {
+        temp_name[0] = '\0';
+        return -1;
+    }
+    memcpy(name, temp_name, prefix_length + sizeof TEMP_TEMPLATE);
+    remove(temp_name);
+    temp_name[0] = '\0';
+    *writer = host_temp_writer(descriptor);
+    if (*writer == nullptr) {
+        host_file_close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 
-FILE* open_temp_in_system_dir() {
+int open_temp_in_system_dir(FILE** writer) {
     char dir[CPP_NAME_MAX];
     host_temp_dir(sizeof dir - TEMPLATE_LENGTH, dir);
-    return open_temp_in(dir);
+    return open_temp_in(dir, writer);
 }
 
 // The directory of the first -m= argument after index, or none.
@@ -136,23 +174,46 @@ const char* later_macro_dir(int index) {
 // (without adding a separator), else in the system's temporary directory.
 bool open_definitions(int index) {
     const char* prefix = cmdln.temp_dir[0] != '\0' ? cmdln.temp_dir : later_macro_dir(index);
-    FILE* file = prefix != nullptr && prefix[0] != '\0' ? open_temp_in(prefix) : nullptr;
-    if (file == nullptr) file = open_temp_in_system_dir();
-    if (file == nullptr) {
+    FILE* file = nullptr;
+    int descriptor = prefix != nullptr && prefix[0] != '\0' ? open_temp_in(prefix, &file) : -1;
+    if (descriptor < 0) descriptor = open_temp_in_system_dir(&file);
+    if (descriptor < 0) {
         fprintf(stderr, "Can't open temp file: %s \n", cmdln.attempted);
         return false;
     }
     cmdln.definitions = file;
+    cmdln.definitions_descriptor = descriptor;
     return true;
 }
 
 // ----- Definitions file lines -----
 
+// True when the text of a -D would not stay one line of the definitions
+// file: it holds a line end, its value ends in a backslash (also as the
+// trigraph ??/) and so joins the next line, or it opens a comment that would
+// run into the next lines.
+bool runs_past_its_line(const char* text) {
+    if (strpbrk(text, "\n\r") != nullptr || strstr(text, "/*") != nullptr) return true;
+    size_t length = strlen(text);
+    if (length > 0 && text[length - 1] == '\\') return true;
+    return length >= 3 && strcmp(text + length - 3, "?\?/") == 0;
+}
+
 // -D: "#define name 1", "#define name value", or with a '(' form every
-// character from the '(' up to the '=' preceded by a blank.
+// character from the '(' up to the '=' preceded by a blank. A text that
+// would not stay one definition is refused as a command-line error.
 bool write_define(const option_context& option) {
     const char* text = option.rest;
     if (!is_name_char(text[0])) return true;
+    if (runs_past_its_line(text)) {
+        fprintf(stderr,
+                "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
+                "or end in a backslash.\n",
+                option.argument);
+        cmdln.command_error = true;
+        if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+        return true;
+    }
     if (cmdln.definitions == nullptr && !open_definitions(option.index)) return false;
     FILE* f = cmdln.definitions;
     size_t name_length = strcspn(text, "=(");
@@ -190,26 +251,12 @@ bool write_undef(const option_context& option) {
 
 // ----- Listing, trace and output files -----
 
-// Opens the listing under name and writes its header; on failure the
-// listing stays unset.
-void open_listing(const char* name) {
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) {
-        fprintf(stderr, "Can't open list output file '%s'.\n", name);
-        return;
-    }
-    list_file = file;
-    fprintf(file, "List output file: '%s'\n\n", name);
-    fputs("----- C Front End List -----\n\n", file);
-    fputs(fe_time_string(), file);
-    fputs("\n\n", file);
-}
-
 // -l: a listing in the current directory named after the input (or the next
 // file argument): its file name without the last extension, plus ".lis".
-// With no name at all the listing goes to standard error.
+// With no name at all the listing goes to standard error. The file itself is
+// made once the whole command line has been read.
 bool list_after_input(const option_context& option) {
-    const char* source = cmdln.input_name[0] != '\0' ? cmdln.input_name : nullptr;
+    const char* source = cmdln.input_given ? cmdln.input_name : nullptr;
     const char* holder = source;
     for (int i = option.index + 1; source == nullptr && i < cmdln.argc; ++i) {
         if (!is_option(cmdln.argv[i])) source = holder = cmdln.argv[i];
@@ -224,43 +271,35 @@ bool list_after_input(const option_context& option) {
     if (length + sizeof LIST_SUFFIX > sizeof cmdln.list_name) return refuse_long_name(holder);
     memcpy(cmdln.list_name, base, length);
     memcpy(cmdln.list_name + length, LIST_SUFFIX, sizeof LIST_SUFFIX);
-    open_listing(cmdln.list_name);
+    cmdln.named[LIST_FILE] = cmdln.list_name;
     return true;
 }
 
-// Every -l form: ignored once a listing is open.
+// Every -l form: ignored once a listing is named.
 bool list_option(const option_context& option) {
-    if (list_file != nullptr) return true;
-    if (option.rest[0] == '\0') return list_after_input(option);
+    if (cmdln.list_named) return true;
+    if (option.rest[0] == '\0') {
+        cmdln.list_named = true;
+        return list_after_input(option);
+    }
     if (option.rest[0] == '=') {
-        open_listing(option.rest + 1);
+        cmdln.list_named = true;
+        cmdln.named[LIST_FILE] = option.rest + 1;
     } else {
         report_argument(MSG_UNREC, option.argument);
     }
     return true;
 }
 
-void open_trace(const char* name) {
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) {
-        fprintf(stderr, "Can't open trace output file '%s'.\n", name);
-    } else {
-        trace_file = file;
-        fprintf(file, "Trace output file: '%s'\n\n", name);
-        fputs("----- C Front End Trace -----\n\n", file);
-    }
-    fe_set_trace_stream(trace_file);
-}
-
-// Every option beginning with t: ignored once a trace file is open.
+// Every option beginning with t: ignored once a trace file is named.
 bool trace_option(const option_context& option) {
-    if (trace_file != stderr) return true;
+    if (cmdln.named[TRACE_FILE] != nullptr) return true;
     const char* rest = option.rest;
     if (strcmp(rest, "") == 0 || strcmp(rest, "l") == 0) {
         fe_set_switch(FE_LEX_TRACE, 1);
     } else if (rest[0] == '=' || starts_with(rest, "l=")) {
         fe_set_switch(FE_LEX_TRACE, 1);
-        open_trace(strchr(rest, '=') + 1);
+        cmdln.named[TRACE_FILE] = strchr(rest, '=') + 1;
     } else if (starts_with(rest, "emp=") && rest[4] != '\0') {
         const char* dir = rest + 4;
         size_t length = strlen(dir);
@@ -283,8 +322,9 @@ bool file_argument(const char* argument) {
         size_t length = strlen(argument);
         if (length + 1 > sizeof cmdln.input_name) return refuse_long_name(argument);
         memcpy(cmdln.input_name, argument, length + 1);
-    } else if (cmdln.file_count == 2 && cmdln.output_name == nullptr) {
-        cmdln.output_name = argument;
+        cmdln.input_given = true;
+    } else if (cmdln.file_count == 2 && cmdln.named[OUTPUT_FILE] == nullptr) {
+        cmdln.named[OUTPUT_FILE] = argument;
     } else {
         report_argument(MSG_MANYFILES, argument);
     }
@@ -518,16 +558,27 @@ bool second_pass() {
 
 // ----- After the passes -----
 
-// Closes the definitions file, screens it (each line leaves one newline in
-// the output) and removes it. The next file read starts with FIRST_TOKEN.
+// Closes the stream writing a temporary file; true when every byte reached
+// the file. Otherwise says that writing failed, naming the file.
+bool finish_temp_writer(FILE* writer) {
+    bool written = fflush(writer) == 0 && !ferror(writer);
+    written = fclose(writer) == 0 && written;
+    if (!written) fprintf(stderr, "Error writing temp file: '%s'.\n", cmdln.attempted);
+    return written;
+}
+
+// Closes the definitions file and screens it, read through its descriptor
+// under DEFINITIONS_NAME (each line leaves one newline in the output). The
+// next file read starts with FIRST_TOKEN.
 bool screen_definitions() {
-    bool written = !ferror(cmdln.definitions);
-    written = fclose(cmdln.definitions) == 0 && written;
+    bool written = finish_temp_writer(cmdln.definitions);
     cmdln.definitions = nullptr;
+    host_file_adopt(DEFINITIONS_NAME, cmdln.definitions_descriptor);
+    cmdln.definitions_descriptor = -1;
+    if (!written) return false;
     si_stream stream = 0;
-    if (!written || si_lookup_stream(temp_name, &stream) != SI_OK ||
-        si_open_stream(stream) != SI_OK) {
-        fprintf(stderr, "Can't open temp file: '%s'.\n", temp_name);
+    if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
+        fprintf(stderr, "Can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     pp_token token;
@@ -535,8 +586,6 @@ bool screen_definitions() {
         cpp_screen_token(token);
     } while (token.kind != TOKEN_END_OF_FILE);
     si_close_stream();
-    remove(temp_name);
-    temp_name[0] = '\0';
     lex_ruleset = LEX_FIRST_TOKEN_LEXER;
     return true;
 }
@@ -569,72 +618,138 @@ bool open_input(const char* name, si_stream* input) {
 }
 
 // Copies standard input into a new temporary file, whose name the input
-// name becomes, and opens it.
+// name becomes, and opens it through its descriptor under that name.
 bool open_standard_input_copy(si_stream* input) {
-    FILE* copy =
-        cmdln.temp_dir[0] != '\0' ? open_temp_in(cmdln.temp_dir) : open_temp_in_system_dir();
-    bool ok = copy != nullptr;
-    if (ok) {
-        char buffer[4096];
-        size_t got;
-        while (ok && (got = fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-            ok = fwrite(buffer, 1, got, copy) == got;
-        }
-        ok = ok && !ferror(stdin);
-        ok = fclose(copy) == 0 && ok;
+    FILE* copy = nullptr;
+    int descriptor = cmdln.temp_dir[0] != '\0' ? open_temp_in(cmdln.temp_dir, &copy)
+                                               : open_temp_in_system_dir(&copy);
+    if (descriptor < 0) {
+        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
+        return false;
     }
-    if (ok) {
-        memcpy(cmdln.input_name, temp_name, sizeof cmdln.input_name);
-        ok = open_input(cmdln.input_name, input);
+    char buffer[4096];
+    size_t got;
+    bool written = true;
+    while (written && (got = fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        written = fwrite(buffer, 1, got, copy) == got;
     }
-    if (!ok) {
-        const char* name = temp_name[0] != '\0' ? temp_name : cmdln.attempted;
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", name);
+    bool read = !ferror(stdin);
+    written = finish_temp_writer(copy) && written;
+    host_file_adopt(cmdln.attempted, descriptor);
+    if (!read) fputs("Error reading standard input.\n", stderr);
+    if (!read || !written) return false;
+    memcpy(cmdln.input_name, cmdln.attempted, sizeof cmdln.input_name);
+    if (!open_input(cmdln.input_name, input)) {
+        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.input_name);
+        return false;
     }
-    return ok;
+    return true;
 }
 
 void reset_state(int argc, char** argv) {
+    cmdln = {};
     cmdln.argc = argc;
     cmdln.argv = argv;
-    cmdln.input_name[0] = '\0';
-    cmdln.list_name[0] = '\0';
-    cmdln.temp_dir[0] = '\0';
-    cmdln.attempted[0] = '\0';
-    cmdln.definitions = nullptr;
-    cmdln.explicit_s = false;
-    cmdln.include_count = 0;
-    cmdln.system_count = 0;
-    cmdln.undef_seen = false;
-    cmdln.file_count = 0;
-    cmdln.output_name = nullptr;
+    cmdln.definitions_descriptor = -1;
+    host_output_reset();
 }
 
-// Opens the output file. It is opened (and so emptied) only when the input
-// names a file that exists and is not the output itself, so that a slip on
-// the command line (a directory taken as the input, the input named twice)
-// cannot destroy a source file; otherwise the text goes to standard output
-// and the run does not end as a success.
-void open_output() {
-    const char* name = cmdln.output_name;
-    if (name == nullptr) return;
-    FILE* file = nullptr;
-    const bool input_ok = cmdln.input_name[0] == '\0' || (host_path_exists(cmdln.input_name) &&
-                                                          !host_is_directory(cmdln.input_name));
-    if (input_ok && !host_same_file(cmdln.input_name, name)) file = fopen(name, "w");
-    if (file != nullptr) {
-        output_file = file;
-    } else if (input_ok) {
-        fprintf(stderr, "Can't open preprocessor output file '%s'.\n", name);
-        if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+void raise_to_error() {
+    if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+}
+
+// Makes the file of one kind under its name (see host_output_open); on
+// failure says so and leaves the stream unset. An empty name is refused.
+FILE* make_command_file(command_file kind, const char* name) {
+    FILE* file = name[0] != '\0' ? host_output_open(name) : nullptr;
+    if (file == nullptr) {
+        const char* label = command_file_kinds[kind].label;
+        fprintf(stderr, "Can't open %s '%s'.\n", label, name);
+        raise_to_error();
+    }
+    cmdln.opened[kind] = file;
+    return file;
+}
+
+void open_trace(const char* name) {
+    if (FILE* file = make_command_file(TRACE_FILE, name)) {
+        trace_file = file;
+        fprintf(file, "Trace output file: '%s'\n\n", name);
+        fputs("----- C Front End Trace -----\n\n", file);
+    }
+    fe_set_trace_stream(trace_file);
+}
+
+void open_listing(const char* name) {
+    if (FILE* file = make_command_file(LIST_FILE, name)) {
+        list_file = file;
+        fprintf(file, "List output file: '%s'\n\n", name);
+        fputs("----- C Front End List -----\n\n", file);
+        fputs(fe_time_string(), file);
+        fputs("\n\n", file);
     }
 }
 
-// Leaves no definitions file open when the command line fails; the driver's
-// clean-up removes it.
+// The output is made only when the input names a file that exists and is
+// not the output itself, so that a slip on the command line (a directory
+// taken as the input, the input named twice) sends the text to standard
+// output and the run does not end as a success.
+void open_output(const char* name) {
+    const bool input_ok = !cmdln.input_given || (host_path_exists(cmdln.input_name) &&
+                                                 !host_is_directory(cmdln.input_name));
+    if (!input_ok) return;
+    if (cmdln.input_given && host_same_file(cmdln.input_name, name)) {
+        fprintf(stderr, "Can't open preprocessor output file '%s'.\n", name);
+        raise_to_error();
+        return;
+    }
+    if (FILE* file = make_command_file(OUTPUT_FILE, name)) output_file = file;
+}
+
+// Two of the files named for writing that are one file would replace each
+// other: the trace gives way to the listing and the output, the listing to
+// the output, with a report.
+void refuse_shared_names() {
+    for (int kind = 0; kind < COMMAND_FILE_COUNT; ++kind) {
+        const char* name = cmdln.named[kind];
+        for (int other = kind + 1; name != nullptr && other < COMMAND_FILE_COUNT; ++other) {
+            const char* taken = cmdln.named[other];
+            if (taken == nullptr || (strcmp(name, taken) != 0 && !host_same_file(name, taken))) {
+                continue;
+            }
+            fprintf(stderr, "The %s '%s' is also the %s; it is not written.\n",
+                    command_file_kinds[kind].label, name, command_file_kinds[other].label);
+            raise_to_error();
+            cmdln.named[kind] = nullptr;
+            if (kind == TRACE_FILE) fe_set_trace_stream(trace_file);
+            name = nullptr;
+        }
+    }
+}
+
+// Makes the trace, listing and output files named on the command line, in
+// that order. A command line with errors makes no output: its text goes to
+// standard output. Its listing, which shows those errors first, is made.
+void open_command_files() {
+    refuse_shared_names();
+    if (cmdln.named[TRACE_FILE] != nullptr) open_trace(cmdln.named[TRACE_FILE]);
+    if (cmdln.named[LIST_FILE] != nullptr) open_listing(cmdln.named[LIST_FILE]);
+    const char* output = cmdln.named[OUTPUT_FILE];
+    if (output == nullptr) return;
+    if (cmdln.command_error) {
+        fprintf(stderr, "Preprocessor output file '%s' not written: the command line has errors.\n",
+                output);
+    } else {
+        open_output(output);
+    }
+}
+
+// Leaves no definitions file open when the command line fails.
 bool fail() {
     if (cmdln.definitions != nullptr) fclose(cmdln.definitions);
+    if (cmdln.definitions_descriptor >= 0) host_file_close(cmdln.definitions_descriptor);
     cmdln.definitions = nullptr;
+    cmdln.definitions_descriptor = -1;
     return false;
 }
 
@@ -647,14 +762,14 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
     if (second && !second_pass()) return fail();
-    open_output();
+    open_command_files();
 
     if (cmdln.definitions != nullptr && !screen_definitions()) return false;
     if (!cmdln.explicit_s) stdc_value = implied_stdc_value();
     fix_stdc_macro();
 
-    if (cmdln.input_name[0] != '\0') {
-        if (!open_input(cmdln.input_name, input)) {
+    if (cmdln.input_given) {
+        if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
             fprintf(stderr, "Can't open source file: '%s'.\n", cmdln.input_name);
             return false;
         }
@@ -668,4 +783,28 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     memcpy(include_dirs[0], cmdln.input_name, dir_length);
     include_dirs[0][dir_length] = '\0';
     return true;
+}
+
+bool cpp_close_command_files(bool trace) {
+    bool ok = true;
+    for (int kind = 0; kind < COMMAND_FILE_COUNT; ++kind) {
+        if ((kind == TRACE_FILE) != trace) continue;
+        FILE* file = cmdln.opened[kind];
+        cmdln.opened[kind] = nullptr;
+        if (file == nullptr) continue;
+        switch (host_output_close(file)) {
+            case HOST_OUTPUT_DONE:
+                break;
+            case HOST_OUTPUT_WRITE_FAILED:
+                fputs(command_file_kinds[kind].write_error, stderr);
+                ok = false;
+                break;
+            case HOST_OUTPUT_READ_BY_RUN:
+                fprintf(stderr, "The %s '%s' is a file this run reads; it is left as it was.\n",
+                        command_file_kinds[kind].label, cmdln.named[kind]);
+                ok = false;
+                break;
+        }
+    }
+    return ok;
 }

@@ -16,3 +16,10 @@ extern bool show_banner;   // write the version banner
 // Reads the arguments and opens the primary input. Returns false when the
 // run cannot go on (the driver then ends with status 1).
 bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy);
+
+// Closes the output and the listing (trace false) or the trace file (trace
+// true) that the command line made, and puts each in place of the file it
+// names. False, after a line on standard error, when one could not be
+// written whole or names a file the run has read; that one is left as it was.
+// Standard streams are not touched.
+bool cpp_close_command_files(bool trace);

@@ -8,6 +8,7 @@
 #include "cpp/cpp_cmdln.h"
 #include "cpp/cpp_screen.h"
 #include "host/host.h"
+#include "host/host_file.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
@@ -26,14 +27,14 @@ int completed_run_status() {
     return fe_highest_severity >= MSG_ERROR ? 2 : 0;
 }
 
-// Flushes and closes a stream the command line opened (standard output is
-// only flushed). True when every byte written reached it: a full disk must
-// not pass for a complete run.
-bool finish_stream(FILE* stream) {
-    if (stream == nullptr) return true;
-    bool ok = fflush(stream) == 0 && !ferror(stream);
-    if (stream != stdout && stream != stderr) ok = fclose(stream) == 0 && ok;
-    return ok;
+// Flushes a standard stream the preprocessed text or the listing went to.
+// True when every byte written reached it: a full disk must not pass for a
+// complete run.
+bool flush_standard(FILE* stream, const char* error) {
+    if (stream != stdout && stream != stderr) return true;
+    if (fflush(stream) == 0 && !ferror(stream)) return true;
+    fputs(error, stderr);
+    return false;
 }
 
 }  // namespace
@@ -77,22 +78,21 @@ int cpp_main(int argc, char** argv) {
         fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));
     }
     int status = completed_run_status();
-    if (!finish_stream(output_file)) {
-        fputs("Error writing the preprocessed output.\n", stderr);
-        status = 2;
-    }
-    if (!finish_stream(list_file)) {
-        fputs("Error writing the listing file.\n", stderr);
-        status = 2;
-    }
+    bool written = flush_standard(output_file, "Error writing the preprocessed output.\n");
+    if (list_file != nullptr)
+        written = flush_standard(list_file, "Error writing the listing file.\n") && written;
+    written = cpp_close_command_files(false) && written;
     output_file = nullptr;
     list_file = nullptr;
     lex_terminate();
     fe_terminate();
-    if (input_is_copy) {
-        remove(temp_name);
-        temp_name[0] = '\0';
+    if (trace_file != stderr) {
+        trace_file = stderr;
+        fe_set_trace_stream(stderr);
     }
+    written = cpp_close_command_files(true) && written;
+    host_file_release_adopted();
+    if (!written) status = 2;
     fflush(stderr);
     fflush(stdout);
     return status;

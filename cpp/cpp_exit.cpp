@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpp/cpp_driver.h"
+#include "host/host.h"
 #include "toolkit/runtime/fe.h"
 
 char temp_name[CPP_NAME_MAX];
@@ -35,10 +36,12 @@ void write_cannot_print() {
 
 // The buffer serves the definitions file and later the copy of standard
 // input, so the test and the removal are made once for each use; the second
-// removal of a file already gone fails without effect.
+// removal of a file already gone fails without effect. The outputs not yet
+// put in place go too: a run that ends early leaves the old ones.
 void cpp_cleanup_files_signal_safe() {
     remove_temp_file();
     remove_temp_file();
+    host_output_remove_pending();
 }
 
 void cpp_cleanup_files() {

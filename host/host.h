@@ -7,7 +7,9 @@
 #include <cstdio>
 
 // Installs host_exception_report for SIGSEGV, SIGBUS, SIGILL and SIGFPE (on
-// an alternate stack) and host_console_event for SIGINT, SIGTERM and SIGHUP.
+// an alternate stack) and host_console_event for SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1 and SIGUSR2 (those not ignored
+// when the program started).
 // Also keeps the program's path and command line for the crash report.
 void host_install_hooks();
 
@@ -18,9 +20,9 @@ void host_install_hooks();
 // toolkit's type of that name in every includer).
 void host_exception_report(int signal_number, void* info, void* context);
 
-// Interrupt handler: removes the temporary files. On SIGINT the run goes on;
-// on any other signal the process then ends by that signal's default action.
-void host_console_event(int signal_number);
+// Interrupt handler: removes the temporary files and the unfinished outputs,
+// then ends the process by the signal's default action.
+[[noreturn]] void host_console_event(int signal_number);
 
 // Searches the directories of `include` (or `INCLUDE` when `include` is
 // unset), separated by semicolons, for file_name. On success result holds the
@@ -49,6 +51,42 @@ void host_temp_dir(size_t length, char* buffer);
 // and no window for another process to take the name. Returns null when the
 // template is malformed or the file cannot be made.
 FILE* host_make_temp(char* name_template, size_t capacity);
+
+// As host_make_temp, giving the descriptor (opened for reading and writing,
+// closed on exec) instead of a stream; -1 on failure.
+int host_make_temp_descriptor(char* name_template, size_t capacity);
+
+// A stream writing through a new descriptor on the same file as
+// `descriptor` (which stays open); null on failure.
+FILE* host_temp_writer(int descriptor);
+
+// Output files written whole or not at all. host_output_open makes a new
+// file beside `name` (same directory, mode as a new file would get) and
+// gives its stream; host_output_close flushes and closes it and renames it
+// over `name` only when every byte was written and `name` is no file this
+// run has read. A name that a rename cannot replace (a device, anything not
+// a regular file, a name under /dev/ or /proc/), and an existing file in a
+// directory where no new file may be made, is opened with mode "w" and
+// written in place. Returns null, errno set, when the file cannot be made.
+FILE* host_output_open(const char* name);
+
+enum host_output_result { HOST_OUTPUT_DONE, HOST_OUTPUT_WRITE_FAILED, HOST_OUTPUT_READ_BY_RUN };
+
+// Closes a stream of host_output_open (any other stream is only closed).
+// Unless the result is HOST_OUTPUT_DONE the new file is removed and the
+// target left as it was.
+host_output_result host_output_close(FILE* stream);
+
+// Closes a stream of host_output_open and removes its new file.
+void host_output_discard(FILE* stream);
+
+// Removes the new files of every output not yet closed, touching no stream;
+// async-signal-safe.
+void host_output_remove_pending();
+
+// Removes the new files and forgets every output, without closing streams
+// (a fresh command line in the unit tests).
+void host_output_reset();
 
 // The character after the last '\\', '/' or ':' of path, or path itself.
 const char* host_file_name_start(const char* path);

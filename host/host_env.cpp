@@ -1,6 +1,7 @@
 // Environment and file-name services: the search of the `include` variable
 // for included files, the directory for temporary files, unique temporary
 // files, the running program's path, and the start of the file name in a path.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,10 +117,22 @@ void host_temp_dir(size_t length, char* buffer) {
     buffer[dir_length] = '\0';
 }
 
-FILE* host_make_temp(char* name_template, size_t capacity) {
+int host_make_temp_descriptor(char* name_template, size_t capacity) {
     // mkstemp needs a terminated template; it refuses one without the X's.
-    if (memchr(name_template, '\0', capacity) == nullptr) return nullptr;
-    int descriptor = mkstemp(name_template);
+    if (memchr(name_template, '\0', capacity) == nullptr) return -1;
+    return mkostemp(name_template, O_CLOEXEC);
+}
+
+FILE* host_temp_writer(int descriptor) {
+    int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    FILE* file = fdopen(copy, "w");
+    if (file == nullptr) close(copy);
+    return file;
+}
+
+FILE* host_make_temp(char* name_template, size_t capacity) {
+    int descriptor = host_make_temp_descriptor(name_template, capacity);
     if (descriptor < 0) return nullptr;
     FILE* file = fdopen(descriptor, "w");
     if (file == nullptr) {

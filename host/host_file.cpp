@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -135,10 +138,77 @@ size_t host_drop_crlf(char* buffer, size_t length) {
     return static_cast<size_t>(out - buffer);
 }
 
+// Every file opened for reading, by device and inode, so that no output
+// replaces a file the run has read.
+struct file_identity_hash {
+    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(id.first) * 0x9E3779B97F4A7C15u ^
+                                     static_cast<uint64_t>(id.second));
+    }
+};
+std::unordered_set<std::pair<dev_t, ino_t>, file_identity_hash> files_read;
+
+// Names read through a descriptor kept open (see host_file_adopt).
+struct adopted_file {
+    std::string name;
+    int descriptor;
+    int live;  // the descriptor given out by host_file_open, or -1
+};
+std::vector<adopted_file> adopted;
+
+// A new descriptor at the start of an adopted file, -1 when name is none
+// (errno 0) or it cannot be given.
+int open_adopted(const char* name, bool* found) {
+    *found = false;
+    for (adopted_file& file : adopted) {
+        if (file.name != name) continue;
+        *found = true;
+        if (file.live >= 0) {
+            errno = EBUSY;
+            return -1;
+        }
+        int descriptor = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (descriptor < 0) return -1;
+        if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+            ::close(descriptor);
+            return -1;
+        }
+        file.live = descriptor;
+        return descriptor;
+    }
+    return -1;
+}
+
+// A block left for this number by a descriptor closed elsewhere is stale;
+// the new descriptor stands at the file's start, so its block begins there
+// without asking the system where it stands.
+int start_reading(int descriptor) {
+    if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
+    new_block(descriptor, 0);
+    return descriptor;
+}
+
 }  // namespace
 
+void host_file_adopt(const char* name, int descriptor) {
+    adopted.push_back({name, descriptor, -1});
+}
+
+void host_file_release_adopted() {
+    for (adopted_file& file : adopted) ::close(file.descriptor);
+    adopted.clear();
+}
+
+bool host_file_read_by_run(const char* path) {
+    struct stat info;
+    if (::stat(path, &info) != 0) return false;
+    return files_read.count({info.st_dev, info.st_ino}) != 0;
+}
+
 int host_file_open(const char* name) {
-    int descriptor;
+    bool is_adopted = false;
+    int descriptor = open_adopted(name, &is_adopted);
+    if (is_adopted) return descriptor < 0 ? -1 : start_reading(descriptor);
     do {
         descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
@@ -151,12 +221,8 @@ int host_file_open(const char* name) {
         errno = EISDIR;
         return -1;
     }
-    // A block left for this number by a descriptor closed elsewhere is stale;
-    // the new descriptor stands at the file's start, so its block begins
-    // there without asking the system where it stands.
-    if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
-    new_block(descriptor, 0);
-    return descriptor;
+    files_read.insert({info.st_dev, info.st_ino});
+    return start_reading(descriptor);
 }
 
 int32_t host_file_read(int descriptor, char* out, uint32_t count) {
@@ -210,6 +276,9 @@ int64_t host_file_tell(int descriptor) {
 }
 
 int host_file_close(int descriptor) {
+    for (adopted_file& file : adopted) {
+        if (file.live == descriptor) file.live = -1;
+    }
     if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
     return ::close(descriptor) == 0 ? 0 : -1;
 }

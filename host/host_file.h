@@ -28,3 +28,15 @@ int64_t host_file_tell(int descriptor);
 
 // Closes the descriptor. Returns 0, or -1 on failure.
 int host_file_close(int descriptor);
+
+// Makes `name` read through `descriptor`, an open file (a temporary file
+// already removed from its directory): host_file_open of that name gives a
+// new descriptor on it, positioned at its start, and opens no file by name.
+// One such opening may be live at a time. The descriptor is owned from here
+// on; host_file_release_adopted closes every one.
+void host_file_adopt(const char* name, int descriptor);
+void host_file_release_adopted();
+
+// True when `path` names a file (the same device and inode) that
+// host_file_open has opened during the run.
+bool host_file_read_by_run(const char* path);

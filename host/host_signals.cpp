@@ -1,6 +1,7 @@
 // Crash report and interrupts: the fault handler removes the temporary files
 // and writes the signal, its place and the registers on standard error; the
-// interrupt handler removes the temporary files. Both handlers use only
+// interrupt handler removes the temporary files and the unfinished outputs,
+// then ends the process by the signal. Both handlers use only
 // async-signal-safe calls, formatting numbers themselves.
 #include <fcntl.h>
 #include <ucontext.h>
@@ -255,7 +256,10 @@ void write_report(int signal_number, const siginfo_t& info, const ucontext_t* co
 }
 
 constexpr int host_fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-constexpr int host_interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals whose default action ends the process: each first removes the
+// temporary files and the unfinished outputs.
+constexpr int host_interrupt_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                                          SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 
 void fault_handler(int signal_number, siginfo_t* info, void* context) {
     host_exception_report(signal_number, info, context);
@@ -274,10 +278,8 @@ void host_exception_report(int signal_number, void* info, void* context) {
 }
 
 void host_console_event(int signal_number) {
-    int saved_errno = errno;
     cpp_cleanup_files_signal_safe();
-    if (signal_number != SIGINT) end_by_default_action(signal_number);
-    errno = saved_errno;
+    end_by_default_action(signal_number);
 }
 
 void host_install_hooks() {

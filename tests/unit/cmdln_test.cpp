@@ -299,3 +299,30 @@ TEST_F(CommandLineTest, NamesTooLongForTheBuffersAreRefused) {
 }
 
 }  // namespace
+
+// The output is made only on a command line without errors, and then beside
+// its target: the target itself appears only when the run completes.
+TEST_F(CommandLineTest, OutputOnlyOnACommandLineWithoutErrors) {
+    struct output_case {
+        std::vector<std::string> options;
+        bool made;
+    };
+    const output_case cases[] = {
+        {{}, true},          {{"-Z"}, false},      {{"-dx"}, false},
+        {{"-tq"}, false},    {{"-DA=x\\"}, false}, {{"-DA=1\n#error"}, false},
+        {{"-DA=/*"}, false}, {{"-DA=x\\y"}, true},
+    };
+    for (const output_case& c : cases) {
+        std::string out = dir_ + "/out.f";
+        std::vector<std::string> args = c.options;
+        args.push_back(input_);
+        args.push_back(out);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(run(args)) << c.options.size();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(output_file != stdout, c.made) << (c.options.empty() ? "" : c.options[0]);
+        EXPECT_NE(access(out.c_str(), F_OK), 0);
+        TearDown();
+        SetUp();
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/host_file.h"
 
 // <sys/wait.h> and <csignal> define si_status as a field of siginfo_t;
 // below it is the toolkit's status type.
@@ -287,6 +290,80 @@ TEST_F(HostTest, TemporaryFileIsNewPrivateAndWritable) {
     EXPECT_EQ(read_file(first), "#define N 2\n");
 }
 
+TEST_F(HostTest, AdoptedFileIsReadThroughItsDescriptorOnly) {
+    char name[256];
+    snprintf(name, sizeof name, "%s", (dir_ / "cpXXXXXX").c_str());
+    int descriptor = host_make_temp_descriptor(name, sizeof name);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(unlink(name), 0);
+    FILE* writer = host_temp_writer(descriptor);
+    ASSERT_NE(writer, nullptr);
+    fputs("#define N 2\n", writer);
+    ASSERT_EQ(fclose(writer), 0);
+    // Another file put under the name is never read in its place.
+    write_file(name, "substituted\n");
+    host_file_adopt(name, descriptor);
+
+    char buffer[64];
+    for (int round = 0; round < 2; ++round) {  // each opening starts at the start
+        int reader = host_file_open(name);
+        ASSERT_GE(reader, 0);
+        EXPECT_LT(host_file_open(name), 0);  // one live opening at a time
+        int32_t got = host_file_read(reader, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), "#define N 2\n");
+        EXPECT_EQ(host_file_close(reader), 0);
+    }
+    host_file_release_adopted();
+    int plain = host_file_open(name);
+    ASSERT_GE(plain, 0);
+    int32_t got = host_file_read(plain, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), "substituted\n");
+    host_file_close(plain);
+}
+
+// An output is put in place only when written whole and when it is no file
+// the run has read; a device is written in place.
+TEST_F(HostTest, OutputReplacesItsTargetOnlyWhenComplete) {
+    struct output_case {
+        const char* name;
+        bool read_first;  // the target was opened for reading before
+        bool discard;     // the run fails before the end
+        host_output_result result;
+        const char* left;  // the target's text afterwards
+    };
+    const output_case cases[] = {
+        {"done", false, false, HOST_OUTPUT_DONE, "new"},
+        {"read by the run", true, false, HOST_OUTPUT_READ_BY_RUN, "old"},
+        {"discarded", false, true, HOST_OUTPUT_DONE, "old"},
+    };
+    for (const output_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path target = dir_ / "out" / "o.f";
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        write_file(target, "old");
+        if (c.read_first) host_file_close(host_file_open(target.c_str()));
+        FILE* output = host_output_open(target.c_str());
+        ASSERT_NE(output, nullptr);
+        fputs("new", output);
+        if (c.discard) {
+            host_output_discard(output);
+        } else {
+            EXPECT_EQ(host_output_close(output), c.result);
+        }
+        EXPECT_EQ(read_file(target), c.left);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
+    }
+    FILE* null = host_output_open("/dev/null");
+    ASSERT_NE(null, nullptr);
+    fputs("text", null);
+    EXPECT_EQ(host_output_close(null), HOST_OUTPUT_DONE);
+    FILE* full = host_output_open("/dev/full");
+    ASSERT_NE(full, nullptr);
+    fputs("text", full);
+    EXPECT_EQ(host_output_close(full), HOST_OUTPUT_WRITE_FAILED);
+}
+
 TEST_F(HostTest, TemporaryFileRefusesBadTemplates) {
     char no_x[64];
     snprintf(no_x, sizeof no_x, "%s", (dir_ / "cpfixed").c_str());
@@ -427,48 +504,46 @@ TEST_F(HostTest, CrashReportOnStandardError) {
     }
 }
 
-TEST_F(HostTest, InterruptRemovesTemporaryFileAndRunGoesOn) {
-    fs::path first = dir_ / "cpAAAAAA", second = dir_ / "cpBBBBBB";
-    write_file(first, "x");
-    write_file(second, "y");
-    child_result r = run_in_child(dir_, [&] {
-        host_install_hooks();
-        snprintf(temp_name, sizeof temp_name, "%s", first.c_str());
-        raise(SIGINT);
-        bool first_gone = access(first.c_str(), F_OK) != 0;
-        snprintf(temp_name, sizeof temp_name, "%s", second.c_str());
-        raise(SIGINT);  // the handler stays installed
-        bool second_gone = access(second.c_str(), F_OK) != 0;
-        printf("still running %d %d\n", first_gone, second_gone);
-    });
-    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
-    EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    EXPECT_EQ(r.out, "still running 1 1\n");
-    EXPECT_EQ(r.err, "");
-}
-
 TEST_F(HostTest, TerminationRemovesTemporaryFileAndEnds) {
     struct end_case {
         int signal_number;
         bool ignored_before;  // an ignored signal stays ignored
     };
-    const end_case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+    const end_case cases[] = {{SIGINT, false},  {SIGTERM, false}, {SIGHUP, false},
+                              {SIGQUIT, false}, {SIGPIPE, false}, {SIGXFSZ, false},
+                              {SIGALRM, false}, {SIGUSR1, false}, {SIGUSR2, false},
+                              {SIGHUP, true},   {SIGPIPE, true}};
     for (const end_case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number) + std::string(c.ignored_before ? " ignored" : ""));
         fs::path temp = dir_ / "cpCCCCCC";
         write_file(temp, "x");
+        fs::create_directories(dir_ / "o");
+        fs::path target = dir_ / "o" / "out.f";
+        write_file(target, "old");
         child_result r = run_in_child(dir_, [&] {
             if (c.ignored_before) signal(c.signal_number, SIG_IGN);
+            // No core file from SIGQUIT in the test's directory.
+            struct rlimit no_core {};
+            setrlimit(RLIMIT_CORE, &no_core);
             host_install_hooks();
             snprintf(temp_name, sizeof temp_name, "%s", temp.c_str());
+            FILE* output = host_output_open(target.c_str());
+            fputs("new", output);
+            fflush(output);
             raise(c.signal_number);
+            host_output_discard(output);
         });
+        // The unfinished output never replaces the old file.
+        EXPECT_EQ(read_file(target), "old");
+        auto files = std::distance(fs::directory_iterator(dir_ / "o"), fs::directory_iterator());
         if (c.ignored_before) {
             EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
             EXPECT_TRUE(fs::exists(temp));
+            EXPECT_EQ(files, 1);
         } else {
             EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == c.signal_number) << r.status;
             EXPECT_FALSE(fs::exists(temp));
+            EXPECT_EQ(files, 1);  // only out.f
         }
         EXPECT_EQ(r.err, "");
     }

@@ -1,0 +1,4 @@
+#if defined(B)
+      B = B
+#endif
+      A = A

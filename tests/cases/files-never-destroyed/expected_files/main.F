@@ -1,0 +1,3 @@
+      X = 1
+#include "consts.h"
+      Y = N

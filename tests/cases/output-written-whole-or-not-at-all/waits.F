@@ -1,0 +1,3 @@
+      A
+#include "f"
+      C
