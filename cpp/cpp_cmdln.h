@@ -14,5 +14,8 @@ extern FILE* trace_file;   // standard error unless a trace file was opened
 extern bool show_banner;   // write the version banner
 
 // Reads the arguments and opens the primary input. Returns false when the
-// run cannot go on (the driver then ends with status 1).
+// run cannot go on (the driver then ends with cpp_command_line_failure_status).
 bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy);
+// 1, or 2 when the input named was refused as not a regular file (a FIFO,
+// a device): a user's error rather than a failure of the command line.
+int cpp_command_line_failure_status();
