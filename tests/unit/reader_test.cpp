@@ -12,6 +12,7 @@
 // clang-format on
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -166,14 +167,16 @@ TEST(HostFile, TextModeReads) {
     } cases[] = {
         {"crlf-inside", "a\r\nb\r\n", 64, "a\nb\n", 6},
         {"crlf-straddles", "a\r\nb", 2, "a\nb", 4},
-        {"lone-cr-at-block-end", "a\rb", 2, "a\rb", 3},
-        {"cr-cr-lf", "a\r\r\nb", 2, "a\r\nb", 5},
-        {"cr-alone", "\r", 1, "\r", 1},
-        {"cr-at-file-end", "ab\r", 3, "ab\r", 3},
+        {"lone-cr-inside", "a\rb\rc\r\r", 64, "a\nb\nc\n\n", 7},
+        {"lone-cr-at-block-end", "a\rb", 2, "a\nb", 3},
+        {"cr-cr-lf", "a\r\r\nb", 2, "a\n\nb", 5},
+        {"cr-lf-straddles-after-cr", "\r\r\n", 1, "\n\n", 3},
+        {"cr-alone", "\r", 1, "\n", 1},
+        {"cr-at-file-end", "ab\r", 3, "ab\n", 3},
         {"ctrl-z-ends", "ab\ncd\032ef\n", 64, "ab\ncd", 5},
         {"ctrl-z-in-later-block", "abcd\032ef", 2, "abcd", 4},
         {"ctrl-z-first", "\032abc", 64, "", 0},
-        {"cr-before-ctrl-z", "a\r\032\n", 64, "a\r", 2},
+        {"cr-before-ctrl-z", "a\r\032\n", 64, "a\n", 2},
     };
     const std::string name = dir_name() + "/host_" + std::to_string(getpid());
     for (const auto& c : cases) {
@@ -201,9 +204,61 @@ TEST(HostFile, TextModeReads) {
         EXPECT_EQ(host_file_read(fd, buffer, c.chunk), 0) << c.name << ": the end stays the end";
         EXPECT_EQ(host_file_close(fd), 0);
     }
-    EXPECT_EQ(host_file_open(dir_name().c_str()), -1) << "a directory is not a source file";
-    EXPECT_EQ(host_file_open((dir_name() + "/absent").c_str()), -1);
     EXPECT_EQ(host_file_read(-1, nullptr, 1), -1);
+}
+
+// Only regular files open; the others are refused at once, with the reason
+// (a FIFO without a writer would make a blocking open wait for ever).
+TEST(HostFile, OpenRefusesWhatIsNotARegularFile) {
+    const std::string fifo = dir_name() + "/fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        host_open_failure failure;
+    } cases[] = {
+        {dir_name(), host_open_failure::DIRECTORY},
+        {dir_name() + "/absent", host_open_failure::FAILED},
+        {fifo, host_open_failure::NOT_REGULAR},
+        {"/dev/null", host_open_failure::NOT_REGULAR},
+        {"/dev/zero", host_open_failure::NOT_REGULAR},
+    };
+    for (const auto& c : cases) {
+        host_open_failure failure = host_open_failure::NONE;
+        EXPECT_EQ(host_file_open(c.name.c_str(), &failure), -1) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
+        EXPECT_EQ(host_file_open(c.name.c_str()), -1) << c.name << ": without a reason asked";
+    }
+    std::remove(fifo.c_str());
+}
+
+// What a Ctrl-Z cut off: nothing when it is the file's last byte or when
+// the file has none, else the bytes after it.
+TEST(HostFile, BytesAfterTheCtrlZThatEndedReading) {
+    const struct {
+        std::string raw;
+        int64_t after;
+    } cases[] = {
+        {"ab\n", 0},
+        {"ab\n\032", 0},
+        {"ab\032\n", 1},
+        {"ab\032\032", 1},
+        {"\032" + std::string(5000, 'x'), 5000},
+        {std::string(70000, 'a') + "\032cd", 2},
+    };
+    const std::string name = dir_name() + "/ctrlz_" + std::to_string(getpid());
+    for (const auto& c : cases) {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(c.raw.data(), 1, c.raw.size(), f);
+        std::fclose(f);
+        int fd = host_file_open(name.c_str());
+        ASSERT_GE(fd, 0);
+        char buffer[1024];
+        while (host_file_read(fd, buffer, sizeof buffer) > 0) {
+        }
+        EXPECT_EQ(host_file_bytes_after_end(fd), c.after) << c.raw.size() << " bytes";
+        EXPECT_EQ(host_file_close(fd), 0);
+    }
+    std::remove(name.c_str());
 }
 
 // Whole files read character by character: every byte once, then the end
@@ -493,16 +548,19 @@ TEST_F(Reader, OpenAndCloseStatus) {
     EXPECT_EQ(si_stream_entry_of(s)->open_count, 1);
 }
 
-TEST_F(Reader, TwentyOneLevelsThenFileStackOverflow) {
-    for (int i = 0; i < SI_MAX_LEVELS; ++i) {
+// The stack holds the 21 files the include directive allows and one level
+// more (the message printer's); past that an open is refused and the
+// reading state stays as it was.
+TEST_F(Reader, TwentyTwoLevelsThenStackFull) {
+    for (int i = 0; i <= SI_MAX_LEVELS; ++i) {
         open_file("level " + std::to_string(i) + "\n");
         take(3);
     }
-    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS);
+    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS + 1);
     si_stream one_more = file("x\n");
-    EXPECT_EXIT(si_open_stream(one_more), testing::ExitedWithCode(1),
-                "STREAMOVF: File stack overflow");
-    for (int i = SI_MAX_LEVELS - 1; i >= 0; --i) {
+    EXPECT_EQ(si_open_stream(one_more), SI_STACK_FULL);
+    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS + 1);
+    for (int i = SI_MAX_LEVELS; i >= 0; --i) {
         EXPECT_EQ(take_all(), "el " + std::to_string(i) + "\n");
         ASSERT_EQ(si_close_stream(), SI_OK);
     }
