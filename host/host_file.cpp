@@ -152,14 +152,25 @@ int host_file_open(const char* name, host_open_failure* failure) {
     do {
         descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
+    struct stat info;
     if (descriptor < 0) {
-        *failure = errno == EACCES ? host_open_failure::DENIED : host_open_failure::FAILED;
+        // A socket, say, cannot be opened at all: it is still named for what
+        // it is.
+        const int error = errno;
+        if (error == EACCES) {
+            *failure = host_open_failure::DENIED;
+        } else if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+            *failure = S_ISDIR(info.st_mode) ? host_open_failure::DIRECTORY
+                                             : host_open_failure::NOT_REGULAR;
+        } else {
+            *failure = host_open_failure::FAILED;
+        }
+        errno = error;
         return -1;
     }
     // Only a regular file is a source file: a directory opens for reading
     // here but not on a text-mode host, and a FIFO or a device may never
     // end or never deliver.
-    struct stat info;
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool directory = S_ISDIR(info.st_mode);
         ::close(descriptor);

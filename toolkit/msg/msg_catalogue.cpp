@@ -65,7 +65,7 @@ constexpr msg_entry catalogue[MSG_CATALOGUE_SIZE] = {
     {"6ERRORACTION", "%f: error action in state %d"},
     {"6ERREC_OVERFLOW", "%f: error recovery buffer overflow"},
     {"6BADACTION", "%f: unknown parser action %d"},
-    {"3CTRLZ", "A Ctrl-Z character ends '%s' before its end; the %d bytes after it are ignored"},
+    {"3CTRLZ", "A Ctrl-Z character ends the text of '%s'; %d byte(s) after it are ignored"},
 };
 
 struct severity_names {
