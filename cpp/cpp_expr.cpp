@@ -386,8 +386,8 @@ expr_value parse_primary() {
 // group, is not what it says), in place of the once-per-expression message.
 void report_nesting_limit() {
     if (expr.error_reported) return;
-    msg_report("constant expression nested too deeply, the limit is 2000 levels", "",
-               expr.position, MSG_ERROR);
+    msg_report("constant expression nested too deeply, the limit is 2000 levels", "", expr.position,
+               MSG_ERROR);
     expr.error_reported = true;
     ++expr.skip_depth;
 }

@@ -220,8 +220,7 @@ int32_t host_file_read(int descriptor, char* out, uint32_t count) {
         char next;
         ssize_t n = ended ? 0 : host_raw_read(descriptor, &next, 1);
         if (n < 0) return -1;
-        if (n == 1 && next != '\n' &&
-            move_to(descriptor, delivered_offset(descriptor) - 1) < 0) {
+        if (n == 1 && next != '\n' && move_to(descriptor, delivered_offset(descriptor) - 1) < 0) {
             return -1;
         }
     }

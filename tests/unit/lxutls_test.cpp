@@ -218,7 +218,8 @@ TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     EXPECT_FALSE(cpp_skip_directive_rest());
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
     EXPECT_EQ(output(), "/* kept *//* open");
-    EXPECT_EQ(messages(), (std::vector<std::string>{"2 2:10 end of file reached inside a comment"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"2 2:10 end of file reached inside a comment"}));
 
     TearDown();
     SetUp();

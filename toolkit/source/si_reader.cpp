@@ -56,7 +56,7 @@ struct si_reader_module {
     char* null_buffer = nullptr;  // two NUL bytes, read by the null stream
     si_stream_notes* notes = nullptr;
     uint32_t notes_capacity = 0;
-    bool quiet = false;  // see si_set_quiet
+    bool quiet = false;              // see si_set_quiet
     const char* last_nul = nullptr;  // the last NUL byte met, to number runs
     uint32_t last_nul_run = 0;
 };
