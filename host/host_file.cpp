@@ -178,8 +178,7 @@ int host_file_open(const char* name, host_open_failure* failure) {
         errno = directory ? EISDIR : EINVAL;
         return -1;
     }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    ::fcntl(descriptor, F_SETFL, 0);  // reads of a regular file block as usual
     // A block left for this number by a descriptor closed elsewhere is stale;
     // the new descriptor stands at the file's start, so its block begins
     // there without asking the system where it stands.
