@@ -584,6 +584,68 @@ TEST_F(Reader, ShutDownClosesEveryDescriptor) {
     EXPECT_EQ(take_all(), "again\n");
 }
 
+// Reading again what was read reports nothing twice, and while quiet (the
+// message printer re-reading) nothing at all; what quiet reading passed is
+// reported when it is first read out loud.
+TEST_F(Reader, ReportsOnceAndNothingWhileQuiet) {
+    const std::string text = std::string("a\0\0b\n", 5) + std::string(70000, 'x') + "\n" +
+                             std::string(68000, 'y') + "\ny\032z";
+    si_stream s = open_file(text);
+    const bool was = si_set_quiet(true);
+    EXPECT_FALSE(was);
+    take_all();
+    EXPECT_TRUE(reports.empty()) << reports.size() << " reports while quiet";
+    EXPECT_TRUE(si_set_quiet(false));
+    ASSERT_EQ(si_set_position({1, 1, s}), SI_OK);
+    take_all();
+    ASSERT_EQ(si_set_position({1, 1, s}), SI_OK);
+    take_all();
+    std::vector<std::string> got;
+    for (const auto& r : reports) got.push_back(r.name + " " + str(r.position));
+    const std::string at = "@" + std::to_string(s);
+    EXPECT_EQ(got, (std::vector<std::string>{"ILLEGCHAR 1:2" + at, "ILLEGCHAR 1:2" + at,
+                                             "TOOLONG 2:65535" + at, "TOOLONG 3:65535" + at,
+                                             "CTRLZ 4:2" + at}));
+}
+
+// The line past the longest column is reported when it is first found, so
+// a line without a line feed is reported too; the lexer's report at its
+// line feed adds nothing.
+TEST_F(Reader, LongLineWithoutLineFeedIsReported) {
+    open_file(std::string(100000, 'q'));
+    take_all();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].name, "TOOLONG");
+    si_line_too_long();
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// si_next_byte gives NUL bytes of the file as 0 (reported as usual).
+TEST_F(Reader, NextByteGivesNulBytes) {
+    open_file(std::string("a\0b\n", 4));
+    std::string got;
+    for (int c; (c = si_next_byte()) != SI_EOF_CHAR;) got += static_cast<char>(c);
+    EXPECT_EQ(got, std::string("a\0b\n", 4));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// Back to the mark with its full column: in the ring, and read again from
+// the file once the ring no longer holds it, on a line past column 65535.
+TEST_F(Reader, BackToMarkKeepsTheFullColumn) {
+    for (size_t since : {10u, 5000u}) {
+        const std::string text = std::string(70000, ' ') + std::string(6000, 'm') + "\n";
+        si_stream s = open_file(text);
+        take(70000 + 3);
+        si_mark(nullptr);
+        take(since);
+        ASSERT_EQ(si_back_to_mark(), SI_OK) << since;
+        EXPECT_EQ(si_state.column, 70004u) << since;
+        EXPECT_EQ(take_all(), text.substr(70003)) << since;
+        ASSERT_EQ(si_close_stream(), SI_OK);
+        (void)s;
+    }
+}
+
 TEST_F(Reader, LineTooLongIsReportedAtTheCurrentLine) {
     si_stream s = open_file("a\nb\n");
     take(3);
