@@ -613,8 +613,25 @@ void fix_stdc_macro() {
     macro->predefined = 1;
 }
 
+// Why the input named could not be opened (SI_OK when it was).
+si_status input_status = SI_OK;
+
 bool open_input(const char* name, si_stream* input) {
-    return si_lookup_stream(name, input) == SI_OK && si_open_stream(*input) == SI_OK;
+    input_status = si_lookup_stream(name, input);
+    if (input_status == SI_OK) input_status = si_open_stream(*input);
+    return input_status == SI_OK;
+}
+
+// The reason added to "Can't open source file" where one is known.
+const char* input_failure_reason() {
+    switch (input_status) {
+        case SI_NOT_REGULAR:
+            return ": not a regular file";
+        case SI_PERMISSION_DENIED:
+            return ": permission denied";
+        default:
+            return "";
+    }
 }
 
 // Copies standard input into a new temporary file, whose name the input
@@ -755,8 +772,13 @@ bool fail() {
 
 }  // namespace
 
+int cpp_command_line_failure_status() {
+    return input_status == SI_NOT_REGULAR ? 2 : 1;
+}
+
 bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy) {
     reset_state(argc, argv);
+    input_status = SI_OK;
     *input_is_copy = false;
     if (!first_pass()) return fail();
     cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
@@ -770,7 +792,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
 
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
-            fprintf(stderr, "Can't open source file: '%s'.\n", cmdln.input_name);
+            fprintf(stderr, "Can't open source file: '%s'%s.\n", cmdln.input_name,
+                    input_failure_reason());
             return false;
         }
     } else {

@@ -14,7 +14,7 @@ extern FILE* trace_file;   // standard error unless a trace file was opened
 extern bool show_banner;   // write the version banner
 
 // Reads the arguments and opens the primary input. Returns false when the
-// run cannot go on (the driver then ends with status 1).
+// run cannot go on (the driver then ends with cpp_command_line_failure_status).
 bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy);
 
 // Closes the output and the listing (trace false) or the trace file (trace
@@ -23,3 +23,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
 // written whole or names a file the run has read; that one is left as it was.
 // Standard streams are not touched.
 bool cpp_close_command_files(bool trace);
+
+// 1, or 2 when the input named was refused as not a regular file (a FIFO,
+// a device): a user's error rather than a failure of the command line.
+int cpp_command_line_failure_status();

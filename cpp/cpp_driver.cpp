@@ -60,7 +60,7 @@ int cpp_main(int argc, char** argv) {
         msg_print_messages(stderr, true);
         lex_terminate();
         fe_terminate();
-        cpp_fatal_exit(1);
+        cpp_fatal_exit(cpp_command_line_failure_status());
     }
     if (show_banner) write_banner();
     if (output_file != nullptr) cpp_output_init();

@@ -43,7 +43,8 @@ struct expr_state {
     int nesting;
 };
 
-// Far beyond any real expression; past it the operand is a syntax error.
+// Far beyond any real expression; past it the expression is refused with an
+// error that names the limit.
 constexpr int MAX_EXPRESSION_NESTING = 2000;
 
 expr_state expr;
@@ -381,12 +382,22 @@ expr_value parse_primary() {
     }
 }
 
+// The nesting limit was reached: an error (the expression, and with it the
+// group, is not what it says), in place of the once-per-expression message.
+void report_nesting_limit() {
+    if (expr.error_reported) return;
+    msg_report("constant expression nested too deeply, the limit is 2000 levels", "", expr.position,
+               MSG_ERROR);
+    expr.error_reported = true;
+    ++expr.skip_depth;
+}
+
 // An operand one level deeper (inside a prefix operator or a parenthesis,
-// or a ?: operand); past the bound it is a syntax error and is not read.
+// or a ?: operand); past the bound it is refused and not read.
 template <typename Parse>
 expr_value parse_nested(Parse parse) {
     if (expr.nesting >= MAX_EXPRESSION_NESTING) {
-        report_once("syntax error in constant expression", expr.position);
+        report_nesting_limit();
         return signed_zero;
     }
     ++expr.nesting;

@@ -38,6 +38,37 @@ void error(const char* text) {
     msg_report(text, "", cpp_directive_position, MSG_ERROR);
 }
 
+void error(const std::string& text) {
+    error(text.c_str());
+}
+
+// The files being read, outermost first, as "a.F > b.h > c.h".
+std::string include_chain() {
+    std::string chain;
+    for (uint16_t depth = 1; depth <= si_file_depth(); ++depth) {
+        if (depth > 1) chain += " > ";
+        chain += si_stream_name(si_level_stream(depth));
+    }
+    return chain;
+}
+
+bool being_read(si_stream stream) {
+    for (uint16_t depth = 1; depth <= si_file_depth(); ++depth) {
+        if (si_level_stream(depth) == stream) return true;
+    }
+    return false;
+}
+
+// One file more would pass the limit of files open at once: the file is
+// not entered and the chain of inclusions is named.
+void report_nesting_limit(const char* path, si_stream stream) {
+    std::string text = being_read(stream) ? "recursive inclusion: " : "";
+    text += "'" + std::string(path) + "' not included, as includes may nest only " +
+            std::to_string(SI_MAX_LEVELS - 1) + " deep; the files being read are " +
+            include_chain();
+    error(text);
+}
+
 // Appending keeps header_name terminated; a character that does not fit is
 // dropped and the name marked too long, so the search refuses it.
 void name_append(const char* text, uint32_t length) {
@@ -482,7 +513,25 @@ bool cpp_enter_include_file(const char* path, si_stream stream) {
     if (guard_recorded && guard.guard_macro != 0 && macro_lookup(guard.guard_macro) != nullptr) {
         return true;
     }
-    if (si_include_stream(stream) != 0) return false;
+    if (si_file_depth() >= SI_MAX_LEVELS) {
+        report_nesting_limit(path, stream);
+        return true;
+    }
+    // A file that exists but is refused ends the search with the reason: a
+    // later directory must not stand in for it. Others (a directory, say)
+    // let the search go on.
+    switch (si_include_stream(stream)) {
+        case SI_OK:
+            break;
+        case SI_PERMISSION_DENIED:
+            error("include file '" + std::string(path) + "' cannot be read: permission denied");
+            return true;
+        case SI_NOT_REGULAR:
+            error("include file '" + std::string(path) + "' is not a regular file");
+            return true;
+        default:
+            return false;
+    }
     file_incl_push(path);
     if (pushd_include) cpp_include_dir_enter(path);
     at_file_start = !guard_recorded;

@@ -61,7 +61,9 @@ void cpp_header_token(token_kind* kind, si_position* position, text_handle* hand
 // Searches for header_name and enters the file, or reports it missing.
 void cpp_search_include(bool angle);
 // True when the search is over: the file was entered, or its complete guard
-// with the guard macro defined leaves it out without opening it.
+// with the guard macro defined leaves it out without opening it, or it was
+// refused with an error (it may not be read, is not a regular file, or
+// would nest the includes too deep).
 bool cpp_enter_include_file(const char* path, si_stream stream);
 // True when path names an existing file or directory.
 bool cpp_file_exists(const char* path);

@@ -557,6 +557,11 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
         case TOKEN_NEWLINE:
             warn("line directive is missing file name", number_position);
             return;
+        case TOKEN_END_OF_FILE:
+            // As in #line: the end of the file is left to be met again.
+            warn("file ends in an unfinished pp directive", position);
+            si_back_up(1);
+            return;
         case TOKEN_COMMENT:
             // The comment is passed over whole, so that a body spread over
             // several lines is not read as text.

@@ -154,11 +154,12 @@ bool read_comment_body(FILE* out, bool report_eof) {
         const int c = si_get_char();
         if (c == SI_EOF_CHAR) {
             writer.flush();
-            if (report_eof) {
-                msg_report("end of file reached inside a comment", "", si_null_position,
-                           MSG_WARNING);
-            }
             si_back_up(1);
+            if (report_eof) {
+                si_position end;
+                si_get_position(&end);
+                msg_report("end of file reached inside a comment", "", end, MSG_WARNING);
+            }
             return false;
         }
         writer.put(static_cast<char>(c));
@@ -195,18 +196,17 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
     const void* dollar = memchr(text, '$', length);
     if (dollar == nullptr) return TOKEN_IDENTIFIER;
     const uint32_t kept = static_cast<uint32_t>(static_cast<const char*>(dollar) - text);
+    // Give the whole token back and read the kept characters again (a
+    // leading '$' alone, as an error token), so that the lexer resumes after
+    // them. When the ring no longer holds the token, reading restarts at the
+    // mark, the token's start, which keeps the full column (a position holds
+    // 16 bits: on a line past column 65535 it would lead back for ever).
+    if (si_back_up(length) != SI_OK && si_back_to_mark() != SI_OK) si_set_position(position);
     if (kept == 0) {
-        // A leading '$' becomes an error token; the lexer reads what follows
-        // it again.
-        si_set_position(position);
         si_get_char();
         length = 1;
         return ERROR_TOKEN;
     }
-    // Give the whole token back and read the kept characters again, so that
-    // the lexer resumes at the '$'. When the ring no longer holds the token,
-    // reading restarts at its position instead.
-    if (si_back_up(length) != SI_OK) si_set_position(position);
     for (uint32_t i = 0; i < kept; ++i) si_get_char();
     length = kept;
     return TOKEN_IDENTIFIER;
@@ -365,7 +365,7 @@ bool cpp_skip_directive_rest() {
                 if (!cpp_copy_comment()) return false;
                 break;
             case TOKEN_END_OF_FILE:
-                report("file ends in an unfinished pp directive", si_null_position);
+                report("file ends in an unfinished pp directive", position);
                 si_back_up(1);
                 return false;
             default:

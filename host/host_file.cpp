@@ -1,6 +1,6 @@
 // Source-file access by descriptor on a POSIX host, with the text-mode input
-// translation the rest of the system expects (CR LF read as LF, Ctrl-Z ends
-// the file). Regular files are read through a read-ahead block per open
+// translation the rest of the system expects (CR LF and a lone CR read as
+// LF, Ctrl-Z ends the file). Regular files are read through a read-ahead block per open
 // descriptor; the offsets given out and taken are those of the bytes
 // delivered, exactly as if every read went to the file.
 #include "host/host_file.h"
@@ -123,16 +123,22 @@ int64_t move_to(int descriptor, int64_t offset) {
     return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
 }
 
-// Removes every carriage return directly followed by a line feed within
-// buffer[0, length). A carriage return in the last byte stays. Returns the
-// new length.
-size_t host_drop_crlf(char* buffer, size_t length) {
+// Line ends within buffer[0, length): a carriage return directly followed by
+// a line feed is removed, any other one becomes a line feed (a lone carriage
+// return ends a line, as in old Mac files). A carriage return in the last
+// byte stays: the next byte decides. Returns the new length.
+size_t host_translate_cr(char* buffer, size_t length) {
     char* out = static_cast<char*>(std::memchr(buffer, '\r', length));
     if (out == nullptr) return length;
     const char* in = out;
     const char* end = buffer + length;
     while (in < end) {
-        if (*in == '\r' && in + 1 < end && in[1] == '\n') ++in;
+        if (*in == '\r' && in + 1 < end) {
+            if (in[1] == '\n') ++in;
+            *out++ = '\n';
+            ++in;
+            continue;
+        }
         *out++ = *in++;
     }
     return static_cast<size_t>(out - buffer);
@@ -205,22 +211,47 @@ bool host_file_read_by_run(const char* path) {
     return files_read.count({info.st_dev, info.st_ino}) != 0;
 }
 
-int host_file_open(const char* name) {
+int host_file_open(const char* name, host_open_failure* failure) {
+    host_open_failure ignored;
+    if (failure == nullptr) failure = &ignored;
+    *failure = host_open_failure::NONE;
     bool is_adopted = false;
     int descriptor = open_adopted(name, &is_adopted);
-    if (is_adopted) return descriptor < 0 ? -1 : start_reading(descriptor);
+    if (is_adopted) {
+        if (descriptor < 0) *failure = host_open_failure::FAILED;
+        return descriptor < 0 ? -1 : start_reading(descriptor);
+    }
+    // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever.
     do {
-        descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return -1;
-    // A directory opens for reading here but not on a text-mode host, and
-    // reading it fails: refuse it at the open.
     struct stat info;
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(descriptor);
-        errno = EISDIR;
+    if (descriptor < 0) {
+        // A socket, say, cannot be opened at all: it is still named for what
+        // it is.
+        const int error = errno;
+        if (error == EACCES) {
+            *failure = host_open_failure::DENIED;
+        } else if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+            *failure = S_ISDIR(info.st_mode) ? host_open_failure::DIRECTORY
+                                             : host_open_failure::NOT_REGULAR;
+        } else {
+            *failure = host_open_failure::FAILED;
+        }
+        errno = error;
         return -1;
     }
+    // Only a regular file is a source file: a directory opens for reading
+    // here but not on a text-mode host, and a FIFO or a device may never
+    // end or never deliver.
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = S_ISDIR(info.st_mode);
+        ::close(descriptor);
+        *failure = directory ? host_open_failure::DIRECTORY : host_open_failure::NOT_REGULAR;
+        errno = directory ? EISDIR : EINVAL;
+        return -1;
+    }
+    ::fcntl(descriptor, F_SETFL, 0);  // reads of a regular file block as usual
     files_read.insert({info.st_dev, info.st_ino});
     return start_reading(descriptor);
 }
@@ -247,24 +278,33 @@ int32_t host_file_read(int descriptor, char* out, uint32_t count) {
         length = kept;
         ended = true;
     }
-    length = host_drop_crlf(buffer, length);
+    length = host_translate_cr(buffer, length);
 
-    // A block ending in a carriage return: the next byte decides. A line feed
-    // is taken in its place; anything else is left for the next read.
-    if (!ended && length > 0 && buffer[length - 1] == '\r') {
+    // A block ending in a carriage return: it is a line end either way; a
+    // line feed after it is taken with it, anything else is left for the
+    // next read.
+    if (length > 0 && buffer[length - 1] == '\r') {
+        buffer[length - 1] = '\n';
         char next;
-        ssize_t n = host_raw_read(descriptor, &next, 1);
+        ssize_t n = ended ? 0 : host_raw_read(descriptor, &next, 1);
         if (n < 0) return -1;
-        if (n == 1) {
-            if (next == '\n') {
-                buffer[length - 1] = '\n';
-            } else if (move_to(descriptor, delivered_offset(descriptor) - 1) < 0) {
-                return -1;
-            }
+        if (n == 1 && next != '\n' && move_to(descriptor, delivered_offset(descriptor) - 1) < 0) {
+            return -1;
         }
     }
     std::memcpy(out, buffer, length);
     return static_cast<int32_t>(length);
+}
+
+int64_t host_file_bytes_after_end(int descriptor) {
+    const int64_t at = delivered_offset(descriptor);
+    char c;
+    if (at < 0 || ::pread(descriptor, &c, 1, static_cast<off_t>(at)) != 1 || c != HOST_CTRL_Z) {
+        return 0;
+    }
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || info.st_size <= at + 1) return 0;
+    return info.st_size - (at + 1);
 }
 
 int64_t host_file_seek(int descriptor, int64_t offset) {

@@ -5,13 +5,24 @@
 
 #include <cstdint>
 
-// Opens an existing file for reading. Returns the descriptor, or -1 when the
-// file cannot be opened or names a directory.
-int host_file_open(const char* name);
+// Why host_file_open refused a name.
+enum class host_open_failure : uint8_t {
+    NONE,
+    FAILED,       // missing, or any other failure of the system's open
+    DENIED,       // no permission to read it
+    DIRECTORY,    // a directory
+    NOT_REGULAR,  // a FIFO, a device, a socket: anything but a regular file
+};
+
+// Opens an existing regular file for reading. Returns the descriptor, or -1
+// with the reason in *failure (when given). Opening never waits: a FIFO
+// without a writer is refused like any other file that is not regular.
+int host_file_open(const char* name, host_open_failure* failure = nullptr);
 
 // Reads up to `count` bytes into `buffer` in the text mode the rest of the
 // system expects: a carriage return directly before a line feed is dropped
-// (also when the pair straddles two reads), and a Ctrl-Z byte ends the file.
+// (also when the pair straddles two reads), a lone carriage return is read
+// as a line feed, and a Ctrl-Z byte ends the file.
 // Returns the number of bytes stored (0 at the end of the file) or -1 on a
 // read error. Interrupted reads are retried. The descriptor is left at the
 // raw file offset just past what was delivered (on the Ctrl-Z once one is
@@ -19,6 +30,11 @@ int host_file_open(const char* name);
 // host_file_tell and given to host_file_seek are plain file offsets. The
 // descriptor must be positionable.
 int32_t host_file_read(int descriptor, char* buffer, uint32_t count);
+
+// Bytes of the file after the Ctrl-Z that ended its reading: 0 when the
+// reading did not end at a Ctrl-Z or the Ctrl-Z is the file's last byte.
+// Asked once host_file_read has returned 0.
+int64_t host_file_bytes_after_end(int descriptor);
 
 // Moves the descriptor to an absolute offset. Returns the offset, or -1.
 int64_t host_file_seek(int descriptor, int64_t offset);

@@ -5,7 +5,8 @@
 # Usage: build.sh [OUT_DIR]   (default: <source>/build-perf-fuzz)
 # Run:   OUT_DIR/qrx_fuzz -dict=tests/fuzz/qrx.dict -rss_limit_mb=0 -max_len=8192 CORPUS_DIR
 #        (add -fork=N -ignore_crashes=1 for a long run; a file as argument
-#        replays one input). The first byte of an input picks the option set.
+#        replays one input). The first byte of an input picks the option set;
+#        with its high bit set, the input is written after 65530 blanks.
 # Environment of the fuzzer: QRX_FUZZ_DIR, where work directories are made
 # (default /tmp); QRX_FUZZ_LEAK_EVERY=N, the leak check for one input in N
 # (default 4; 1 when replaying a leak); QRX_FUZZ_DIFF=1, every input run

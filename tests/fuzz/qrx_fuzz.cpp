@@ -1,5 +1,6 @@
 // Fuzz entry over the whole preprocessor: the first input byte picks an
-// option set, the rest becomes the input file, and cpp_main runs on it in a
+// option set (its high bit, a first line widened past column 65535), the
+// rest becomes the input file, and cpp_main runs on it in a
 // fresh process with a time limit. Processes come from a small server forked
 // at start-up (forking the fuzzer itself for every input is several times
 // slower); each worker's coverage is copied back so that it guides the
@@ -44,7 +45,9 @@ extern "C" time_t __real_time(time_t* result);
 
 namespace {
 
-// Option sets; the input's first byte selects one (modulo their number).
+// Option sets; the low seven bits of the input's first byte select one
+// (modulo their number). -z and -ansi read '$' as a character of its own,
+// which the lexer is given back.
 const std::vector<std::vector<const char*>> option_sets = {
     {},
     {"-m"},
@@ -54,7 +57,16 @@ const std::vector<std::vector<const char*>> option_sets = {
     {"-e"},
     {"-m", "-P", "-c", "-g", "-e"},
     {"-m", "-DA=1", "-DF(x)=x+x", "-UB", "-n", "-a"},
+    {"-z"},
+    {"-ansi"},
+    {"-z", "-m", "-P"},
+    {"-ansi", "-m", "-DF(x)=x"},
 };
+
+// An input whose first byte has its high bit set is written after this many
+// blanks, so that a short input reaches the columns past 65535, which no
+// position holds exactly.
+constexpr size_t wide_line_blanks = 65530;
 
 constexpr int worker_time_limit_seconds = 10;
 constexpr int worker_sanitizer_status = 86;  // a sanitizer report or a leak
@@ -89,6 +101,7 @@ struct fuzz_state {
     unsigned runs = 1;         // runs per input: 1, or 1 + QRX_FUZZ_DIFF
     time_t clock = 0;          // the time every worker reads
     unsigned leak_check_every = 4;
+    bool wide = false;     // the current input was written after wide_line_blanks blanks
     int to_server = -1;    // fuzzer -> server: option set, leak-check flag, run number
     int from_server = -1;  // server -> fuzzer: the worker's wait status
 };
@@ -100,9 +113,15 @@ void die(const char* what) {
     abort();
 }
 
-void write_file(const std::string& path, const uint8_t* data, size_t size) {
+void write_file(const std::string& path, const uint8_t* data, size_t size, size_t blanks = 0) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) die("cannot write a work file");
+    if (blanks > 0) {
+        const std::string prefix(blanks, ' ');
+        if (write(fd, prefix.data(), blanks) != static_cast<ssize_t>(blanks)) {
+            die("short write to a work file");
+        }
+    }
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(fd, data + done, size - done);
@@ -207,6 +226,7 @@ void print_command(unsigned option_set, unsigned run) {
     for (const char* option : run_options[run]) fprintf(stderr, " %s", option);
     for (const char* option : option_sets[option_set]) fprintf(stderr, " %s", option);
     fprintf(stderr, " %s", input_name);
+    if (fuzz.wide) fprintf(stderr, " (the input written after %zu blanks)", wide_line_blanks);
 }
 
 [[noreturn]] void report_worker(const char* what, unsigned option_set, unsigned run) {
@@ -397,9 +417,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint8_t option_set = size == 0 ? 0 : data[0] % option_sets.size();
+    const uint8_t option_set = size == 0 ? 0 : (data[0] & 0x7f) % option_sets.size();
+    fuzz.wide = size > 0 && (data[0] & 0x80) != 0;
+    const size_t blanks = fuzz.wide ? wide_line_blanks : 0;
     write_file(fuzz.work_dir + "/" + input_name, size > 0 ? data + 1 : data,
-               size > 0 ? size - 1 : 0);
+               size > 0 ? size - 1 : 0, blanks);
     // The leak check takes longer than the run; it is made for a fixed share
     // of the inputs, chosen by their bytes so that a rerun makes it again.
     uint32_t hash = 2166136261u;

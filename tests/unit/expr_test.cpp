@@ -315,7 +315,7 @@ const first_char_case first_char_cases[] = {
       "2 1:2 vertical whitespace within pp directive"}},
     {"\n", '\n', eof, {}},
     {"", SI_EOF_CHAR, eof, {}},
-    {"/* open", SI_EOF_CHAR, eof, {"2 - end of file reached inside a comment"}},
+    {"/* open", SI_EOF_CHAR, eof, {"2 1:8 end of file reached inside a comment"}},
 };
 INSTANTIATE_TEST_SUITE_P(Arguments, FirstChar, testing::ValuesIn(first_char_cases));
 

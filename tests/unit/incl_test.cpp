@@ -516,7 +516,7 @@ TEST_F(Directives, ErrorText) {
          {"2 1:2 " + full_then_comment},
          "\n\n# 2 \"t.f\"\nA\n"},
         {"#error end", {"2 1:2 file ends in an unfinished pp directive", "2 1:2  end"}, "\n"},
-        {"#error /* open", {"2 1:2   ", "2 - end of file reached inside a comment"}, "\n"},
+        {"#error /* open", {"2 1:2   ", "2 1:15 end of file reached inside a comment"}, "\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 60));

@@ -165,7 +165,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
         EXPECT_EQ(next_token(), c.next) << c.in;
         const std::vector<std::string> expected =
             c.ends ? std::vector<std::string>{}
-                   : std::vector<std::string>{"2 - end of file reached inside a comment"};
+                   : std::vector<std::string>{"2 2:2 end of file reached inside a comment"};
         EXPECT_EQ(messages(), expected) << c.in;
     }
 }
@@ -218,14 +218,15 @@ TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     EXPECT_FALSE(cpp_skip_directive_rest());
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
     EXPECT_EQ(output(), "/* kept *//* open");
-    EXPECT_EQ(messages(), (std::vector<std::string>{"2 - end of file reached inside a comment"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"2 2:10 end of file reached inside a comment"}));
 
     TearDown();
     SetUp();
     open_for_lexer("junk");
     EXPECT_FALSE(cpp_skip_directive_rest());
     EXPECT_EQ(messages(),
-              (std::vector<std::string>{"2 - file ends in an unfinished pp directive"}));
+              (std::vector<std::string>{"2 1:5 file ends in an unfinished pp directive"}));
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
 }
 

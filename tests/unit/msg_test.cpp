@@ -189,11 +189,17 @@ TEST_F(Messages, LimitsAbortWithTooMany) {
         const char* expected;
     };
     const std::vector<limit_case> cases = {
-        {{{MSG_WARNING, 100}}, "stored=100 last=m99 Too many warning, exiting/TOOMANY/4"},
-        {{{MSG_FATAL_ERROR, 2}}, "stored=2 last=m1 Too many fatal error, exiting/TOOMANY/4"},
-        {{{MSG_ASSERTION, 2}}, "stored=2 last=m1 Too many assertion violation, exiting/TOOMANY/6"},
+        {{{MSG_WARNING, 100}},
+         "stored=100 last=m99 Too many warning messages, exiting: the message limit is "
+         "100/TOOMANY/4"},
+        {{{MSG_FATAL_ERROR, 2}},
+         "stored=2 last=m1 Too many fatal error messages, exiting: the message limit is "
+         "2/TOOMANY/4"},
+        {{{MSG_ASSERTION, 2}},
+         "stored=2 last=m1 Too many assertion violation messages, exiting: the message limit is "
+         "2/TOOMANY/6"},
         {{{MSG_INFORMATION, 60}, {MSG_ERROR, 40}},
-         "stored=100 last=m99 Too many messages, exiting/TOOMANY/4"},
+         "stored=100 last=m99 Too many messages, exiting: the message limit is 100/TOOMANY/4"},
     };
     for (const limit_case& c : cases) {
         EXPECT_EXIT(

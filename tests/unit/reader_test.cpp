@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,14 +167,16 @@ TEST(HostFile, TextModeReads) {
     } cases[] = {
         {"crlf-inside", "a\r\nb\r\n", 64, "a\nb\n", 6},
         {"crlf-straddles", "a\r\nb", 2, "a\nb", 4},
-        {"lone-cr-at-block-end", "a\rb", 2, "a\rb", 3},
-        {"cr-cr-lf", "a\r\r\nb", 2, "a\r\nb", 5},
-        {"cr-alone", "\r", 1, "\r", 1},
-        {"cr-at-file-end", "ab\r", 3, "ab\r", 3},
+        {"lone-cr-inside", "a\rb\rc\r\r", 64, "a\nb\nc\n\n", 7},
+        {"lone-cr-at-block-end", "a\rb", 2, "a\nb", 3},
+        {"cr-cr-lf", "a\r\r\nb", 2, "a\n\nb", 5},
+        {"cr-lf-straddles-after-cr", "\r\r\n", 1, "\n\n", 3},
+        {"cr-alone", "\r", 1, "\n", 1},
+        {"cr-at-file-end", "ab\r", 3, "ab\n", 3},
         {"ctrl-z-ends", "ab\ncd\032ef\n", 64, "ab\ncd", 5},
         {"ctrl-z-in-later-block", "abcd\032ef", 2, "abcd", 4},
         {"ctrl-z-first", "\032abc", 64, "", 0},
-        {"cr-before-ctrl-z", "a\r\032\n", 64, "a\r", 2},
+        {"cr-before-ctrl-z", "a\r\032\n", 64, "a\n", 2},
     };
     const std::string name = dir_name() + "/host_" + std::to_string(getpid());
     for (const auto& c : cases) {
@@ -201,9 +204,61 @@ TEST(HostFile, TextModeReads) {
         EXPECT_EQ(host_file_read(fd, buffer, c.chunk), 0) << c.name << ": the end stays the end";
         EXPECT_EQ(host_file_close(fd), 0);
     }
-    EXPECT_EQ(host_file_open(dir_name().c_str()), -1) << "a directory is not a source file";
-    EXPECT_EQ(host_file_open((dir_name() + "/absent").c_str()), -1);
     EXPECT_EQ(host_file_read(-1, nullptr, 1), -1);
+}
+
+// Only regular files open; the others are refused at once, with the reason
+// (a FIFO without a writer would make a blocking open wait for ever).
+TEST(HostFile, OpenRefusesWhatIsNotARegularFile) {
+    const std::string fifo = dir_name() + "/fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        host_open_failure failure;
+    } cases[] = {
+        {dir_name(), host_open_failure::DIRECTORY},
+        {dir_name() + "/absent", host_open_failure::FAILED},
+        {fifo, host_open_failure::NOT_REGULAR},
+        {"/dev/null", host_open_failure::NOT_REGULAR},
+        {"/dev/zero", host_open_failure::NOT_REGULAR},
+    };
+    for (const auto& c : cases) {
+        host_open_failure failure = host_open_failure::NONE;
+        EXPECT_EQ(host_file_open(c.name.c_str(), &failure), -1) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
+        EXPECT_EQ(host_file_open(c.name.c_str()), -1) << c.name << ": without a reason asked";
+    }
+    std::remove(fifo.c_str());
+}
+
+// What a Ctrl-Z cut off: nothing when it is the file's last byte or when
+// the file has none, else the bytes after it.
+TEST(HostFile, BytesAfterTheCtrlZThatEndedReading) {
+    const struct {
+        std::string raw;
+        int64_t after;
+    } cases[] = {
+        {"ab\n", 0},
+        {"ab\n\032", 0},
+        {"ab\032\n", 1},
+        {"ab\032\032", 1},
+        {"\032" + std::string(5000, 'x'), 5000},
+        {std::string(70000, 'a') + "\032cd", 2},
+    };
+    const std::string name = dir_name() + "/ctrlz_" + std::to_string(getpid());
+    for (const auto& c : cases) {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(c.raw.data(), 1, c.raw.size(), f);
+        std::fclose(f);
+        int fd = host_file_open(name.c_str());
+        ASSERT_GE(fd, 0);
+        char buffer[1024];
+        while (host_file_read(fd, buffer, sizeof buffer) > 0) {
+        }
+        EXPECT_EQ(host_file_bytes_after_end(fd), c.after) << c.raw.size() << " bytes";
+        EXPECT_EQ(host_file_close(fd), 0);
+    }
+    std::remove(name.c_str());
 }
 
 // Whole files read character by character: every byte once, then the end
@@ -493,16 +548,19 @@ TEST_F(Reader, OpenAndCloseStatus) {
     EXPECT_EQ(si_stream_entry_of(s)->open_count, 1);
 }
 
-TEST_F(Reader, TwentyOneLevelsThenFileStackOverflow) {
-    for (int i = 0; i < SI_MAX_LEVELS; ++i) {
+// The stack holds the 21 files the include directive allows and one level
+// more (the message printer's); past that an open is refused and the
+// reading state stays as it was.
+TEST_F(Reader, TwentyTwoLevelsThenStackFull) {
+    for (int i = 0; i <= SI_MAX_LEVELS; ++i) {
         open_file("level " + std::to_string(i) + "\n");
         take(3);
     }
-    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS);
+    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS + 1);
     si_stream one_more = file("x\n");
-    EXPECT_EXIT(si_open_stream(one_more), testing::ExitedWithCode(1),
-                "STREAMOVF: File stack overflow");
-    for (int i = SI_MAX_LEVELS - 1; i >= 0; --i) {
+    EXPECT_EQ(si_open_stream(one_more), SI_STACK_FULL);
+    EXPECT_EQ(si_file_depth(), SI_MAX_LEVELS + 1);
+    for (int i = SI_MAX_LEVELS; i >= 0; --i) {
         EXPECT_EQ(take_all(), "el " + std::to_string(i) + "\n");
         ASSERT_EQ(si_close_stream(), SI_OK);
     }
@@ -524,6 +582,68 @@ TEST_F(Reader, ShutDownClosesEveryDescriptor) {
     EXPECT_EQ(si_file_depth(), 0);
     open_file("again\n");
     EXPECT_EQ(take_all(), "again\n");
+}
+
+// Reading again what was read reports nothing twice, and while quiet (the
+// message printer re-reading) nothing at all; what quiet reading passed is
+// reported when it is first read out loud.
+TEST_F(Reader, ReportsOnceAndNothingWhileQuiet) {
+    const std::string text = std::string("a\0\0b\n", 5) + std::string(70000, 'x') + "\n" +
+                             std::string(68000, 'y') + "\ny\032z";
+    si_stream s = open_file(text);
+    const bool was = si_set_quiet(true);
+    EXPECT_FALSE(was);
+    take_all();
+    EXPECT_TRUE(reports.empty()) << reports.size() << " reports while quiet";
+    EXPECT_TRUE(si_set_quiet(false));
+    ASSERT_EQ(si_set_position({1, 1, s}), SI_OK);
+    take_all();
+    ASSERT_EQ(si_set_position({1, 1, s}), SI_OK);
+    take_all();
+    std::vector<std::string> got;
+    for (const auto& r : reports) got.push_back(r.name + " " + str(r.position));
+    const std::string at = "@" + std::to_string(s);
+    EXPECT_EQ(got, (std::vector<std::string>{"ILLEGCHAR 1:2" + at, "ILLEGCHAR 1:2" + at,
+                                             "TOOLONG 2:65535" + at, "TOOLONG 3:65535" + at,
+                                             "CTRLZ 4:2" + at}));
+}
+
+// The line past the longest column is reported when it is first found, so
+// a line without a line feed is reported too; the lexer's report at its
+// line feed adds nothing.
+TEST_F(Reader, LongLineWithoutLineFeedIsReported) {
+    open_file(std::string(100000, 'q'));
+    take_all();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].name, "TOOLONG");
+    si_line_too_long();
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// si_next_byte gives NUL bytes of the file as 0 (reported as usual).
+TEST_F(Reader, NextByteGivesNulBytes) {
+    open_file(std::string("a\0b\n", 4));
+    std::string got;
+    for (int c; (c = si_next_byte()) != SI_EOF_CHAR;) got += static_cast<char>(c);
+    EXPECT_EQ(got, std::string("a\0b\n", 4));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// Back to the mark with its full column: in the ring, and read again from
+// the file once the ring no longer holds it, on a line past column 65535.
+TEST_F(Reader, BackToMarkKeepsTheFullColumn) {
+    for (size_t since : {10u, 5000u}) {
+        const std::string text = std::string(70000, ' ') + std::string(6000, 'm') + "\n";
+        si_stream s = open_file(text);
+        take(70000 + 3);
+        si_mark(nullptr);
+        take(since);
+        ASSERT_EQ(si_back_to_mark(), SI_OK) << since;
+        EXPECT_EQ(si_state.column, 70004u) << since;
+        EXPECT_EQ(take_all(), text.substr(70003)) << since;
+        ASSERT_EQ(si_close_stream(), SI_OK);
+        (void)s;
+    }
 }
 
 TEST_F(Reader, LineTooLongIsReportedAtTheCurrentLine) {

@@ -57,7 +57,8 @@ enum msg_number : uint16_t {
     MSG_ERRORACTION = 43,
     MSG_ERREC_OVERFLOW = 44,
     MSG_BADACTION = 45,
-    MSG_CATALOGUE_SIZE = 46,
+    MSG_CTRLZ = 46,
+    MSG_CATALOGUE_SIZE = 47,
 };
 
 // Reporting.

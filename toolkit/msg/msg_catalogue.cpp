@@ -38,7 +38,7 @@ constexpr msg_entry catalogue[MSG_CATALOGUE_SIZE] = {
     {"2DIFFCASED",
      "Two identifiers found that differ only in upper/lower case usage: '%1' and '%2' (treated as "
      "different identifiers)"},
-    {"4TOOMANY", "Too many %t, exiting"},
+    {"4TOOMANY", "Too many %t, exiting: the message limit is %m"},
     {"2CANTREAD", "** Unable to open '%s' for error summary"},
     {"6BADSEV", "%f: unknown severity - %s"},
     {"6BADLIM", "%f: bad limit - %d"},
@@ -65,6 +65,7 @@ constexpr msg_entry catalogue[MSG_CATALOGUE_SIZE] = {
     {"6ERRORACTION", "%f: error action in state %d"},
     {"6ERREC_OVERFLOW", "%f: error recovery buffer overflow"},
     {"6BADACTION", "%f: unknown parser action %d"},
+    {"3CTRLZ", "A Ctrl-Z character ends the text of '%s'; %d byte(s) after it are ignored"},
 };
 
 struct severity_names {

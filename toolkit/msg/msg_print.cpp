@@ -16,6 +16,9 @@ namespace {
 inline constexpr int FORMAT_COUNT = 10;
 inline constexpr uint16_t PAGE_LENGTH = 54;
 inline constexpr int BLANK_SIZE = 256;
+// Bytes of a source line read for the summary or the listing: the longest
+// line the reader takes without a report.
+inline constexpr uint32_t LINE_LIMIT = 65535;
 
 enum format_number : int {
     FMT_AFTER_NUMBER = 1,
@@ -110,26 +113,44 @@ bool selected(const msg_record* m, bool all) {
     return all || !m->printed;
 }
 
+// How a source line was written or passed over.
+enum class line_end { NEWLINE, END_OF_FILE, CUT };
+
 // Writes the source line n at the read position, up to and including its
-// newline (a newline stands in for the end of file). Returns false when the
-// end of file was met.
-bool write_source_line(FILE* out, uint32_t n, bool paging) {
+// newline (a newline stands in for the end of file). At most LINE_LIMIT
+// bytes of the line are read (NUL bytes, which are not written, count), so
+// that a line that never ends still ends here: a cut line leaves reading
+// inside it.
+line_end write_source_line(FILE* out, uint32_t n, bool paging) {
     if (paging && msg_state.lines_printed >= PAGE_LENGTH) new_page(out);
     fprintf(out, pr.format[FMT_LINE_NUMBER], static_cast<long>(n));
     if (!paging && pr.format[FMT_AFTER_NUMBER][0] != '\0') fputs(pr.format[FMT_AFTER_NUMBER], out);
-    bool more = true;
-    for (;;) {
-        int c = si_get_char();
+    line_end end = line_end::CUT;
+    for (uint32_t read = 0; read < LINE_LIMIT; ++read) {
+        int c = si_next_byte();
         if (c == SI_EOF_CHAR) {
-            fputc('\n', out);
-            more = false;
+            end = line_end::END_OF_FILE;
             break;
         }
+        if (c == 0) continue;
         fputc(c, out);
-        if (c == '\n') break;
+        if (c == '\n') {
+            end = line_end::NEWLINE;
+            break;
+        }
     }
+    if (end != line_end::NEWLINE) fputc('\n', out);
     msg_state.lines_printed = static_cast<uint16_t>(msg_state.lines_printed + 1);
-    return more;
+    return end;
+}
+
+// Passes over the rest of a line that was cut; false at the end of file.
+bool skip_rest_of_line() {
+    for (;;) {
+        int c = si_next_byte();
+        if (c == '\n') return true;
+        if (c == SI_EOF_CHAR) return false;
+    }
 }
 
 // Puts reading back at the mark: straight back while the characters since
@@ -146,29 +167,44 @@ void return_to_mark(const si_position& mark) {
 
 // Reading stands at the start of the line of m. Writes the caret line for m
 // and the following selected messages on the same line, re-reading the line
-// to keep tabs under tabs. Returns true when the line's newline (or the end
-// of file) has been read.
+// to keep tabs under tabs (no further than the line limit). Returns true
+// when the line's newline (or the end of file) has been read.
 bool write_caret_line(FILE* out, msg_record* m, bool all) {
     fputs(pr.line_blank, out);
     uint32_t column = 1;
+    uint32_t read = 0;  // bytes read, held to the line limit as for the line
     bool line_done = false;
+    bool stopped = false;  // at the end of the line or at the line limit
+    // The next character that takes a column, or 0 past the line limit.
+    const auto next = [&read]() {
+        int c = 0;
+        while (c == 0 && read < LINE_LIMIT) {
+            c = si_next_byte();
+            ++read;
+        }
+        return c;
+    };
     for (msg_record* r = m; r != nullptr && same_line(r, m); r = r->next) {
         if (!selected(r, all)) continue;
         uint32_t target = r->position.column;
-        while (!line_done && column < target) {
-            int c = si_get_char();
-            if (c == '\n' || c == SI_EOF_CHAR) {
-                line_done = true;
+        while (!stopped && column < target) {
+            int c = next();
+            if (c == '\n' || c == SI_EOF_CHAR || c == 0) {
+                line_done = c != 0;
+                stopped = true;
                 break;
             }
             fputc(c == '\t' ? '\t' : ' ', out);
             ++column;
         }
         fputc(pr.caret, out);
-        if (!line_done && column == target) {
-            int c = si_get_char();
+        if (!stopped && column == target) {
+            int c = next();
             if (c == '\t') fputc('\t', out);
-            if (c == '\n' || c == SI_EOF_CHAR) line_done = true;
+            if (c == '\n' || c == SI_EOF_CHAR || c == 0) {
+                line_done = c != 0;
+                stopped = true;
+            }
             ++column;
         }
     }
@@ -178,20 +214,18 @@ bool write_caret_line(FILE* out, msg_record* m, bool all) {
 }
 
 // Reading stands at the start of line n, which holds message m. Writes the
-// source line and its caret line and leaves reading at the start of the next
-// line. Returns false when the end of file was met.
+// source line and its caret line. The listing (paging) goes on with the next
+// line, so reading is left at its start; the summary finds the line of each
+// message afresh and reads no more of this one. Returns false when the end
+// of file was met.
 bool write_line_with_carets(FILE* out, uint32_t n, msg_record* m, bool all, bool paging) {
     si_position mark;
     si_mark(&mark);
-    bool more = write_source_line(out, n, paging);
+    const line_end end = write_source_line(out, n, paging);
     return_to_mark(mark);
-    if (!write_caret_line(out, m, all)) {
-        for (;;) {
-            int c = si_get_char();
-            if (c == '\n' || c == SI_EOF_CHAR) break;
-        }
-    }
-    return more;
+    const bool line_done = write_caret_line(out, m, all);
+    if (paging && !line_done) return skip_rest_of_line();
+    return end != line_end::END_OF_FILE;
 }
 
 // Writes m and the following selected messages on its line in listing form;
@@ -266,6 +300,10 @@ void msg_print_messages(FILE* out, bool all) {
         msg_print_without_source(out, all);
         return;
     }
+    // What re-reading meets was reported when the run read it (or the file
+    // has changed since): nothing new is reported, so no message is added
+    // to the list being printed and the limits hold.
+    const bool was_quiet = si_set_quiet(true);
     msg_saved_params saved;
     msg_save_params(&saved);
     fputc('\n', out);
@@ -291,6 +329,7 @@ void msg_print_messages(FILE* out, bool all) {
         m = write_group(out, m, all);
     }
     si_close_stream();
+    si_set_quiet(was_quiet);
     msg_restore_params(&saved);
 }
 
@@ -328,6 +367,7 @@ void msg_write_listing(si_stream main_stream, FILE* listing) {
         return;
     }
     char subheader[CPP_NAME_MAX + 16];
+    const bool was_quiet = si_set_quiet(true);
     snprintf(subheader, sizeof subheader, "File: %s", si_stream_name(main_stream));
     msg_set_format(FMT_PAGE_SUBHEADER, subheader);
     new_page(listing);
@@ -337,8 +377,10 @@ void msg_write_listing(si_stream main_stream, FILE* listing) {
     }
 
     if (si_set_position(si_position{1, 1, main_stream}) != SI_OK) {
+        // Written, not reported: the messages have all been printed by now.
         msg_param_string(si_stream_name(main_stream), 's');
-        msg_report_code(MSG_CANTREAD, si_null_position);
+        fputs(msg_expand_params(msg_catalogue_template(MSG_CANTREAD)), listing);
+        fputc('\n', listing);
     } else {
         msg_record* m = next_in_stream(msg_state.head, main_stream, 1);
         bool more = true;
@@ -347,7 +389,8 @@ void msg_write_listing(si_stream main_stream, FILE* listing) {
                 more = write_line_with_carets(listing, n, m, true, true);
                 m = next_in_stream(write_group(listing, m, true), main_stream, n + 1);
             } else {
-                more = write_source_line(listing, n, true);
+                const line_end end = write_source_line(listing, n, true);
+                more = end == line_end::CUT ? skip_rest_of_line() : end == line_end::NEWLINE;
             }
         }
         for (msg_record* r = msg_state.head; r != nullptr; r = r->next) {
@@ -355,5 +398,6 @@ void msg_write_listing(si_stream main_stream, FILE* listing) {
         }
     }
     si_close_stream();
+    si_set_quiet(was_quiet);
     msg_restore_params(&saved);
 }

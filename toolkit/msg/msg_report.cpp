@@ -63,12 +63,14 @@ void store(const char* text, const char* second, si_position position, msg_sever
     *link = record;
 }
 
-// Stores "Too many <name>, exiting" as a fatal error without a position and
-// aborts. Counted for its severity without a limit check.
-[[noreturn]] void report_too_many(const char* name) {
+// Stores "Too many <what>, exiting: the message limit is <limit>" as a fatal
+// error without a position and aborts. Counted for its severity without a
+// limit check.
+[[noreturn]] void report_too_many(const char* what, uint32_t limit) {
     if (fe_highest_severity < MSG_FATAL_ERROR) fe_highest_severity = MSG_FATAL_ERROR;
     ++msg_state.severity_count[MSG_FATAL_ERROR];
-    msg_param_string(name, 't');
+    msg_param_string(what, 't');
+    msg_param_number(static_cast<long>(limit), 'm');
     store(msg_expand_params(msg_catalogue_template(MSG_TOOMANY)),
           msg_catalogue_code(MSG_TOOMANY) + 1, si_null_position, MSG_FATAL_ERROR);
     cpp_internal_error_exit();
@@ -193,9 +195,11 @@ void msg_report(const char* text, const char* second, si_position position, msg_
     if (severity > fe_highest_severity) fe_highest_severity = severity;
     if (++msg_state.severity_count[severity] == severity_limit[severity]) {
         --msg_state.severity_count[severity];
-        report_too_many(msg_severity_name(severity));
+        char what[40];
+        snprintf(what, sizeof what, "%s messages", msg_severity_name(severity));
+        report_too_many(what, severity_limit[severity]);
     }
-    if (++msg_state.total == TOTAL_LIMIT) report_too_many("messages");
+    if (++msg_state.total == TOTAL_LIMIT) report_too_many("messages", TOTAL_LIMIT);
     store(text, second, position, severity);
 }
 

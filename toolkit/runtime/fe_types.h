@@ -46,6 +46,9 @@ enum : si_status {
     SI_CANT_BACK_UP = 10,
     SI_NOT_INITIALIZED = 12,
     SI_NULL_NAME = 15,
+    SI_STACK_FULL = 16,         // every level of the input file stack in use
+    SI_NOT_REGULAR = 17,        // a FIFO, device or other file that is not regular
+    SI_PERMISSION_DENIED = 18,  // the file exists but may not be read
 };
 
 // Index of an interned spelling; 0 is the null handle. 32 bits wide so that

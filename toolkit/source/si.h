@@ -9,6 +9,9 @@
 
 inline constexpr int SI_BUFFER_SIZE = 2048;
 inline constexpr int SI_READ_CHUNK = 1024;
+// Files open at once (the main file and 20 nested inclusions); the include
+// directive holds to it. The stack has one level more, for the reading level
+// the message printer opens over them.
 inline constexpr int SI_MAX_LEVELS = 21;
 inline constexpr char SI_EOF_CHAR = 3;
 // A text since the mark that wraps round the ring and is shorter than this
@@ -49,7 +52,7 @@ si_status si_add_stream(const char* name, si_stream* stream);
 const char* si_stream_name(si_stream stream);
 const char* si_stream_base_name(si_stream stream);
 bool si_position_after(si_position a, si_position b);
-int si_include_stream(si_stream stream);
+si_status si_include_stream(si_stream stream);
 si_position si_line_to_position(uint32_t cumulative_line);
 si_position si_map_position(si_position position);
 const char* si_dir_name(const char* directory);
@@ -60,6 +63,14 @@ si_status si_terminate();
 si_status si_open_stream(si_stream stream);
 si_status si_close_stream();
 uint16_t si_file_depth();
+// The stream read at a depth of the input file stack: 1 the file opened
+// first, si_file_depth() the current one; 0 for a depth not in use.
+si_stream si_level_stream(uint16_t depth);
+// While quiet, reading reports nothing (NUL bytes, long lines, text after a
+// Ctrl-Z): the message printer re-reads the sources so, for what it meets
+// was reported when the run read it, or the file has changed since. Returns
+// the previous setting.
+bool si_set_quiet(bool quiet);
 int si_get_char();
 void si_refill();
 si_status si_back_up(uint32_t n);
@@ -76,6 +87,13 @@ si_status si_set_line_column(uint32_t line, uint32_t column);
 // its saved line and column and past the NUL bytes that stood just before it
 // there (they take no column, so the line and column alone do not place it).
 si_status si_move_to_lost_mark();
+// Reading continues at the mark, where the current text begins: in the ring
+// when it is still there, else read again from the file. The mark stays.
+si_status si_back_to_mark();
+// As si_get_char, but a NUL byte of the file is passed (reported as usual)
+// and returned as 0 instead of being skipped, so that a reader counting
+// bytes sees it: a line of NUL bytes is as long as it is.
+int si_next_byte();
 void si_line_too_long();
 
 // Next character, advancing and counting: the fast path for the lexer and

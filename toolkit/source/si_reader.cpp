@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t SI_BLOCK_SIZE = SI_BUFFER_SIZE + 1;  // the ring and the sentinel byte
 constexpr uint16_t SI_MAX_COLUMN = 65535;
+// Levels of the input file stack: the files open at once, and one more for
+// the reading level the message printer opens over them.
+constexpr int SI_STACK_LEVELS = SI_MAX_LEVELS + 1;
 
 // A reading state saved on the input file stack. The mark is not saved.
 struct si_level {
@@ -33,13 +36,17 @@ struct si_level {
     int64_t file_offset;  // the descriptor's offset when saved; 0 for the null stream
 };
 
-// Where the furthest NUL byte reported in a stream stands: its line and
-// column and, for NUL bytes in a row (all at one column), its place in the
-// run. Line 0: none reported yet.
-struct si_nul_place {
-    uint32_t line;
-    uint32_t column;
-    uint32_t run;
+// What has been reported of a stream, so that reading it again reports
+// nothing twice: where the furthest NUL byte reported stands (its line and
+// column and, for NUL bytes in a row, all at one column, its place in the
+// run; line 0: none yet), the furthest line reported as too long, and
+// whether the text after a Ctrl-Z was.
+struct si_stream_notes {
+    uint32_t nul_line;
+    uint32_t nul_column;
+    uint32_t nul_run;
+    uint32_t long_line;
+    bool ctrl_z_reported;
 };
 
 struct si_reader_module {
@@ -47,8 +54,9 @@ struct si_reader_module {
     si_level* levels = nullptr;
     int top = -1;
     char* null_buffer = nullptr;  // two NUL bytes, read by the null stream
-    si_nul_place* nul_reported = nullptr;
-    uint32_t nul_capacity = 0;
+    si_stream_notes* notes = nullptr;
+    uint32_t notes_capacity = 0;
+    bool quiet = false;              // see si_set_quiet
     const char* last_nul = nullptr;  // the last NUL byte met, to number runs
     uint32_t last_nul_run = 0;
 };
@@ -60,10 +68,11 @@ si_position si_position_of(uint32_t line, uint32_t column) {
     return {line, narrow, si_state.stream};
 }
 
-// Reports a catalogue message naming the current file and ends the run.
+// Reports a catalogue message naming the current file, at the current line,
+// and ends the run.
 [[noreturn]] void si_file_failure(uint16_t number) {
     msg_param_string(si_stream_name(si_state.stream), 's');
-    msg_report_code(number, si_null_position);
+    msg_report_code(number, si_position_of(si_state.line, si_state.column));
     cpp_internal_error_exit();
 }
 
@@ -100,20 +109,16 @@ void si_release_text_block() {
     si_state.text_area = si_static_text;
 }
 
-// Saves the current state as a new top level; aborts when all levels are
-// in use.
-void si_push_level() {
-    if (si_module.top + 1 >= SI_MAX_LEVELS) {
-        si_position here;
-        si_get_position(&here);
-        msg_report_code(MSG_STREAMOVF, here);
-        cpp_internal_error_exit();
-    }
+// Saves the current state as a new top level; false when all levels are in
+// use.
+bool si_push_level() {
+    if (si_module.top + 1 >= SI_STACK_LEVELS) return false;
     const si_reader& s = si_state;
     int64_t offset = s.stream == 0 ? 0 : host_file_tell(s.descriptor);
     si_module.levels[++si_module.top] = {
         s.read_position, s.fill_end, s.back_up_limit, s.end_of_file, s.buffer_limit,
         s.buffer_start,  s.stream,   s.line,          s.column,      offset};
+    return true;
 }
 
 // Makes `level` the current state, read from `buffer`: its own buffer or a
@@ -163,37 +168,85 @@ si_status si_attach_descriptor(si_stream h, int* descriptor) {
         *descriptor = entry->descriptor;
         return SI_OK;
     }
-    int opened = host_file_open(entry->name);
-    if (opened < 0) return SI_CANT_OPEN;
+    host_open_failure failure;
+    int opened = host_file_open(entry->name, &failure);
+    if (opened < 0) {
+        switch (failure) {
+            case host_open_failure::DENIED:
+                return SI_PERMISSION_DENIED;
+            case host_open_failure::NOT_REGULAR:
+                return SI_NOT_REGULAR;
+            default:
+                return SI_CANT_OPEN;
+        }
+    }
     entry->descriptor = opened;
     *descriptor = opened;
     return SI_OK;
 }
 
+// The notes of the current stream, the table grown to hold it.
+si_stream_notes& si_notes() {
+    si_stream h = si_state.stream;
+    if (h >= si_module.notes_capacity) {
+        uint32_t capacity = uint32_t{si_highest_stream()} + 1;
+        auto* grown = static_cast<si_stream_notes*>(
+            mm_get_vblock(mm_iblock_pool, capacity * uint32_t{sizeof(si_stream_notes)}));
+        std::memset(grown, 0, capacity * sizeof(si_stream_notes));
+        if (si_module.notes != nullptr) {
+            std::memcpy(grown, si_module.notes, si_module.notes_capacity * sizeof(si_stream_notes));
+            mm_free_vblock(mm_iblock_pool, si_module.notes);
+        }
+        si_module.notes = grown;
+        si_module.notes_capacity = capacity;
+    }
+    return si_module.notes[h];
+}
+
 // Whether a NUL byte at the current position, `run` places into a run of
 // NUL bytes, lies beyond every one reported in this stream; records it.
 bool si_nul_is_new(uint32_t run) {
-    si_stream h = si_state.stream;
-    if (h >= si_module.nul_capacity) {
-        uint32_t capacity = uint32_t{si_highest_stream()} + 1;
-        auto* grown = static_cast<si_nul_place*>(
-            mm_get_vblock(mm_iblock_pool, capacity * uint32_t{sizeof(si_nul_place)}));
-        std::memset(grown, 0, capacity * sizeof(si_nul_place));
-        if (si_module.nul_reported != nullptr) {
-            std::memcpy(grown, si_module.nul_reported,
-                        si_module.nul_capacity * sizeof(si_nul_place));
-            mm_free_vblock(mm_iblock_pool, si_module.nul_reported);
-        }
-        si_module.nul_reported = grown;
-        si_module.nul_capacity = capacity;
+    si_stream_notes& last = si_notes();
+    const uint32_t line = si_state.line;
+    const uint32_t column = si_state.column;
+    bool beyond = line != last.nul_line       ? line > last.nul_line
+                  : column != last.nul_column ? column > last.nul_column
+                                              : run > last.nul_run;
+    if (beyond) {
+        last.nul_line = line;
+        last.nul_column = column;
+        last.nul_run = run;
     }
-    si_nul_place& last = si_module.nul_reported[h];
-    const si_nul_place here = {si_state.line, si_state.column, run};
-    bool beyond = here.line != last.line       ? here.line > last.line
-                  : here.column != last.column ? here.column > last.column
-                                               : here.run > last.run;
-    if (beyond) last = here;
     return beyond;
+}
+
+// Reports the current line as too long, once for each line of a stream.
+void si_report_long_line() {
+    if (si_module.quiet || si_state.stream == 0) return;
+    si_stream_notes& notes = si_notes();
+    if (si_state.line <= notes.long_line) return;
+    notes.long_line = si_state.line;
+    msg_param_number(SI_MAX_COLUMN, 'm');
+    msg_report_code(MSG_TOOLONG, {si_state.line, SI_MAX_COLUMN, si_state.stream});
+}
+
+// A line past the longest column is reported when a block read finds it
+// so, so that a line that never ends is reported too.
+void si_check_line_length() {
+    if (si_state.column > SI_MAX_COLUMN) si_report_long_line();
+}
+
+// Reading has ended at the end character: text that a Ctrl-Z cut off is
+// reported once, at the Ctrl-Z, with the number of bytes ignored.
+void si_check_text_after_end() {
+    const int64_t ignored = host_file_bytes_after_end(si_state.descriptor);
+    if (ignored <= 0) return;
+    si_stream_notes& notes = si_notes();
+    if (notes.ctrl_z_reported || si_module.quiet) return;
+    notes.ctrl_z_reported = true;
+    msg_param_string(si_stream_name(si_state.stream), 's');
+    msg_param_number(static_cast<long>(ignored), 'd');
+    msg_report_code(MSG_CTRLZ, si_position_of(si_state.line, si_state.column));
 }
 
 // A NUL byte in the file at the read position: reported (once for each
@@ -205,7 +258,7 @@ void si_skip_nul() {
         run = si_module.last_nul_run + 1;
     si_module.last_nul = here;
     si_module.last_nul_run = run;
-    if (si_nul_is_new(run)) {
+    if (!si_module.quiet && si_nul_is_new(run)) {
         msg_param_number(0, 'd');
         msg_report_code(MSG_ILLEGCHAR, si_position_of(si_state.line, si_state.column));
     }
@@ -241,6 +294,7 @@ void si_read_block() {
         }
     }
     char* at = s.read_position;
+    si_check_line_length();
     int32_t got = host_file_read(s.descriptor, at, count);
     if (got < 0) si_file_failure(MSG_READERROR);
     if (got > 0) {
@@ -249,6 +303,7 @@ void si_read_block() {
         s.end_of_file = false;
     } else {
         if (s.end_of_file) si_file_failure(MSG_EOF);
+        si_check_text_after_end();
         at[0] = SI_EOF_CHAR;
         at[1] = '\0';
         s.fill_end = at + 1;
@@ -404,7 +459,7 @@ si_status si_move_to(uint32_t line, uint32_t column) {
 // A new reading level holding a copy of `level` (a stream still open lower
 // on the stack), with its own buffer and its descriptor at its offset.
 si_status si_open_copy(const si_level& level) {
-    si_push_level();
+    if (!si_push_level()) return SI_STACK_FULL;
     auto* buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
     std::memcpy(buffer, level.buffer_start, SI_BLOCK_SIZE);
     si_stream_entry* entry = si_stream_entry_of(level.stream);
@@ -484,7 +539,7 @@ si_status si_initialize() {
     s.end_of_file = true;
     si_module.top = -1;
     si_module.levels = static_cast<si_level*>(
-        mm_get_vblock(mm_iblock_pool, SI_MAX_LEVELS * uint32_t{sizeof(si_level)}));
+        mm_get_vblock(mm_iblock_pool, SI_STACK_LEVELS * uint32_t{sizeof(si_level)}));
     si_module.started = true;
     return SI_OK;
 }
@@ -507,7 +562,7 @@ si_status si_terminate() {
     }
     si_streams_release();
     mm_free_vblock(mm_iblock_pool, si_module.null_buffer);
-    if (si_module.nul_reported != nullptr) mm_free_vblock(mm_iblock_pool, si_module.nul_reported);
+    if (si_module.notes != nullptr) mm_free_vblock(mm_iblock_pool, si_module.notes);
     si_module = si_reader_module{};
     si_state = si_reader{};
     si_state.descriptor = -1;
@@ -517,7 +572,7 @@ si_status si_terminate() {
 si_status si_open_stream(si_stream h) {
     if (si_module.levels == nullptr) return SI_NOT_INITIALIZED;
     if (h > si_highest_stream()) return SI_BAD_STREAM;
-    si_push_level();
+    if (!si_push_level()) return SI_STACK_FULL;
     char* buffer = h == 0 ? si_module.null_buffer
                           : static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
     int descriptor;
@@ -553,6 +608,39 @@ si_status si_close_stream() {
 
 uint16_t si_file_depth() {
     return static_cast<uint16_t>(si_module.top + 1);
+}
+
+si_stream si_level_stream(uint16_t depth) {
+    if (depth == 0 || depth > si_module.top + 1) return 0;
+    if (depth == si_module.top + 1) return si_state.stream;
+    return si_module.levels[depth].stream;
+}
+
+bool si_set_quiet(bool quiet) {
+    const bool was = si_module.quiet;
+    si_module.quiet = quiet;
+    return was;
+}
+
+int si_next_byte() {
+    if (si_at_file_nul()) {
+        si_skip_nul();
+        return 0;
+    }
+    return si_next_char();
+}
+
+si_status si_back_to_mark() {
+    si_reader& s = si_state;
+    if (s.lost_count == 0) {
+        s.read_position = s.mark_position;
+        s.line = s.mark_line;
+        s.column = s.mark_column;
+        return SI_OK;
+    }
+    const si_status status = si_move_to_lost_mark();
+    if (status == SI_OK) si_reset_mark();
+    return status;
 }
 
 int si_get_char() {
@@ -663,6 +751,5 @@ si_status si_move_to_lost_mark() {
 }
 
 void si_line_too_long() {
-    msg_param_number(SI_MAX_COLUMN, 'm');
-    msg_report_code(MSG_TOOLONG, {si_state.line, SI_MAX_COLUMN, si_state.stream});
+    si_report_long_line();
 }

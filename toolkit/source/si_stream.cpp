@@ -184,22 +184,23 @@ bool si_position_after(si_position a, si_position b) {
 
 // Opens the stream for an inclusion read from the current line of the
 // including file, and records where it begins in cumulative lines. On an
-// open failure the counters are restored and 2 is returned.
-int si_include_stream(si_stream stream) {
+// open failure the counters are restored and its status returned.
+si_status si_include_stream(si_stream stream) {
     const uint32_t saved_offset = si_table.cumulative_offset;
     const uint16_t saved_level = si_table.include_level;
     const si_stream saved_main = si_table.main_stream;
     if (si_table.include_level == 0) si_table.main_stream = stream;
     si_table.cumulative_offset += si_state.line - 1;
     ++si_table.include_level;
-    if (si_open_stream(stream) != SI_OK) {
+    const si_status status = si_open_stream(stream);
+    if (status != SI_OK) {
         si_table.cumulative_offset = saved_offset;
         si_table.include_level = saved_level;
         si_table.main_stream = saved_main;
-        return 2;
+        return status;
     }
     si_line_map_append(si_state.line + si_table.cumulative_offset, stream);
-    return 0;
+    return SI_OK;
 }
 
 // A cumulative line before the first record maps to the first line of the

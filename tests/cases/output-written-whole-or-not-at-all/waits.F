@@ -1,3 +1,0 @@
-      A
-#include "f"
-      C
