@@ -13,6 +13,7 @@ uint8_t lex_ruleset = LEX_MAIN_LEXER;
 const char* const lex_ruleset_name[3] = {"[ILLEGAL RULESET]", "main_lexer", "first_token_lexer"};
 uint8_t top_pp_include = 0;
 const uint8_t* lex_splice_flag = &top_pp_include;
+uint8_t lex_text_reading = 0;
 
 const char* lex_ruleset_text(uint8_t ruleset) {
     return ruleset <= LEX_FIRST_TOKEN_LEXER ? lex_ruleset_name[ruleset] : lex_ruleset_name[0];
@@ -84,7 +85,7 @@ void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
 // the point where it was reached, last the current state's kind).
 template <bool Debug>
 token_kind lex_scan() {
-    const bool splice = *lex_splice_flag == 1;
+    const bool splice = lex_text_reading == 0 && *lex_splice_flag == 1;
     uint16_t state = lex_ruleset;
     token_kind kind = ERROR_TOKEN;
     token_kind last = ERROR_TOKEN;

@@ -151,8 +151,8 @@ void rule(int root, frag f, token_kind kind, int priority = PRIORITY_PLAIN) {
 
 const class_set NEWLINE = class_bit(LEX_CLASS_NEWLINE);
 const class_set END = class_bit(LEX_CLASS_END);
-// Every character that may stand inside a constant: not NUL or a byte of 128
-// and above (class 0), not the line feed, not the end character.
+// Every character that may stand inside a constant: any but NUL (class 0),
+// the line feed and the end character; bytes of 128 and above included.
 const class_set ANY = class_range(1, LEX_CLASS_OTHER) & ~NEWLINE;
 
 // A character or string constant: the quote, characters other than the
