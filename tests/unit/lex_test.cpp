@@ -307,17 +307,15 @@ const std::vector<lex_case>& lex_cases() {
           {TOKEN_CHARCONST_BNL, s("'\xc2") + BSNL + "\xb0'"},
           {ERROR_TOKEN, "\"\xe2\x80\x93"},
           {TOKEN_NEWLINE, "\n"}}},
+        // A run of such bytes is one error token: a character stays whole.
         {"UTF-8 outside constants",
          "x\xc2\xb0y \xe2\x80\x93",
          0,
          true,
          {{TOKEN_IDENTIFIER, "x"},
-          {ERROR_TOKEN, "\xc2"},
-          {ERROR_TOKEN, "\xb0"},
+          {ERROR_TOKEN, "\xc2\xb0"},
           {TOKEN_IDENTIFIER, "y"},
-          {ERROR_TOKEN, "\xe2"},
-          {ERROR_TOKEN, "\x80"},
-          {ERROR_TOKEN, "\x93"}}},
+          {ERROR_TOKEN, "\xe2\x80\x93"}}},
         {"characters no token uses",
          "@`\x01\x7f",
          0,
@@ -553,6 +551,28 @@ TEST_F(Lexer, BacktrackingAcrossTheRingsWrap) {
         ASSERT_EQ(t[i + 3].kind, TOKEN_HORIZ_WHITESPACE);
         ASSERT_EQ(t[i + 2].position.column, i / 4 * 5 + 3);
     }
+}
+
+TEST_F(Lexer, MultibyteCharactersWholeAcrossTheRingsWrap) {
+    // Seven bytes per round, so refills and the ring's wrap fall inside the
+    // three- and four-byte characters at every offset in turn.
+    const std::string round = "a\xe2\x80\x93\xf0\x9f\x98";
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += round;
+    text += "\x80";
+    text += "b\xc2";
+    const std::vector<lexeme> t = lex_text(text);
+    ASSERT_EQ(t.size(), 2401u + 1u);
+    for (size_t i = 0; i + 1 < 2400; i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(t[i].text, "a");
+        ASSERT_EQ(t[i + 1].kind, ERROR_TOKEN);
+        ASSERT_EQ(t[i + 1].text,
+                  i + 2 < 2400 ? "\xe2\x80\x93\xf0\x9f\x98" : "\xe2\x80\x93\xf0\x9f\x98\x80");
+        ASSERT_EQ(t[i + 1].position.column, i / 2 * 7 + 2);
+    }
+    EXPECT_EQ(t[2400].text, "b");
+    EXPECT_EQ(t[2401].text, "\xc2");
 }
 
 TEST_F(Lexer, BacktrackingAfterTheTokenStartWasOverwritten) {

@@ -54,6 +54,29 @@ inline void lex_consume_newline(lex_cursor& c) {
     ++c.at;
 }
 
+// After a byte of 128 or above that begins no token: the bytes of 128 and
+// above that follow join it, so that a character of a multibyte code (UTF-8)
+// is one error token and nothing is ever written between its bytes.
+void lex_consume_high_run(lex_cursor& c) {
+    for (;;) {
+        const auto b = static_cast<unsigned char>(*c.at);
+        if (b == 0) {
+            // The end of the data or of the ring: read on after the refill.
+            // A NUL byte of the file ends the run.
+            const si_reader& r = si_state;
+            const bool buffer_end = c.at == r.fill_end || c.at == r.buffer_limit;
+            if (!buffer_end || (c.at == r.fill_end && r.end_of_file)) break;
+            lex_store(c);
+            si_refill();
+            c = lex_load();
+            continue;
+        }
+        if (b < 128) break;
+        ++c.at;
+        ++c.column;
+    }
+}
+
 inline bool lex_has_class(const lex_state& s, int k) {
     return k >= s.lowest && k <= s.highest;
 }
@@ -190,6 +213,7 @@ token_kind lex_scan() {
             } else {
                 ++cur.at;
                 ++cur.column;
+                if (c >= 128) lex_consume_high_run(cur);
             }
             lex_store(cur);
         }
