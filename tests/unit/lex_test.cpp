@@ -524,12 +524,15 @@ TEST_F(Lexer, FirstTokenRuleSet) {
 
     lex_ruleset = LEX_FIRST_TOKEN_LEXER;
     EXPECT_TRUE(lex_text("").empty()) << "an empty file gives END-OF-FILE at once";
-    const std::vector<lexeme> bytes = lex_text("?\xe9\n");
+    const std::vector<lexeme> bytes = lex_text("?\xef\xbb\xbf#");
     ASSERT_EQ(bytes.size(), 3u);
     EXPECT_EQ(bytes[0].kind, FIRST_TOKEN) << "one character, no trigraph";
-    EXPECT_EQ(bytes[1].kind, FIRST_TOKEN) << "a byte of 128 and above is a character too";
-    EXPECT_EQ(bytes[1].text, "\xe9");
+    // Bytes of 128 and above (a byte-order mark) are passed as one error
+    // token; the first token is the character after them.
+    EXPECT_EQ(bytes[1].kind, ERROR_TOKEN);
+    EXPECT_EQ(bytes[1].text, "\xef\xbb\xbf");
     EXPECT_EQ(bytes[2].kind, FIRST_TOKEN);
+    EXPECT_EQ(bytes[2].text, "#");
 }
 
 // ---------------------------------------------------------------------------
