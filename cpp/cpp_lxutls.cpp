@@ -12,6 +12,7 @@
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
 #include "toolkit/msg/msg.h"
@@ -302,13 +303,9 @@ bool cpp_directive_line_token(token_kind* kind, si_position* position) {
 }
 
 bool cpp_copy_comment() {
-    if (output_file != nullptr) {
-        if (output_comments) {
-            fputs("/*", output_file);
-        } else {
-            fputc(' ', output_file);
-        }
-    }
+    si_position opening;
+    si_get_mark_position(&opening);  // the "/*" the lexer just returned
+    cpp_write_comment_opening(opening.line);
     return read_comment_body(output_comments ? output_file : nullptr, true);
 }
 

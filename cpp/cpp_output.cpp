@@ -206,3 +206,15 @@ void cpp_write_whitespace(si_position position) {
     put_chars(si_text(), si_text_length());
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
+
+void cpp_write_comment_opening(uint32_t line) {
+    if (output_file == nullptr) return;
+    if (output_comments) {
+        marker_rule(line, true);
+        fputs("/*", output_file);
+    } else {
+        marker_rule(line, false);
+        putc_unlocked(' ', output_file);
+    }
+    if (last_kind == TOKEN_NEWLINE) last_kind = TOKEN_HORIZ_WHITESPACE;
+}

@@ -302,10 +302,26 @@ bool dispatch_directive(token_kind kind, si_position position) {
     }
 }
 
+// Sets lex_text_reading for the span of a scope and restores it after.
+class text_reading_scope {
+  public:
+    explicit text_reading_scope(uint8_t value) : saved_(lex_text_reading) {
+        lex_text_reading = value;
+    }
+    ~text_reading_scope() { lex_text_reading = saved_; }
+    text_reading_scope(const text_reading_scope&) = delete;
+    text_reading_scope& operator=(const text_reading_scope&) = delete;
+
+  private:
+    uint8_t saved_;
+};
+
 // A directive line, after its '#'. Each directive leaves one newline in the
 // output and forces a line marker before what follows; a null directive
-// leaves just its newline.
+// leaves just its newline. The line (and the groups a conditional skips) is
+// read under the splice flag's rule rather than as ordinary text.
 next_step directive_line(pp_token& token) {
+    const text_reading_scope directive(0);
     token_kind kind;
     si_position position;
     if (!cpp_directive_line_token(&kind, &position)) return end_of_file(token, position);
@@ -549,6 +565,9 @@ next_step copy_after_expansion() {
 bool screen_output_only = false;
 
 void cpp_screen_token(pp_token& token) {
+    // Ordinary text is read the same way wherever it stands: trigraphs and
+    // splices outside constants are copied as they are.
+    const text_reading_scope text(1);
     next_step step = next_step::MID_LINE;
     for (;;) {
         if (step == next_step::RETURN) return;

@@ -42,6 +42,12 @@ void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_posit
 void cpp_write_spaced(const pp_token& token, bool space_before);
 void cpp_write_newline();
 void cpp_write_separating_blank();
+// The opening of a comment that starts on line: "/*" with output_comments
+// on, else the blank that replaces the comment, each under the marker rule
+// (a blank as white space). A comment at the start of an output line counts
+// as text on it, so the newline after it is written even with
+// compress_newlines on; elsewhere last_kind is left as it was.
+void cpp_write_comment_opening(uint32_t line);
 // White space as read: the current lexeme (si_text) at position.
 void cpp_write_whitespace(si_position position);
 // The spacing table: with separate_tokens on, an expanded token of kind next

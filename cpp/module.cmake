@@ -5,7 +5,8 @@
 # (status 77) when its tool is absent. This file is read before the qrx
 # target and CTest are set up; add_test records the tests all the same.
 if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
-  foreach(qrx_case fixed-form free-form error-location)
+  foreach(qrx_case fixed-form free-form error-location high-bytes-free high-bytes-fixed
+                   trigraph-comments-after-define header-comment-location)
     add_test(NAME gfortran.${qrx_case}
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gfortran/run.sh $<TARGET_FILE:qrx>
                      ${PROJECT_SOURCE_DIR}/tests/gfortran/${qrx_case})

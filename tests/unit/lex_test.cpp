@@ -63,6 +63,7 @@ class Lexer : public testing::Test {
         lex_ruleset = LEX_MAIN_LEXER;
         top_pp_include = 0;
         lex_splice_flag = &top_pp_include;
+        lex_text_reading = 0;
     }
 
     void TearDown() override {
@@ -278,6 +279,8 @@ const std::vector<lex_case>& lex_cases() {
           {TOKEN_NEWLINE, "\n"},
           {TOKEN_IDENTIFIER, "y"}}},
         {"string open at the end of the file", "'a\\", 0, false, {{ERROR_TOKEN, "'a\\"}}},
+        // Outside constants a byte of 128 and above is an error token of its
+        // own; inside a constant it is an ordinary character.
         {"bytes of 128 and above",
          "ab\xc8"
          "cd \"x\xc8y\"",
@@ -287,10 +290,32 @@ const std::vector<lex_case>& lex_cases() {
           {ERROR_TOKEN, "\xc8"},
           {TOKEN_IDENTIFIER, "cd"},
           {TOKEN_HORIZ_WHITESPACE, " "},
-          {ERROR_TOKEN, "\"x"},
-          {ERROR_TOKEN, "\xc8"},
+          {TOKEN_STRINGCONST, "\"x\xc8y\""}}},
+        {"UTF-8 of two, three and four bytes in constants",
+         "\"90\xc2\xb0 angle\" 'i\xe2\x80\x93PI' L\"\xf0\x9f\x98\x80\" '\xff\x80'",
+         0,
+         true,
+         {{TOKEN_STRINGCONST, "\"90\xc2\xb0 angle\""},
+          {TOKEN_CHARCONST, "'i\xe2\x80\x93PI'"},
+          {TOKEN_STRINGCONST, "L\"\xf0\x9f\x98\x80\""},
+          {TOKEN_CHARCONST, "'\xff\x80'"}}},
+        {"UTF-8 after an escape, before a splice, in an open constant",
+         s("\"\\\xc2\xb0\" '\xc2") + BSNL + "\xb0' \"\xe2\x80\x93\n",
+         1,
+         true,
+         {{TOKEN_STRINGCONST, "\"\\\xc2\xb0\""},
+          {TOKEN_CHARCONST_BNL, s("'\xc2") + BSNL + "\xb0'"},
+          {ERROR_TOKEN, "\"\xe2\x80\x93"},
+          {TOKEN_NEWLINE, "\n"}}},
+        // A run of such bytes is one error token: a character stays whole.
+        {"UTF-8 outside constants",
+         "x\xc2\xb0y \xe2\x80\x93",
+         0,
+         true,
+         {{TOKEN_IDENTIFIER, "x"},
+          {ERROR_TOKEN, "\xc2\xb0"},
           {TOKEN_IDENTIFIER, "y"},
-          {ERROR_TOKEN, "\""}}},
+          {ERROR_TOKEN, "\xe2\x80\x93"}}},
         {"characters no token uses",
          "@`\x01\x7f",
          0,
@@ -423,6 +448,37 @@ TEST_F(Lexer, SpliceModeFollowsTheFlagPointer) {
     EXPECT_EQ(lex_text("?\?=").size(), 3u);
 }
 
+TEST_F(Lexer, TextReadingTurnsSpliceModeOff) {
+    // Ordinary text: the flag's rule does not count, constants keep theirs.
+    const std::string text =
+        std::string("?\?=a") + TRI_BS + "\nb \"c" + BSNL + "d\" +" + BSNL + "=";
+    top_pp_include = 1;
+    lex_text_reading = 1;
+    std::vector<std::pair<token_kind, std::string>> actual;
+    for (const lexeme& t : lex_text(text)) actual.push_back({t.kind, t.text});
+    lex_text_reading = 0;
+    EXPECT_EQ(render(actual), render({{TOKEN_QUESTION, "?"},
+                                      {TOKEN_QUESTION, "?"},
+                                      {TOKEN_EQ, "="},
+                                      {TOKEN_IDENTIFIER, "a"},
+                                      {TOKEN_QUESTION, "?"},
+                                      {TOKEN_QUESTION, "?"},
+                                      {TOKEN_SLASH, "/"},
+                                      {TOKEN_NEWLINE, "\n"},
+                                      {TOKEN_IDENTIFIER, "b"},
+                                      {TOKEN_HORIZ_WHITESPACE, " "},
+                                      {TOKEN_STRINGCONST_BNL, std::string("\"c") + BSNL + "d\""},
+                                      {TOKEN_HORIZ_WHITESPACE, " "},
+                                      {TOKEN_PLUS, "+"},
+                                      {ERROR_TOKEN, "\\"},
+                                      {TOKEN_NEWLINE, "\n"},
+                                      {TOKEN_EQ, "="}}));
+    // Outside the text the flag decides again.
+    const std::vector<lexeme> on = lex_text("?\?=");
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].kind, TOKEN_SHARP);
+}
+
 TEST_F(Lexer, PositionsAndLinesThroughBacktracking) {
     // The splice after a is read and given back: the line counter must
     // return with it.
@@ -468,10 +524,15 @@ TEST_F(Lexer, FirstTokenRuleSet) {
 
     lex_ruleset = LEX_FIRST_TOKEN_LEXER;
     EXPECT_TRUE(lex_text("").empty()) << "an empty file gives END-OF-FILE at once";
-    const std::vector<lexeme> bytes = lex_text("?\xe9");
-    ASSERT_EQ(bytes.size(), 2u);
+    const std::vector<lexeme> bytes = lex_text("?\xef\xbb\xbf#");
+    ASSERT_EQ(bytes.size(), 3u);
     EXPECT_EQ(bytes[0].kind, FIRST_TOKEN) << "one character, no trigraph";
+    // Bytes of 128 and above (a byte-order mark) are passed as one error
+    // token; the first token is the character after them.
     EXPECT_EQ(bytes[1].kind, ERROR_TOKEN);
+    EXPECT_EQ(bytes[1].text, "\xef\xbb\xbf");
+    EXPECT_EQ(bytes[2].kind, FIRST_TOKEN);
+    EXPECT_EQ(bytes[2].text, "#");
 }
 
 // ---------------------------------------------------------------------------
@@ -493,6 +554,28 @@ TEST_F(Lexer, BacktrackingAcrossTheRingsWrap) {
         ASSERT_EQ(t[i + 3].kind, TOKEN_HORIZ_WHITESPACE);
         ASSERT_EQ(t[i + 2].position.column, i / 4 * 5 + 3);
     }
+}
+
+TEST_F(Lexer, MultibyteCharactersWholeAcrossTheRingsWrap) {
+    // Seven bytes per round, so refills and the ring's wrap fall inside the
+    // three- and four-byte characters at every offset in turn.
+    const std::string round = "a\xe2\x80\x93\xf0\x9f\x98";
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += round;
+    text += "\x80";
+    text += "b\xc2";
+    const std::vector<lexeme> t = lex_text(text);
+    ASSERT_EQ(t.size(), 2401u + 1u);
+    for (size_t i = 0; i + 1 < 2400; i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(t[i].text, "a");
+        ASSERT_EQ(t[i + 1].kind, ERROR_TOKEN);
+        ASSERT_EQ(t[i + 1].text,
+                  i + 2 < 2400 ? "\xe2\x80\x93\xf0\x9f\x98" : "\xe2\x80\x93\xf0\x9f\x98\x80");
+        ASSERT_EQ(t[i + 1].position.column, i / 2 * 7 + 2);
+    }
+    EXPECT_EQ(t[2400].text, "b");
+    EXPECT_EQ(t[2401].text, "\xc2");
 }
 
 TEST_F(Lexer, BacktrackingAfterTheTokenStartWasOverwritten) {

@@ -159,6 +159,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
         TearDown();
         SetUp();
         open_for_lexer("/*" + c.in);
+        output_line = 1;  // in step with the comment's line: no marker
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
         EXPECT_EQ(cpp_copy_comment(), c.ends) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
@@ -173,6 +174,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
 TEST_F(LineUtils, CommentBlankOrNothing) {
     output_comments = false;
     open_for_lexer("/* a\n b */x/* c */y");
+    output_line = 1;
     next_token();
     EXPECT_TRUE(cpp_copy_comment());
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER x");
@@ -180,6 +182,41 @@ TEST_F(LineUtils, CommentBlankOrNothing) {
     EXPECT_TRUE(cpp_skip_directive_comment());
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER y");
     EXPECT_EQ(output(), " ");
+}
+
+TEST_F(LineUtils, CommentOpeningFollowsTheMarkerRule) {
+    // A comment on line 2 while the output is out of step (a directive or
+    // a file's start before it): the marker names the comment's line.
+    const struct {
+        bool unix_line, ansi_line, comments, compress;
+        std::string written;
+    } cases[] = {
+        {true, false, true, false, "\n# 2 \"t.f\"\n/* c */\n"},
+        {false, true, true, false, "\n#line 2 \"t.f\"\n/* c */\n"},
+        {false, false, true, false, "/* c */\n"},
+        {true, false, false, false, "\n# 2 \"t.f\"\n \n"},
+        {false, true, false, false, "\n#line 2 \"t.f\"\n \n"},
+        // The comment is text on its line: the newline after it stays.
+        {false, false, true, true, "/* c */\n"},
+        {false, false, false, true, " \n"},
+        {true, true, true, false, "\n# 2 \"t.f\"\n/* c */\n"},
+        {true, true, false, false, "\n#line 2 \"t.f\"\n \n"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        output_unix_line = c.unix_line;
+        output_ansi_line = c.ansi_line;
+        output_comments = c.comments;
+        compress_newlines = c.compress;
+        open_for_lexer("\n/* c */\n");
+        last_kind = TOKEN_NEWLINE;
+        EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
+        EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
+        EXPECT_TRUE(cpp_copy_comment());
+        cpp_write_newline();
+        EXPECT_EQ(output(), c.written) << c.unix_line << c.ansi_line << c.comments << c.compress;
+    }
 }
 
 TEST_F(LineUtils, DirectiveEndChecks) {
@@ -212,7 +249,9 @@ TEST_F(LineUtils, DirectiveEndChecks) {
 TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     top_pp_include = 1;
     open_for_lexer("junk /* kept */ 'x\nX /* open");
+    output_line = 1;
     EXPECT_TRUE(cpp_skip_directive_rest());
+    output_line = 2;
     EXPECT_EQ(top_pp_include, 0);
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER X");
     EXPECT_FALSE(cpp_skip_directive_rest());

@@ -91,20 +91,22 @@ TEST_F(Screen, TokensReturnedAndWritten) {
          {"TOKEN_IDENTIFIER x", "TOKEN_EQ =", "TOKEN_PLUS +", "TOKEN_DECCONST 1"},
          "x=08+1\n"},
         {"a @ # ## b\n", {"TOKEN_IDENTIFIER a", "TOKEN_IDENTIFIER b"}, "a @ # ## b\n"},
-        // Trigraph operators are written in their ordinary form.
+        // Trigraphs in the text are copied as they stand, even with the
+        // splice flag set as a #define leaves it.
         {"a?\?(1?\?)?\?'=2\n",
-         {"TOKEN_IDENTIFIER a", "TOKEN_LBRACK [", "TOKEN_DECCONST 1", "TOKEN_RBRACK ]",
-          "TOKEN_UPEQ ^=", "TOKEN_DECCONST 2"},
-         "a[1]^=2\n"},
-        // A splice in an identifier or number stays; one in a string goes.
-        // The output is then out of step and markers follow.
+         {"TOKEN_IDENTIFIER a", "TOKEN_QUESTION ?", "TOKEN_QUESTION ?", "TOKEN_LPAREN (",
+          "TOKEN_DECCONST 1", "TOKEN_QUESTION ?", "TOKEN_QUESTION ?", "TOKEN_RPAREN )",
+          "TOKEN_QUESTION ?", "TOKEN_QUESTION ?"},
+         "a?\?(1?\?)?\?'=2\n"},
+        // So are splices outside constants; one in a string goes.
         {"ab\\\ncd 1\\\n2 \"s\\\nt\"\n",
-         {"TOKEN_IDENTIFIER ab\\\ncd", "TOKEN_DECCONST 1\\\n2", "TOKEN_STRINGCONST \"st\""},
-         "ab\\\ncd\n# 2 \"t.f\"\n 1\\\n2\n# 3 \"t.f\"\n \"st\"\n"},
-        // A splice between tokens is dropped.
-        {"a,\\\nb\n",
-         {"TOKEN_IDENTIFIER a", "TOKEN_COMMA ,", "TOKEN_IDENTIFIER b"},
-         "a,\n# 2 \"t.f\"\nb\n"},
+         {"TOKEN_IDENTIFIER ab", "TOKEN_IDENTIFIER cd", "TOKEN_DECCONST 1", "TOKEN_DECCONST 2",
+          "TOKEN_STRINGCONST \"st\""},
+         "ab\\\ncd 1\\\n2 \"st\"\n"},
+        {"a,\\\nb ?\?/\nc\n",
+         {"TOKEN_IDENTIFIER a", "TOKEN_COMMA ,", "TOKEN_IDENTIFIER b", "TOKEN_QUESTION ?",
+          "TOKEN_QUESTION ?", "TOKEN_SLASH /", "TOKEN_IDENTIFIER c"},
+         "a,\\\nb ?\?/\nc\n"},
         // With dollar_ident off the '$' is an error token between two names;
         // with string_trigraphs on a constant holds the trigraph's character.
         {"A$B '?\?='\n",
@@ -115,7 +117,7 @@ TEST_F(Screen, TokensReturnedAndWritten) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode
+        top_pp_include = 1;  // as after a #define
         dollar_ident = !c.switched;
         string_trigraphs = c.switched;
         open(c.in);
@@ -125,9 +127,8 @@ TEST_F(Screen, TokensReturnedAndWritten) {
     }
 }
 
-// A last line without its line feed is reported once; a splice read at the
-// start of a line, after blanks or a comment as well, is passed over like
-// any splice there, so a file ending in one has ended on a fresh line.
+// A last line without its line feed is reported once; a backslash before
+// the last line feed is text like any other, whatever the splice flag.
 TEST_F(Screen, LastLineWithoutItsLineFeed) {
     const struct {
         std::string in;
@@ -136,16 +137,16 @@ TEST_F(Screen, LastLineWithoutItsLineFeed) {
     } cases[] = {
         {"x\n   ", {"2 2:4 file does not end in unescaped newline"}, "x\n   "},
         {"x\n/* c */", {"2 2:8 file does not end in unescaped newline"}, "x\n/* c */"},
-        {"x \\\n", {"2 2:1 file does not end in unescaped newline"}, "x "},
-        {"x\n\\\n", {}, "x\n"},
-        {"x\n   \\\n", {}, "x\n   "},
-        {"x\n/* c */\\\n", {}, "x\n/* c */"},
-        {"x\n \t/* c */ \\\n", {}, "x\n \t/* c */ "},
+        {"x \\\n", {}, "x \\\n"},
+        {"x\n\\\n", {}, "x\n\\\n"},
+        {"x\n   \\\n", {}, "x\n   \\\n"},
+        {"x\n/* c */\\\n", {}, "x\n/* c */\\\n"},
+        {"x\n \t/* c */ \\\n", {}, "x\n \t/* c */ \\\n"},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode
+        top_pp_include = 1;  // as after a #define
         open(c.in);
         EXPECT_EQ(screen_all(), std::vector<std::string>{"TOKEN_IDENTIFIER x"}) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
@@ -357,6 +358,7 @@ TEST_F(Calls, Collection) {
 
 TEST_F(Calls, CommentsInArgumentsAreWrittenWhenRead) {
     open_for_lexer("a /* one */, b)");
+    output_line = 1;  // in step with the comment's line: no marker
     const expansion_frame* frame = call(2);
     cpp_collect_args();
     EXPECT_EQ(actuals(frame), (std::vector<std::string>{"a", "b"}));
@@ -372,7 +374,8 @@ TEST_F(Calls, LookAheadForTheParenthesis) {
     } cases[] = {
         {"(a)", true, "", "TOKEN_IDENTIFIER a"},
         {" \n\t\n (a)", true, "", "TOKEN_IDENTIFIER a"},
-        {" /* c */\n/* d */ (a)", true, "/* c *//* d */", "TOKEN_IDENTIFIER a"},
+        // Each comment under the marker rule: the second is on line 2.
+        {" /* c */\n/* d */ (a)", true, "/* c */\n# 2 \"t.f\"\n/* d */", "TOKEN_IDENTIFIER a"},
         {"+", false, "", "TOKEN_PLUS +"},
         {" \n x", false, "", "TOKEN_NEWLINE  \n"},
         // No '(': the comments are left to be read (and written) once more.
@@ -384,6 +387,7 @@ TEST_F(Calls, LookAheadForTheParenthesis) {
         TearDown();
         SetUp();
         open_for_lexer(c.in);
+        output_line = 1;
         EXPECT_EQ(cpp_next_is_lparen_text(), c.found) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(messages(), std::vector<std::string>{}) << c.in;

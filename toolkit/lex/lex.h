@@ -28,6 +28,11 @@ extern uint8_t top_pp_include;
 // by the preprocessor). Splice mode is on when *lex_splice_flag == 1: then
 // trigraphs and backslash-newline splices are taken inside tokens.
 extern const uint8_t* lex_splice_flag;
+// 1 while the preprocessor reads ordinary text, 0 (the value at start-up)
+// elsewhere. While it is 1 splice mode is off whatever *lex_splice_flag
+// says, so trigraphs and splices outside constants are read as their own
+// characters everywhere in the text; directive lines keep the flag's rule.
+extern uint8_t lex_text_reading;
 
 // Scans one token from the read position under lex_ruleset. Sets the
 // reader's mark at the token's start and returns that start in *position;

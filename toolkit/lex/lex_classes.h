@@ -1,4 +1,4 @@
-// Character classes of the lexer: every byte maps to one of 53 classes, and
+// Character classes of the lexer: every byte maps to one of 54 classes, and
 // the automaton has one column per class. Shared by the engine and by the
 // table generator, so the grammar is written in characters and the two agree.
 #pragma once
@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int LEX_CLASS_COUNT = 53;
-// Class 0 has no transition anywhere: NUL, line feed and bytes 128 to 255.
+inline constexpr int LEX_CLASS_COUNT = 54;
+// Class 0 has no transition anywhere: NUL and line feed.
 inline constexpr uint8_t LEX_CLASS_NONE = 0;
 // Line feeds are looked up in this column on the newline path only; their
 // own table entry is 0 so that the fast path never takes them.
@@ -16,6 +16,12 @@ inline constexpr uint8_t LEX_CLASS_NEWLINE = 50;
 inline constexpr uint8_t LEX_CLASS_OTHER = 51;
 // The end character appended after the last character of every file.
 inline constexpr uint8_t LEX_CLASS_END = 52;
+// Bytes of 128 and above: ordinary characters inside a character or string
+// constant, so text in UTF-8 or another 8-bit code stays in its constant;
+// outside constants they begin no token (the engine makes a run of them one
+// error token), and the first-token rule set does not take them, so a
+// byte-order mark before a file's first directive leaves it a directive.
+inline constexpr uint8_t LEX_CLASS_HIGH = 53;
 
 namespace lex_detail {
 
@@ -26,6 +32,7 @@ constexpr void lex_assign(std::array<uint8_t, 256>& table, const char* chars, ui
 constexpr std::array<uint8_t, 256> lex_make_classes() {
     std::array<uint8_t, 256> t{};
     for (int c = 1; c < 128; ++c) t[c] = LEX_CLASS_OTHER;
+    for (int c = 128; c < 256; ++c) t[c] = LEX_CLASS_HIGH;
     t[0] = LEX_CLASS_NONE;
     t['\n'] = LEX_CLASS_NONE;
     t[3] = LEX_CLASS_END;
@@ -68,4 +75,5 @@ inline constexpr std::array<uint8_t, 256> lex_char_class = lex_detail::lex_make_
 
 static_assert(lex_char_class['#'] == 42 && lex_char_class['-'] == 21 && lex_char_class['!'] == 41);
 static_assert(lex_char_class['@'] == LEX_CLASS_OTHER && lex_char_class[127] == LEX_CLASS_OTHER);
-static_assert(lex_char_class[200] == LEX_CLASS_NONE && lex_char_class['\n'] == LEX_CLASS_NONE);
+static_assert(lex_char_class[128] == LEX_CLASS_HIGH && lex_char_class[255] == LEX_CLASS_HIGH);
+static_assert(lex_char_class[0] == LEX_CLASS_NONE && lex_char_class['\n'] == LEX_CLASS_NONE);

@@ -13,6 +13,7 @@ uint8_t lex_ruleset = LEX_MAIN_LEXER;
 const char* const lex_ruleset_name[3] = {"[ILLEGAL RULESET]", "main_lexer", "first_token_lexer"};
 uint8_t top_pp_include = 0;
 const uint8_t* lex_splice_flag = &top_pp_include;
+uint8_t lex_text_reading = 0;
 
 const char* lex_ruleset_text(uint8_t ruleset) {
     return ruleset <= LEX_FIRST_TOKEN_LEXER ? lex_ruleset_name[ruleset] : lex_ruleset_name[0];
@@ -53,6 +54,29 @@ inline void lex_consume_newline(lex_cursor& c) {
     ++c.at;
 }
 
+// After a byte of 128 or above that begins no token: the bytes of 128 and
+// above that follow join it, so that a character of a multibyte code (UTF-8)
+// is one error token and nothing is ever written between its bytes.
+void lex_consume_high_run(lex_cursor& c) {
+    for (;;) {
+        const auto b = static_cast<unsigned char>(*c.at);
+        if (b == 0) {
+            // The end of the data or of the ring: read on after the refill.
+            // A NUL byte of the file ends the run.
+            const si_reader& r = si_state;
+            const bool buffer_end = c.at == r.fill_end || c.at == r.buffer_limit;
+            if (!buffer_end || (c.at == r.fill_end && r.end_of_file)) break;
+            lex_store(c);
+            si_refill();
+            c = lex_load();
+            continue;
+        }
+        if (b < 128) break;
+        ++c.at;
+        ++c.column;
+    }
+}
+
 inline bool lex_has_class(const lex_state& s, int k) {
     return k >= s.lowest && k <= s.highest;
 }
@@ -84,7 +108,7 @@ void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
 // the point where it was reached, last the current state's kind).
 template <bool Debug>
 token_kind lex_scan() {
-    const bool splice = *lex_splice_flag == 1;
+    const bool splice = lex_text_reading == 0 && *lex_splice_flag == 1;
     uint16_t state = lex_ruleset;
     token_kind kind = ERROR_TOKEN;
     token_kind last = ERROR_TOKEN;
@@ -189,6 +213,7 @@ token_kind lex_scan() {
             } else {
                 ++cur.at;
                 ++cur.column;
+                if (c >= 128) lex_consume_high_run(cur);
             }
             lex_store(cur);
         }

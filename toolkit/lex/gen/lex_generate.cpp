@@ -151,9 +151,9 @@ void rule(int root, frag f, token_kind kind, int priority = PRIORITY_PLAIN) {
 
 const class_set NEWLINE = class_bit(LEX_CLASS_NEWLINE);
 const class_set END = class_bit(LEX_CLASS_END);
-// Every character that may stand inside a constant: not NUL or a byte of 128
-// and above (class 0), not the line feed, not the end character.
-const class_set ANY = class_range(1, LEX_CLASS_OTHER) & ~NEWLINE;
+// Every character that may stand inside a constant: any but NUL (class 0),
+// the line feed and the end character; bytes of 128 and above included.
+const class_set ANY = (class_range(1, LEX_CLASS_OTHER) & ~NEWLINE) | class_bit(LEX_CLASS_HIGH);
 
 // A character or string constant: the quote, characters other than the
 // quote, backslash and line feed or a backslash and any character but a line
@@ -181,7 +181,8 @@ grammar_roots build_grammar() {
     const class_set blank = chars(" \t");
     const class_set other_blank = chars("\v\f\r");
 
-    // First-token rule set: one character of any class but 0, or the end.
+    // First-token rule set: one character of any class but 0 and the bytes
+    // of 128 and above, or the end.
     rule(first_root, sym(class_range(1, LEX_CLASS_OTHER)), FIRST_TOKEN);
     rule(first_root, sym(END), TOKEN_END_OF_FILE);
 

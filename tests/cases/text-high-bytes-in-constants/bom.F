@@ -1,0 +1,4 @@
+﻿#define B 1
+#if B
+      s = "böm"
+#endif
