@@ -14,6 +14,9 @@
 #undef si_status
 #endif
 
+// Longest file name the toolkit and the driver handle, terminator included.
+inline constexpr int FE_NAME_MAX = 1024;
+
 // Handle of a source file in the stream table: 0 the null stream, 1 standard
 // input, 2 and above files registered by name. Never reused.
 using si_stream = uint16_t;

@@ -4,10 +4,10 @@
 // source input.
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "host/host_file.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/source/si_internal.h"
 
@@ -73,7 +73,7 @@ si_position si_position_of(uint32_t line, uint32_t column) {
 [[noreturn]] void si_file_failure(uint16_t number) {
     msg_param_string(si_stream_name(si_state.stream), 's');
     msg_report_code(number, si_position_of(si_state.line, si_state.column));
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 // The byte before p in the ring.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
@@ -68,7 +67,7 @@ inline text_handle text_lookup(const char* chars, uint32_t length, uint32_t buck
 [[noreturn]] void text_overflow() {
     msg_param_number(text_state.handle_limit, 'm');
     msg_report_code(MSG_TEXTHOVF, si_null_position);
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 // Makes room for one more handle: the first table has 256 entries, later
@@ -110,7 +109,7 @@ void text_create_null_handle() {
     if (h != 0) {
         std::fprintf(stdout, "create_null_handle: %ld returned instead of NULL\n",
                      static_cast<long>(h));
-        cpp_internal_error_exit();
+        fe_abort();
     }
     text_state.entries[0] = {text_copy(TEXT_NULL_SPELLING, TEXT_NULL_LENGTH), TEXT_NULL_LENGTH, 0,
                              0};
