@@ -618,7 +618,7 @@ void fix_stdc_macro() {
 }
 
 // Why the input named could not be opened (SI_OK when it was).
-si_status input_status = SI_OK;
+si_result input_status = SI_OK;
 
 bool open_input(const char* name, si_stream* input) {
     input_status = si_lookup_stream(name, input);

@@ -3,6 +3,7 @@
 // start of a file name in a path, and the help text shown through a pager.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 
@@ -20,10 +21,8 @@ void host_install_hooks(host_cleanup_fn cleanup);
 
 // Fault handler: runs the clean-up, writes the crash report on standard
 // error, then ends the process by the signal's default action.
-// info and context are the handler's siginfo_t and ucontext_t (kept untyped
-// here: <signal.h> defines si_status as a macro, which would break the
-// toolkit's type of that name in every includer).
-void host_exception_report(int signal_number, void* info, void* context);
+// info and context are the handler's siginfo_t and ucontext_t.
+void host_exception_report(int signal_number, siginfo_t* info, void* context);
 
 // Interrupt handler: runs the clean-up, then ends the process by the
 // signal's default action.

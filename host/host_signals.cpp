@@ -267,13 +267,12 @@ void fault_handler(int signal_number, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void host_exception_report(int signal_number, void* info, void* context) {
+void host_exception_report(int signal_number, siginfo_t* info, void* context) {
     // A fault inside the report itself ends the process at once.
     if (host_signals.reporting) end_by_default_action(signal_number);
     host_signals.reporting = 1;
     if (host_signals.cleanup != nullptr) host_signals.cleanup();
-    write_report(signal_number, *static_cast<const siginfo_t*>(info),
-                 static_cast<const ucontext_t*>(context));
+    write_report(signal_number, *info, static_cast<const ucontext_t*>(context));
     end_by_default_action(signal_number);
 }
 

@@ -23,13 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_file.h"
-
-// <sys/wait.h> and <csignal> define si_status as a field of siginfo_t;
-// below it is the toolkit's status type.
-#undef si_status
-
 #include "cpp/cpp_driver.h"
+#include "host/host_file.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
 

@@ -3,16 +3,6 @@
 // forms and through the hook, exit handlers, the abort branches, the
 // temporary-file clean-up, the trace character printer and the time text.
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "toolkit/runtime/fe.h"
-#include "cpp/cpp_driver.h"
-#include "toolkit/msg/msg.h"
-#include "toolkit/msg/msg_internal.h"
-#include "toolkit/pool/mm.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cpp/cpp_driver.h"
 #include "tests/unit/msg_test_support.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/msg/msg_internal.h"
+#include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
 
 namespace {
 
