@@ -264,11 +264,16 @@ actual_arg* actual_new() {
     return new_record<actual_arg>(cpp_pools.actuals);
 }
 
-token_node* actual_nth_tokens(actual_arg* list, int n) {
+actual_arg* actual_nth(actual_arg* list, int n) {
     for (int i = 1; list != nullptr; ++i, list = list->next) {
-        if (i == n) return list->tokens;
+        if (i == n) return list;
     }
     return nullptr;
+}
+
+token_node* actual_nth_tokens(actual_arg* list, int n) {
+    actual_arg* actual = actual_nth(list, n);
+    return actual != nullptr ? actual->tokens : nullptr;
 }
 
 void actuals_builder::append(token_node* token) {
@@ -288,7 +293,57 @@ void actuals_builder::append(token_kind kind, text_handle value, bool space) {
     append(token);
 }
 
+namespace {
+
+// Whether a delivered node may stand in an actual as it is, instead of the
+// clone that token_clone_aux would make: it must read the same (the clone's
+// formal_index is 0, and marking must not change it).
+bool shareable(const token_node* token, bool mark) {
+    if (mark && !token->no_expand) return false;
+    if (token->kind == TOKEN_STRINGIZE || token->kind == TOKEN_CHARIZE) return false;
+    return token->kind != TOKEN_IDENTIFIER || token->formal_index == 0;
+}
+
+token_node* delivered_clone(const token_node* token, bool mark) {
+    token_node* copy = token_clone_aux(token);
+    if (mark) copy->no_expand = 1;
+    return copy;
+}
+
+}  // namespace
+
+void actuals_builder::append_delivered(token_node* token, bool mark) {
+    // The first token is always a copy: frame_for_actual and finish change
+    // an actual's first token in place.
+    if (current->tokens == nullptr || !shareable(token, mark)) {
+        flush_run();
+        append(delivered_clone(token, mark));
+        return;
+    }
+    if (run_last != nullptr && run_last->next == token) {
+        run_last = token;
+        return;
+    }
+    flush_run();
+    run_first = run_last = token;
+}
+
+void actuals_builder::flush_run() {
+    if (run_first == nullptr) return;
+    for (token_node* node = run_first;; node = node->next) {
+        append(delivered_clone(node, false));
+        if (node == run_last) break;
+    }
+    run_first = run_last = nullptr;
+}
+
 void actuals_builder::finish() {
+    if (run_first != nullptr) {
+        // The run stays where it is: the actual's own list leads into it.
+        last->next = run_first;
+        current->end = run_last->next;
+        run_first = run_last = nullptr;
+    }
     if (current->tokens == nullptr) {
         current->tokens = null_node;
     } else {
@@ -298,6 +353,8 @@ void actuals_builder::finish() {
 }
 
 void actuals_builder::finish_empty() {
+    run_first = run_last = nullptr;
+    current->end = nullptr;
     for (token_node* node = current->tokens; node != nullptr && node != null_node;) {
         node = token_free_aux(node);
     }
@@ -322,7 +379,8 @@ void actuals_builder::pad(int n) {
 
 expansion_frame* frame_for_actual(actual_arg* list, int n, bool space) {
     macro_def* macro = macro_anonymous();
-    macro->body = actual_nth_tokens(list, n);
+    actual_arg* actual = actual_nth(list, n);
+    macro->body = actual != nullptr ? actual->tokens : nullptr;
     token_node* first = macro->body;
     // A TOKEN_NULL node is the shared empty marker and keeps its flags.
     if (first != nullptr && first->kind != TOKEN_NULL && first->space_before != space) {
@@ -330,6 +388,7 @@ expansion_frame* frame_for_actual(actual_arg* list, int n, bool space) {
     }
     expansion_frame* frame = frame_push(macro);
     frame->body_cursor = first;
+    frame->body_end = actual != nullptr ? actual->end : nullptr;
     return frame;
 }
 
