@@ -21,7 +21,9 @@ struct token_node {
     // (declaration order; a signed byte, so parameters past 127 cannot be
     // cached). On TOKEN_STRINGIZE: 1 when blanks followed the '#'.
     int8_t formal_index;
-    uint8_t no_expand;  // an identifier here never starts an expansion
+    uint8_t no_expand : 1;  // an identifier here never starts an expansion
+    uint8_t in_aux : 1;     // the node lives in "aux_token_table"
+    uint8_t moved : 1;      // copied by cpp_expansion_reclaim: next is the copy
 };
 static_assert(sizeof(token_node) == sizeof(void*) + 8, "token_node has no padding inside");
 
@@ -111,6 +113,20 @@ void cpp_pools_open();
 void cpp_pools_close();
 // Empties "aux_token_table" and "actuals_list", as each new expansion does.
 void cpp_pools_free_expansion();
+// Records allocated in "aux_token_table" and "actuals_list" since they were
+// last emptied or reclaimed, and the count at which cpp_expansion_reclaim
+// next copies what is live.
+extern uint32_t cpp_expansion_records;
+extern uint32_t cpp_reclaim_at;
+// The least value of cpp_reclaim_at (tests set 0 to reclaim at every call).
+extern uint32_t cpp_reclaim_minimum;
+// Between two tokens of the expansion top, when enough records have been
+// allocated since the last time: the tokens and actuals reachable from
+// the frames of the expansion top are copied into fresh pools and the old
+// ones emptied, so that an expansion's memory follows what it still needs,
+// not how much it has delivered. Nothing outside the frames may point into
+// those pools at that moment (a token delivered before is no longer valid).
+void cpp_expansion_reclaim();
 // All three stacks empty; the lexer's splice flag back on top_pp_include.
 void cpp_stacks_reset();
 // Makes null_node and finished_node in "token_table".
@@ -191,9 +207,11 @@ struct actuals_builder {
     actual_arg* current;
     token_node* last = nullptr;  // last node of the actual's own
     int count = 0;
-    // A run of delivered nodes that follows last, shared rather than copied.
+    // A run of delivered nodes that follows last, shared rather than copied,
+    // and the node last given to append_delivered.
     token_node* run_first = nullptr;
     token_node* run_last = nullptr;
+    token_node* delivered = nullptr;
 
     // Appends token (its next cleared) to the current actual.
     void append(token_node* token);

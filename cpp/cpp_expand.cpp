@@ -474,6 +474,7 @@ void skip_extra_actuals(expansion_frame** top) {
 void collect_from_source(actuals_builder& actuals, int n, int depth) {
     // Source tokens follow: what was shared so far becomes the actual's own.
     actuals.flush_run();
+    actuals.delivered = nullptr;
     actual_arg* const kept = actuals.current;
     token_node* const kept_last = actuals.last;
     const int kept_count = actuals.count;
@@ -535,12 +536,33 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
     }
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Delivery
 
+// Calls of cpp_expand_next on the expansion top under way: memory is
+// reclaimed only between two of them, when no token is held elsewhere.
+int main_stack_calls = 0;
+
+struct main_stack_call {
+    explicit main_stack_call(bool on) : on_(on) {
+        if (on_) ++main_stack_calls;
+    }
+    ~main_stack_call() {
+        if (on_) --main_stack_calls;
+    }
+    main_stack_call(const main_stack_call&) = delete;
+    main_stack_call& operator=(const main_stack_call&) = delete;
+
+  private:
+    bool on_;
+};
+
+}  // namespace
+
 token_node* cpp_expand_next(expansion_frame** top) {
+    const bool main_stack = is_main_stack(top);
+    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim();
+    const main_stack_call call(main_stack);
     for (;;) {
         const step_result r = frame_step(top, false);
         if (r.what == step::TOKEN) return r.token;
