@@ -110,6 +110,30 @@ bool selected(const msg_record* m, bool all) {
     return all || !m->printed;
 }
 
+// The characters of one printed line, written in pieces: the summary goes
+// to standard error, which is unbuffered, where a long line would otherwise
+// cost one write per character. Everything is written when it goes.
+class line_writer {
+  public:
+    explicit line_writer(FILE* out) : out_(out) {}
+    ~line_writer() { flush(); }
+    line_writer(const line_writer&) = delete;
+    line_writer& operator=(const line_writer&) = delete;
+    void put(int c) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = static_cast<char>(c);
+    }
+
+  private:
+    void flush() {
+        if (used_ != 0) fwrite(buffer_, 1, used_, out_);
+        used_ = 0;
+    }
+    FILE* out_;
+    size_t used_ = 0;
+    char buffer_[4096];
+};
+
 // Writes the source line n at the read position, up to and including its
 // newline (a newline stands in for the end of file). Returns false when the
 // end of file was met.
@@ -118,14 +142,15 @@ bool write_source_line(FILE* out, uint32_t n, bool paging) {
     fprintf(out, pr.format[FMT_LINE_NUMBER], static_cast<long>(n));
     if (!paging && pr.format[FMT_AFTER_NUMBER][0] != '\0') fputs(pr.format[FMT_AFTER_NUMBER], out);
     bool more = true;
+    line_writer line(out);
     for (;;) {
         int c = si_get_char();
         if (c == SI_EOF_CHAR) {
-            fputc('\n', out);
+            line.put('\n');
             more = false;
             break;
         }
-        fputc(c, out);
+        line.put(c);
         if (c == '\n') break;
     }
     msg_state.lines_printed = static_cast<uint16_t>(msg_state.lines_printed + 1);
@@ -152,27 +177,30 @@ bool write_caret_line(FILE* out, msg_record* m, bool all) {
     fputs(pr.line_blank, out);
     uint32_t column = 1;
     bool line_done = false;
-    for (msg_record* r = m; r != nullptr && same_line(r, m); r = r->next) {
-        if (!selected(r, all)) continue;
-        uint32_t target = r->position.column;
-        while (!line_done && column < target) {
-            int c = si_get_char();
-            if (c == '\n' || c == SI_EOF_CHAR) {
-                line_done = true;
-                break;
+    {
+        line_writer line(out);
+        for (msg_record* r = m; r != nullptr && same_line(r, m); r = r->next) {
+            if (!selected(r, all)) continue;
+            uint32_t target = r->position.column;
+            while (!line_done && column < target) {
+                int c = si_get_char();
+                if (c == '\n' || c == SI_EOF_CHAR) {
+                    line_done = true;
+                    break;
+                }
+                line.put(c == '\t' ? '\t' : ' ');
+                ++column;
             }
-            fputc(c == '\t' ? '\t' : ' ', out);
-            ++column;
+            line.put(pr.caret);
+            if (!line_done && column == target) {
+                int c = si_get_char();
+                if (c == '\t') line.put('\t');
+                if (c == '\n' || c == SI_EOF_CHAR) line_done = true;
+                ++column;
+            }
         }
-        fputc(pr.caret, out);
-        if (!line_done && column == target) {
-            int c = si_get_char();
-            if (c == '\t') fputc('\t', out);
-            if (c == '\n' || c == SI_EOF_CHAR) line_done = true;
-            ++column;
-        }
+        line.put('\n');
     }
-    fputc('\n', out);
     msg_state.lines_printed = static_cast<uint16_t>(msg_state.lines_printed + 1);
     return line_done;
 }
