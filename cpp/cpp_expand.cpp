@@ -421,13 +421,13 @@ step_result frame_step(expansion_frame** top, bool collecting) {
 // expansion top: looked for in the source, past white space and line ends.
 // When something else follows, reading is set back to where it was.
 token_node* lparen_from_source() {
-    si_position first{};
+    si_place first{};
     bool have_first = false;
     for (;;) {
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);
-        if (!have_first) first = position;
+        if (!have_first) first = si_mark_place();
         have_first = true;
         switch (kind) {
             case TOKEN_COMMENT:
@@ -439,7 +439,7 @@ token_node* lparen_from_source() {
             case TOKEN_LPAREN:
                 return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
             default:
-                si_set_position(first);
+                si_return_to(first);
                 return nullptr;
         }
     }
@@ -478,7 +478,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
     actual_arg* const kept = actuals.current;
     token_node* const kept_last = actuals.last;
     const int kept_count = actuals.count;
-    si_position first{};
+    si_place first{};
     bool have_first = false;
     bool error = false;
     bool line_end = false;
@@ -488,7 +488,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         text_handle value;
         bool space;
         cpp_get_macro_token(&kind, &position, &value, &space, &error);
-        if (!have_first) first = position;
+        if (!have_first) first = si_mark_place();
         have_first = true;
         if (kind == TOKEN_NEWLINE) {
             // A line end inside the arguments separates like white space.
@@ -499,7 +499,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         line_end = false;
         if (kind == TOKEN_END_OF_FILE) {
             report_call("no right parenthesis for macro argument list");
-            si_set_position(first);
+            si_return_to(first);
             actuals.current = kept;
             actuals.last = kept_last;
             actuals.count = kept_count;
