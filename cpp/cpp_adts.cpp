@@ -5,11 +5,16 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "toolkit/lex/lex.h"
 #include "toolkit/runtime/fe.h"
 
 cpp_pool_set cpp_pools;
+uint32_t cpp_expansion_records = 0;
+uint32_t cpp_reclaim_minimum = 1u << 16;
+uint32_t cpp_reclaim_at = 1u << 16;
 
 namespace {
 
@@ -32,6 +37,11 @@ constexpr pool_layout pool_layouts[] = {
 };
 constexpr unsigned POOL_OPTIONS = 1;
 
+// The second "aux_token_table" and "actuals_list" into which
+// cpp_expansion_reclaim copies; opened at its first use, always empty
+// between two uses.
+cpp_pool_set spare_pools{};
+
 // A zeroed record from pool; a pool that yields nothing ends the run.
 template <typename T>
 T* new_record(mm_pool pool) {
@@ -44,6 +54,13 @@ token_node* new_token(mm_pool pool, token_kind kind, text_handle value) {
     token_node* node = new_record<token_node>(pool);
     node->kind = kind;
     node->value = value;
+    return node;
+}
+
+token_node* new_aux_token(token_kind kind, text_handle value) {
+    ++cpp_expansion_records;
+    token_node* node = new_token(cpp_pools.aux_token_table, kind, value);
+    node->in_aux = 1;
     return node;
 }
 
@@ -104,6 +121,12 @@ void cpp_pools_close() {
         if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
         cpp_pools.*layout.handle = nullptr;
     }
+    for (mm_pool* spare : {&spare_pools.aux_token_table, &spare_pools.actuals}) {
+        if (*spare != nullptr) mm_close_pool(*spare);
+        *spare = nullptr;
+    }
+    cpp_expansion_records = 0;
+    cpp_reclaim_at = cpp_reclaim_minimum;
     null_node = nullptr;
     finished_node = nullptr;
     cpp_stacks_reset();
@@ -112,6 +135,8 @@ void cpp_pools_close() {
 void cpp_pools_free_expansion() {
     mm_free_pool(cpp_pools.aux_token_table);
     mm_free_pool(cpp_pools.actuals);
+    cpp_expansion_records = 0;
+    cpp_reclaim_at = cpp_reclaim_minimum;
 }
 
 void cpp_stacks_reset() {
@@ -134,7 +159,7 @@ token_node* token_new(token_kind kind, text_handle value) {
 }
 
 token_node* token_new_aux(token_kind kind, text_handle value) {
-    return new_token(cpp_pools.aux_token_table, kind, value);
+    return new_aux_token(kind, value);
 }
 
 token_node* token_new_text(text_handle value) {
@@ -142,25 +167,27 @@ token_node* token_new_text(text_handle value) {
 }
 
 token_node* token_new_text_aux(text_handle value) {
-    return new_token(cpp_pools.aux_token_table, TOKEN_END_OF_FILE, value);
+    return new_aux_token(TOKEN_END_OF_FILE, value);
 }
 
 token_node* token_new_blank_aux() {
-    return new_token(cpp_pools.aux_token_table, TOKEN_END_OF_FILE, 0);
+    return new_aux_token(TOKEN_END_OF_FILE, 0);
 }
 
 token_node* token_new_string_aux() {
-    return new_token(cpp_pools.aux_token_table, TOKEN_STRINGCONST, 0);
+    return new_aux_token(TOKEN_STRINGCONST, 0);
 }
 
 token_node* token_copy_aux(const token_node* node) {
-    token_node* copy = new_record<token_node>(cpp_pools.aux_token_table);
+    token_node* copy = new_aux_token(node->kind, node->value);
     *copy = *node;
+    copy->in_aux = 1;
+    copy->moved = 0;
     return copy;
 }
 
 token_node* token_clone_aux(const token_node* node) {
-    token_node* clone = new_token(cpp_pools.aux_token_table, node->kind, node->value);
+    token_node* clone = new_aux_token(node->kind, node->value);
     clone->space_before = node->space_before;
     clone->no_expand = node->no_expand;
     return clone;
@@ -261,14 +288,20 @@ void frame_free(expansion_frame* frame) {
 }
 
 actual_arg* actual_new() {
+    ++cpp_expansion_records;
     return new_record<actual_arg>(cpp_pools.actuals);
 }
 
-token_node* actual_nth_tokens(actual_arg* list, int n) {
+actual_arg* actual_nth(actual_arg* list, int n) {
     for (int i = 1; list != nullptr; ++i, list = list->next) {
-        if (i == n) return list->tokens;
+        if (i == n) return list;
     }
     return nullptr;
+}
+
+token_node* actual_nth_tokens(actual_arg* list, int n) {
+    actual_arg* actual = actual_nth(list, n);
+    return actual != nullptr ? actual->tokens : nullptr;
 }
 
 void actuals_builder::append(token_node* token) {
@@ -288,7 +321,57 @@ void actuals_builder::append(token_kind kind, text_handle value, bool space) {
     append(token);
 }
 
+namespace {
+
+// Whether a delivered node may stand in an actual as it is, instead of the
+// clone that token_clone_aux would make: it must read the same (the clone's
+// formal_index is 0, and marking must not change it).
+bool shareable(const token_node* token, bool mark) {
+    if (mark && !token->no_expand) return false;
+    if (token->kind == TOKEN_STRINGIZE || token->kind == TOKEN_CHARIZE) return false;
+    return token->kind != TOKEN_IDENTIFIER || token->formal_index == 0;
+}
+
+token_node* delivered_clone(const token_node* token, bool mark) {
+    token_node* copy = token_clone_aux(token);
+    if (mark) copy->no_expand = 1;
+    return copy;
+}
+
+}  // namespace
+
+void actuals_builder::append_delivered(token_node* token, bool mark) {
+    const bool follows = delivered != nullptr && delivered->next == token;
+    delivered = token;
+    // The first token is always a copy, and a run starts only at the node
+    // after one delivered before: an actual's first token, which
+    // frame_for_actual and finish change in place, is thus never shared.
+    if (current->tokens == nullptr || !follows || !shareable(token, mark)) {
+        flush_run();
+        append(delivered_clone(token, mark));
+        return;
+    }
+    if (run_first == nullptr) run_first = token;
+    run_last = token;
+}
+
+void actuals_builder::flush_run() {
+    if (run_first == nullptr) return;
+    for (token_node* node = run_first;; node = node->next) {
+        append(delivered_clone(node, false));
+        if (node == run_last) break;
+    }
+    run_first = run_last = nullptr;
+}
+
 void actuals_builder::finish() {
+    delivered = nullptr;
+    if (run_first != nullptr) {
+        // The run stays where it is: the actual's own list leads into it.
+        last->next = run_first;
+        current->end = run_last->next;
+        run_first = run_last = nullptr;
+    }
     if (current->tokens == nullptr) {
         current->tokens = null_node;
     } else {
@@ -298,6 +381,8 @@ void actuals_builder::finish() {
 }
 
 void actuals_builder::finish_empty() {
+    run_first = run_last = delivered = nullptr;
+    current->end = nullptr;
     for (token_node* node = current->tokens; node != nullptr && node != null_node;) {
         node = token_free_aux(node);
     }
@@ -322,7 +407,8 @@ void actuals_builder::pad(int n) {
 
 expansion_frame* frame_for_actual(actual_arg* list, int n, bool space) {
     macro_def* macro = macro_anonymous();
-    macro->body = actual_nth_tokens(list, n);
+    actual_arg* actual = actual_nth(list, n);
+    macro->body = actual != nullptr ? actual->tokens : nullptr;
     token_node* first = macro->body;
     // A TOKEN_NULL node is the shared empty marker and keeps its flags.
     if (first != nullptr && first->kind != TOKEN_NULL && first->space_before != space) {
@@ -330,6 +416,7 @@ expansion_frame* frame_for_actual(actual_arg* list, int n, bool space) {
     }
     expansion_frame* frame = frame_push(macro);
     frame->body_cursor = first;
+    frame->body_end = actual != nullptr ? actual->end : nullptr;
     return frame;
 }
 
@@ -426,4 +513,99 @@ void cond_pop() {
     cond_top = entry->next;
     lex_splice_flag = cond_top != nullptr ? &cond_top->pp_include : &top_pp_include;
     mm_free_fblock(cpp_pools.cond, entry);
+}
+
+// ---------------------------------------------------------------------------
+// Reclaiming the memory of a long expansion
+
+namespace {
+
+// Copies node into the new "aux_token_table" and leaves the copy's address
+// in the old node.
+token_node* move_token(token_node* node) {
+    token_node* copy = new_record<token_node>(cpp_pools.aux_token_table);
+    *copy = *node;
+    ++cpp_expansion_records;
+    node->next = copy;
+    node->moved = 1;
+    return copy;
+}
+
+// The new address of the list at node: its aux nodes are copied along next,
+// up to a node that is not in "aux_token_table" or was copied already.
+token_node* relocate(token_node* node) {
+    if (node == nullptr || !node->in_aux) return node;
+    if (node->moved) return node->next;
+    token_node* head = move_token(node);
+    for (token_node* copy = head;;) {
+        token_node* old_next = copy->next;
+        if (old_next == nullptr || !old_next->in_aux) break;
+        if (old_next->moved) {
+            copy->next = old_next->next;
+            break;
+        }
+        copy->next = move_token(old_next);
+        copy = copy->next;
+    }
+    return head;
+}
+
+actual_arg* relocate_actuals(actual_arg* list) {
+    actual_arg* head = nullptr;
+    actual_arg** link = &head;
+    for (; list != nullptr; list = list->next) {
+        actual_arg* copy = new_record<actual_arg>(cpp_pools.actuals);
+        ++cpp_expansion_records;
+        copy->tokens = relocate(list->tokens);
+        copy->end = relocate(list->end);
+        *link = copy;
+        link = &copy->next;
+    }
+    return head;
+}
+
+void relocate_frame(expansion_frame* frame) {
+    frame->body_cursor = relocate(frame->body_cursor);
+    frame->body_end = relocate(frame->body_end);
+    frame->actuals_cursor = relocate(frame->actuals_cursor);
+    frame->actuals_end = relocate(frame->actuals_end);
+    frame->actuals = relocate_actuals(frame->actuals);
+    // An anonymous record belongs to its frame; its body is aux tokens.
+    if (frame->macro != nullptr && frame->macro->name == 0) {
+        frame->macro->body = relocate(frame->macro->body);
+    }
+}
+
+}  // namespace
+
+void cpp_expansion_reclaim() {
+    if (cpp_expansion_records < cpp_reclaim_at || expansion_top == nullptr) return;
+    if (spare_pools.aux_token_table == nullptr) {
+        for (const pool_layout& layout : pool_layouts) {
+            if (layout.handle != &cpp_pool_set::aux_token_table &&
+                layout.handle != &cpp_pool_set::actuals) {
+                continue;
+            }
+            spare_pools.*layout.handle =
+                mm_open_pool(layout.name, layout.block_size, layout.chunk_size, POOL_OPTIONS);
+        }
+    }
+    std::swap(cpp_pools.aux_token_table, spare_pools.aux_token_table);
+    std::swap(cpp_pools.actuals, spare_pools.actuals);
+    cpp_expansion_records = 0;
+    // The frames form a tree through previous and top_of_stack; it is walked
+    // with a list of the nested stacks still to visit, as it may be deep.
+    std::vector<expansion_frame*> stacks{expansion_top};
+    while (!stacks.empty()) {
+        expansion_frame* frame = stacks.back();
+        stacks.pop_back();
+        for (; frame != nullptr; frame = frame->previous) {
+            relocate_frame(frame);
+            if (frame->top_of_stack != nullptr) stacks.push_back(frame->top_of_stack);
+        }
+    }
+    mm_free_pool(spare_pools.aux_token_table);
+    mm_free_pool(spare_pools.actuals);
+    const uint32_t live = cpp_expansion_records;
+    cpp_reclaim_at = live > cpp_reclaim_minimum / 2 ? 2 * live : cpp_reclaim_minimum;
 }

@@ -21,7 +21,9 @@ struct token_node {
     // (declaration order; a signed byte, so parameters past 127 cannot be
     // cached). On TOKEN_STRINGIZE: 1 when blanks followed the '#'.
     int8_t formal_index;
-    uint8_t no_expand;  // an identifier here never starts an expansion
+    uint8_t no_expand : 1;  // an identifier here never starts an expansion
+    uint8_t in_aux : 1;     // the node lives in "aux_token_table"
+    uint8_t moved : 1;      // copied by cpp_expansion_reclaim: next is the copy
 };
 static_assert(sizeof(token_node) == sizeof(void*) + 8, "token_node has no padding inside");
 
@@ -39,14 +41,28 @@ struct macro_def {
     uint8_t state;  // PROCESSING_BODY while being expanded
 };
 
+// The tokens of an actual run from tokens along next up to end. An actual
+// collected inside an expansion shares, after a first token of its own, the
+// run of the list it was read from (so nested calls do not copy their
+// arguments level by level); end is then the node after that run. For a
+// list of its own, end is none.
 struct actual_arg {
     actual_arg* next;
     token_node* tokens;
+    token_node* end;
 };
+
+// The node after node in a list that ends at end; none at the end.
+inline token_node* token_after(const token_node* node, const token_node* end) {
+    return node->next == end ? nullptr : node->next;
+}
 
 // One active expansion. Frames form a tree: previous goes down the stack,
 // top_of_stack leads to the top of the nested stack on which one actual is
 // being expanded (its bottom frame has no previous).
+// The body and the actual being delivered raw end at body_end and
+// actuals_end (none for a macro's own body): the cursors are advanced with
+// token_after, so that each becomes none at its end.
 struct expansion_frame {
     macro_def* macro;
     token_node* body_cursor;  // next body node to deliver
@@ -54,6 +70,8 @@ struct expansion_frame {
     token_node* actuals_cursor;  // inside the actual being delivered raw
     expansion_frame* top_of_stack;
     expansion_frame* previous;
+    token_node* body_end;
+    token_node* actuals_end;
 };
 
 struct file_incl_entry {
@@ -95,6 +113,20 @@ void cpp_pools_open();
 void cpp_pools_close();
 // Empties "aux_token_table" and "actuals_list", as each new expansion does.
 void cpp_pools_free_expansion();
+// Records allocated in "aux_token_table" and "actuals_list" since they were
+// last emptied or reclaimed, and the count at which cpp_expansion_reclaim
+// next copies what is live.
+extern uint32_t cpp_expansion_records;
+extern uint32_t cpp_reclaim_at;
+// The least value of cpp_reclaim_at (tests set 0 to reclaim at every call).
+extern uint32_t cpp_reclaim_minimum;
+// Between two tokens of the expansion top, when enough records have been
+// allocated since the last time: the tokens and actuals reachable from
+// the frames of the expansion top are copied into fresh pools and the old
+// ones emptied, so that an expansion's memory follows what it still needs,
+// not how much it has delivered. Nothing outside the frames may point into
+// those pools at that moment (a token delivered before is no longer valid).
+void cpp_expansion_reclaim();
 // All three stacks empty; the lexer's splice flag back on top_pp_include.
 void cpp_stacks_reset();
 // Makes null_node and finished_node in "token_table".
@@ -163,6 +195,8 @@ expansion_frame* frame_push(macro_def* macro);  // every other field none
 // Frees a frame; an anonymous macro record belongs to its frame and goes too.
 void frame_free(expansion_frame* frame);
 actual_arg* actual_new();
+// The n-th actual counting from 1; none past the end of the list.
+actual_arg* actual_nth(actual_arg* list, int n);
 // Tokens of the n-th actual counting from 1; none past the end of the list.
 token_node* actual_nth_tokens(actual_arg* list, int n);
 // The actual arguments of a macro call being collected: the actual being
@@ -171,11 +205,24 @@ token_node* actual_nth_tokens(actual_arg* list, int n);
 // always holds the NULL node and a finished one never starts with a blank.
 struct actuals_builder {
     actual_arg* current;
-    token_node* last = nullptr;
+    token_node* last = nullptr;  // last node of the actual's own
     int count = 0;
+    // A run of delivered nodes that follows last, shared rather than copied,
+    // and the node last given to append_delivered.
+    token_node* run_first = nullptr;
+    token_node* run_last = nullptr;
+    token_node* delivered = nullptr;
 
     // Appends token (its next cleared) to the current actual.
     void append(token_node* token);
+    // Appends a token delivered by an expansion, as token_clone_aux of it
+    // would be (with no_expand set when mark is). After the actual's first
+    // token, delivered nodes that follow one another in their list are
+    // shared: the nodes themselves are never changed, and the actual ends
+    // where the run does.
+    void append_delivered(token_node* token, bool mark);
+    // Copies the shared run into the actual's own list.
+    void flush_run();
     // Appends a new "aux_token_table" node with space_before from space and
     // formal_index 0.
     void append(token_kind kind, text_handle value, bool space);

@@ -20,8 +20,8 @@ bool is_layout(token_kind kind) {
 
 // Reads from the return point again up to and including the '(' that the
 // look-ahead found, writing the comments on the way exactly once.
-void write_comments_before_lparen(si_position return_point) {
-    si_set_position(return_point);
+void write_comments_before_lparen(const si_place& return_point) {
+    si_return_to(return_point);
     for (;;) {
         token_kind kind;
         si_position position;
@@ -41,8 +41,9 @@ void write_comments_before_lparen(si_position return_point) {
 // comment reaches the output exactly once in either case.
 bool cpp_next_is_lparen_text() {
     token_kind kind;
-    si_position return_point;
-    lex_next_token(&kind, &return_point);
+    si_position first;
+    lex_next_token(&kind, &first);
+    const si_place return_point = si_mark_place();
     bool saw_comment = false;
     for (;;) {
         if (kind == TOKEN_LPAREN) {
@@ -58,7 +59,7 @@ bool cpp_next_is_lparen_text() {
         si_position position;
         lex_next_token(&kind, &position);
     }
-    si_set_position(return_point);
+    si_return_to(return_point);
     return false;
 }
 
@@ -118,6 +119,7 @@ void cpp_collect_args() {
     bool space;
     cpp_arg_token(&kind, &handle, &position, &space);
     si_position save = position;
+    si_place save_place = si_mark_place();
     bool stopped_at_comma = false;
     while (kind != TOKEN_END_OF_FILE) {
         if (kind == TOKEN_COMMA && depth == 1) {
@@ -129,6 +131,7 @@ void cpp_collect_args() {
             builder.start_next();
             cpp_arg_token(&kind, &handle, &position, &space);
             save = position;
+            save_place = si_mark_place();
             continue;
         }
         if (kind == TOKEN_RPAREN && depth == 1) {
@@ -144,14 +147,14 @@ void cpp_collect_args() {
     if (kind == TOKEN_END_OF_FILE) {
         // The unfinished argument is read again as ordinary text.
         cpp_warning("missing right parenthesis for actual parameter list", save);
-        si_set_position(save);
+        si_return_to(save_place);
         builder.finish_empty();
     } else if (stopped_at_comma) {
         while (true) {
             cpp_arg_token(&kind, &handle, &position, &space);
             if (kind == TOKEN_END_OF_FILE) {
                 cpp_warning("missing right parenthesis for actual parameter list", save);
-                si_set_position(save);
+                si_return_to(save_place);
                 return;
             }
             if (kind == TOKEN_LPAREN) ++depth;

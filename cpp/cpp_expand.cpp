@@ -54,9 +54,9 @@ class text_builder {
 // The tokens of an actual as they stand in a rebuilt text: a blank where
 // space_before is set, except before the first (an actual has no leading
 // blank, even after a use of its parameter marked the first token spaced).
-void add_actual(text_builder& text, const token_node* tokens, bool escape) {
+void add_actual(text_builder& text, const token_node* tokens, const token_node* end, bool escape) {
     bool first = true;
-    for (const token_node* t = tokens; t != nullptr; t = t->next) {
+    for (const token_node* t = tokens; t != nullptr && t != end; t = t->next) {
         if (t->kind == TOKEN_NULL) continue;
         if (t->space_before && !first) text.add(' ');
         first = false;
@@ -239,10 +239,10 @@ token_node* fetch_operand(expansion_frame* frame, bool& paste) {
         case TOKEN_IDENTIFIER: {
             const int n = cpp_formal_number(node, frame->macro);
             if (n == 0) break;
-            frame->body_cursor = node->next;
+            frame->body_cursor = token_after(node, frame->body_end);
             cpp_load_actual(frame, n);
             token_node* first = frame->actuals_cursor;
-            frame->actuals_cursor = first->next;
+            frame->actuals_cursor = token_after(first, frame->actuals_end);
             if (frame->actuals_cursor != nullptr) paste = false;
             return first;
         }
@@ -254,7 +254,7 @@ token_node* fetch_operand(expansion_frame* frame, bool& paste) {
         default:
             break;
     }
-    frame->body_cursor = node->next;
+    frame->body_cursor = token_after(node, frame->body_end);
     return node;
 }
 
@@ -266,7 +266,7 @@ token_node* body_operand(expansion_frame* frame, bool raw_markers) {
     token_node* node = frame->body_cursor;
     if (node->kind == TOKEN_LOOKAHEAD) {
         paste = true;
-        node = frame->body_cursor = node->next;
+        node = frame->body_cursor = token_after(node, frame->body_end);
     }
     token_node* t;
     if (node->kind == TOKEN_IDENTIFIER || node->kind == TOKEN_LCHR || node->kind == TOKEN_LSTR ||
@@ -274,21 +274,22 @@ token_node* body_operand(expansion_frame* frame, bool raw_markers) {
         t = fetch_operand(frame, paste);
     } else if (!raw_markers && node->kind == TOKEN_CALC_FILE) {
         t = file_token(node);
-        frame->body_cursor = node->next;
+        frame->body_cursor = token_after(node, frame->body_end);
     } else if (!raw_markers && node->kind == TOKEN_CALC_LINE) {
         t = line_token(node);
-        frame->body_cursor = node->next;
+        frame->body_cursor = token_after(node, frame->body_end);
     } else {
         t = node;
-        frame->body_cursor = node->next;
+        frame->body_cursor = token_after(node, frame->body_end);
     }
     while (paste) {
         paste = false;
         token_node* at = frame->body_cursor;
-        if (at != nullptr && at->kind == TOKEN_PASTE) at = frame->body_cursor = at->next;
+        if (at != nullptr && at->kind == TOKEN_PASTE)
+            at = frame->body_cursor = token_after(at, frame->body_end);
         if (at != nullptr && at->kind == TOKEN_LOOKAHEAD) {
             paste = true;
-            frame->body_cursor = at->next;
+            frame->body_cursor = token_after(at, frame->body_end);
         }
         token_node* right = fetch_operand(frame, paste);
         t = cpp_paste(t, right);
@@ -392,7 +393,7 @@ step_result frame_step(expansion_frame** top, bool collecting) {
     while (frame->body_cursor != nullptr) {
         token_node* node = frame->body_cursor;
         if (node->kind == TOKEN_NULL) {
-            frame->body_cursor = node->next;
+            frame->body_cursor = token_after(node, frame->body_end);
             continue;
         }
         if (node->kind != TOKEN_IDENTIFIER) {
@@ -401,7 +402,7 @@ step_result frame_step(expansion_frame** top, bool collecting) {
             if (collecting) return {step::TOKEN, t};
             return deliver(top, t, origin::BODY);
         }
-        frame->body_cursor = node->next;
+        frame->body_cursor = token_after(node, frame->body_end);
         const int n = cpp_formal_number(node, frame->macro);
         if (n == 0) {
             if (collecting) return {step::TOKEN, node};
@@ -420,13 +421,13 @@ step_result frame_step(expansion_frame** top, bool collecting) {
 // expansion top: looked for in the source, past white space and line ends.
 // When something else follows, reading is set back to where it was.
 token_node* lparen_from_source() {
-    si_position first{};
+    si_place first{};
     bool have_first = false;
     for (;;) {
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);
-        if (!have_first) first = position;
+        if (!have_first) first = si_mark_place();
         have_first = true;
         switch (kind) {
             case TOKEN_COMMENT:
@@ -438,7 +439,7 @@ token_node* lparen_from_source() {
             case TOKEN_LPAREN:
                 return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
             default:
-                si_set_position(first);
+                si_return_to(first);
                 return nullptr;
         }
     }
@@ -471,10 +472,13 @@ void skip_extra_actuals(expansion_frame** top) {
 // source. At the end of the file everything read from the source is given
 // back, to be read again as ordinary text.
 void collect_from_source(actuals_builder& actuals, int n, int depth) {
+    // Source tokens follow: what was shared so far becomes the actual's own.
+    actuals.flush_run();
+    actuals.delivered = nullptr;
     actual_arg* const kept = actuals.current;
     token_node* const kept_last = actuals.last;
     const int kept_count = actuals.count;
-    si_position first{};
+    si_place first{};
     bool have_first = false;
     bool error = false;
     bool line_end = false;
@@ -484,7 +488,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         text_handle value;
         bool space;
         cpp_get_macro_token(&kind, &position, &value, &space, &error);
-        if (!have_first) first = position;
+        if (!have_first) first = si_mark_place();
         have_first = true;
         if (kind == TOKEN_NEWLINE) {
             // A line end inside the arguments separates like white space.
@@ -495,7 +499,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         line_end = false;
         if (kind == TOKEN_END_OF_FILE) {
             report_call("no right parenthesis for macro argument list");
-            si_set_position(first);
+            si_return_to(first);
             actuals.current = kept;
             actuals.last = kept_last;
             actuals.count = kept_count;
@@ -532,12 +536,33 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
     }
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Delivery
 
+// Calls of cpp_expand_next on the expansion top under way: memory is
+// reclaimed only between two of them, when no token is held elsewhere.
+int main_stack_calls = 0;
+
+struct main_stack_call {
+    explicit main_stack_call(bool on) : on_(on) {
+        if (on_) ++main_stack_calls;
+    }
+    ~main_stack_call() {
+        if (on_) --main_stack_calls;
+    }
+    main_stack_call(const main_stack_call&) = delete;
+    main_stack_call& operator=(const main_stack_call&) = delete;
+
+  private:
+    bool on_;
+};
+
+}  // namespace
+
 token_node* cpp_expand_next(expansion_frame** top) {
+    const bool main_stack = is_main_stack(top);
+    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim();
+    const main_stack_call call(main_stack);
     for (;;) {
         const step_result r = frame_step(top, false);
         if (r.what == step::TOKEN) return r.token;
@@ -568,14 +593,14 @@ token_node* cpp_next_arg_token(expansion_frame** top) {
 
 token_node* cpp_take_pending(expansion_frame* frame) {
     token_node* t = frame->actuals_cursor;
-    frame->actuals_cursor = t->next;
+    frame->actuals_cursor = token_after(t, frame->actuals_end);
     while (frame->actuals_cursor == nullptr && frame->body_cursor != nullptr &&
            frame->body_cursor->kind == TOKEN_PASTE) {
-        frame->body_cursor = frame->body_cursor->next;
+        frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
         bool paste = false;
         if (frame->body_cursor != nullptr && frame->body_cursor->kind == TOKEN_LOOKAHEAD) {
             paste = true;
-            frame->body_cursor = frame->body_cursor->next;
+            frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
         }
         token_node* right = fetch_operand(frame, paste);
         t = cpp_paste(t, right);
@@ -593,13 +618,18 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             frame->macro->state = PROCESSING_BODY;
         }
         token_node* const saved_actuals = frame->actuals_cursor;
+        token_node* const saved_actuals_end = frame->actuals_end;
         token_node* const saved_body = frame->body_cursor;
+        const auto restore = [&] {
+            frame->actuals_cursor = saved_actuals;
+            frame->actuals_end = saved_actuals_end;
+            frame->body_cursor = saved_body;
+        };
         if (saved_actuals != nullptr) {
             token_node* t = cpp_take_pending(frame);
             if (t->kind == TOKEN_LPAREN) return t;
             if (t->kind == TOKEN_NULL) continue;
-            frame->actuals_cursor = saved_actuals;
-            frame->body_cursor = saved_body;
+            restore();
             return nullptr;
         }
         token_node* node = frame->body_cursor;
@@ -611,11 +641,11 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             return is_main_stack(top) ? lparen_from_source() : nullptr;
         }
         if (node->kind == TOKEN_NULL) {
-            frame->body_cursor = node->next;
+            frame->body_cursor = token_after(node, frame->body_end);
             continue;
         }
         if (node->kind == TOKEN_LPAREN) {
-            frame->body_cursor = node->next;
+            frame->body_cursor = token_after(node, frame->body_end);
             return node;
         }
         if (node->kind == TOKEN_IDENTIFIER) {
@@ -624,7 +654,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             if (n == 0) return nullptr;
             // An argument's first token is consumed either way: the caller
             // puts it back when it is no '('.
-            frame->body_cursor = node->next;
+            frame->body_cursor = token_after(node, frame->body_end);
             token_node* t = expand_actual(frame, n, node->space_before != 0);
             if (t->kind == TOKEN_FINISHED) continue;
             return t;
@@ -632,8 +662,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
         token_node* t = body_operand(frame, false);
         if (t->kind == TOKEN_NULL) continue;
         if (t->kind == TOKEN_LPAREN) return t;
-        frame->actuals_cursor = saved_actuals;
-        frame->body_cursor = saved_body;
+        restore();
         return nullptr;
     }
 }
@@ -674,10 +703,8 @@ void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
         }
         if (t->kind == TOKEN_LPAREN) ++depth;
         if (t->kind == TOKEN_RPAREN) --depth;
-        // A copy, never the node itself: that may belong to another list.
-        token_node* copy = token_clone_aux(t);
-        if (names(t, (*top)->macro)) copy->no_expand = 1;
-        actuals.append(copy);
+        // The node itself is never relinked: it may belong to another list.
+        actuals.append_delivered(t, names(t, (*top)->macro));
     }
 }
 
@@ -711,13 +738,13 @@ token_node* cpp_stringize(expansion_frame* frame) {
     cpp_load_actual(frame, node->value);
     text_builder text;
     text.add('"');
-    add_actual(text, frame->actuals_cursor, true);
+    add_actual(text, frame->actuals_cursor, frame->actuals_end, true);
     text.add('"');
     token_node* t = token_new_string_aux();
     t->value = text.enter();
     t->space_before = node->space_before;
     frame->actuals_cursor = nullptr;
-    frame->body_cursor = node->next;
+    frame->body_cursor = token_after(node, frame->body_end);
     return t;
 }
 
@@ -736,9 +763,11 @@ token_node* cpp_join_constant(expansion_frame* frame, bool* paste) {
     for (; node != nullptr && node->kind != close; node = node->next) {
         switch (node->kind) {
             case TOKEN_STRINGIZE:
-            case TOKEN_CHARIZE:
-                add_actual(text, actual_nth_tokens(frame->actuals, node->value), false);
+            case TOKEN_CHARIZE: {
+                const actual_arg* actual = actual_nth(frame->actuals, node->value);
+                if (actual != nullptr) add_actual(text, actual->tokens, actual->end, false);
                 break;
+            }
             case TOKEN_LOOKAHEAD:
                 *paste = true;
                 break;
@@ -754,7 +783,7 @@ token_node* cpp_join_constant(expansion_frame* frame, bool* paste) {
         }
     }
     text.add(quote);
-    frame->body_cursor = node != nullptr ? node->next : nullptr;
+    frame->body_cursor = node != nullptr ? token_after(node, frame->body_end) : nullptr;
     token_node* t = token_copy_aux(open);
     t->kind = is_string ? TOKEN_STRINGCONST : TOKEN_CHARCONST;
     t->value = text.enter();
@@ -779,8 +808,10 @@ void cpp_push_back(expansion_frame** top, token_node* token) {
 }
 
 void cpp_load_actual(expansion_frame* frame, int n) {
-    token_node* tokens = actual_nth_tokens(frame->actuals, n);
-    frame->actuals_cursor = tokens != nullptr ? tokens : null_node;
+    const actual_arg* actual = actual_nth(frame->actuals, n);
+    const bool found = actual != nullptr && actual->tokens != nullptr;
+    frame->actuals_cursor = found ? actual->tokens : null_node;
+    frame->actuals_end = found ? actual->end : nullptr;
 }
 
 int cpp_formal_number(token_node* node, const macro_def* macro) {

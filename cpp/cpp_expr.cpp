@@ -161,12 +161,12 @@ bool is_identifier_kind(token_kind kind) {
 // comments. Vertical white space is reported (until a message of the
 // expression) and moves *restart past it. False at the end of the file
 // inside a comment.
-bool defined_token(token_kind* kind, si_position* position, si_position* restart,
+bool defined_token(token_kind* kind, si_position* position, si_place* restart,
                    bool* restart_pending) {
     for (;;) {
         lex_next_token(kind, position);
         if (*restart_pending) {
-            *restart = *position;
+            *restart = si_mark_place();
             *restart_pending = false;
         }
         switch (*kind) {
@@ -203,7 +203,7 @@ text_handle defined_operand(token_kind kind, si_position position) {
 // first token after `defined`.
 void cpp_defined_operator() {
     set_constant(0, true);
-    si_position restart{};
+    si_place restart{};
     bool restart_pending = true;
     token_kind kind;
     si_position position;
@@ -219,7 +219,7 @@ void cpp_defined_operator() {
         if (kind != TOKEN_RPAREN) expr.defined_name = 0;
     }
     if (expr.defined_name == 0) {
-        si_set_position(restart);
+        si_return_to(restart);
         return;
     }
     set_constant(macro_lookup(expr.defined_name) != nullptr ? 1 : 0, true);
@@ -743,14 +743,14 @@ bool cpp_evaluate_condition() {
 }
 
 bool cpp_next_is_lparen() {
-    si_position first{};
+    si_place first{};
     bool have_first = false;
     for (;;) {
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);
         if (!have_first) {
-            first = position;
+            first = si_mark_place();
             have_first = true;
         }
         switch (kind) {
@@ -772,7 +772,7 @@ bool cpp_next_is_lparen() {
             default:
                 break;
         }
-        si_set_position(first);
+        si_return_to(first);
         return false;
     }
 }

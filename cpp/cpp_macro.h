@@ -41,7 +41,9 @@ void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, te
 // expansion_frame**: the screener's expansion_top, or a frame's top_of_stack.
 
 // Next token of the expansion whose stack top is *top; the FINISHED node
-// when the stack is exhausted (*top is then null).
+// when the stack is exhausted (*top is then null). A token delivered from
+// the expansion top is valid until the next call on the expansion top,
+// which may reclaim the memory of the tokens already delivered.
 token_node* cpp_expand_next(expansion_frame** top);
 // Next token of frame's actuals_cursor, with the pastes that follow applied.
 token_node* cpp_take_pending(expansion_frame* frame);

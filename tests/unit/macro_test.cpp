@@ -299,6 +299,20 @@ TEST_P(Expansion, WritesTheExpectedText) {
     EXPECT_EQ(messages(), c.messages);
 }
 
+// The same with the memory of the expansion reclaimed before every token of
+// the expansion top: every token and actual still in use must survive the
+// copy, and nothing delivered may be read after it.
+TEST_P(Expansion, WritesTheSameTextWhenReclaimingBeforeEveryToken) {
+    const expansion_case& c = GetParam();
+    SCOPED_TRACE(c.name);
+    struct every_token {
+        every_token() { cpp_reclaim_minimum = cpp_reclaim_at = 0; }
+        ~every_token() { cpp_reclaim_minimum = cpp_reclaim_at = 1u << 16; }
+    } reclaim;
+    EXPECT_EQ(expand(c.text), c.output);
+    EXPECT_EQ(messages(), c.messages);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Macro, Expansion,
     testing::ValuesIn(std::vector<expansion_case>{
@@ -419,6 +433,28 @@ INSTANTIATE_TEST_SUITE_P(
          "\n\n[2]  f +\n",
          {}},
         {"an empty body leaves one blank", "#define E\na E+E b\n", "\na +  b\n", {}},
+        // Actuals collected inside an expansion share the list they are read
+        // from; these read such an actual again after its source changed.
+        {"a parameter used again after a nested call keeps its blanks",
+         "#define g(y) [y]\n#define F(a) g(a) a a\nF(1 2  3)\n",
+         "\n\n[1 2 3] 1 2 3 1 2 3 \n",
+         {}},
+        {"an argument read twice into one actual keeps the blank between",
+         "#define cat(a,b) a##b\n#define wrap(x) cat(x,x) cat(x x,-x)\nwrap(p q)\n",
+         "\n\np qp qp q p q-p q \n",
+         {}},
+        {"the outer macro's name in a nested call's argument stays marked",
+         "#define f(x) g(x f 1)\n#define g(y) y\nf(a)\n",
+         "\n\na f 1 \n",
+         {}},
+        {"a stringized actual collected inside an expansion",
+         "#define str(x) #x\n#define xstr(x) str(x)\n#define pair(a) xstr(a  +  a)\npair(p  q)\n",
+         "\n\n\n\"p q + p q\" \n",
+         {}},
+        {"commas of a shared actual separate the inner call's arguments",
+         "#define f(x,y) <x|y>\n#define g(z) f(z,z) f((z,z),z)\ng(f(1,2) 3)\n",
+         "\n\n<<1|2> 3|<1|2> 3> <(<1|2> 3,<1|2> 3)|<1|2> 3> \n",
+         {}},
     }));
 
 // A call in a replacement on an #if line takes its arguments from the rest

@@ -144,6 +144,58 @@ TEST_F(TextTable, LookupMovesTheFoundEntryToTheHeadOfItsChain) {
     EXPECT_EQ(chain_204(), "  204  (?F ) (C> ) (@D ) (AB )") << "a miss leaves the chain alone";
 }
 
+// The dump of a large table against a model of the 503 chains with move to
+// front, after random enters and finds (hits, misses, repeats): a spelling
+// found or entered heads its chain, a miss changes nothing.
+TEST_F(TextTable, DumpOfALargeTableFollowsMoveToFront) {
+    const auto bucket = [](const std::string& s) {
+        uint32_t h = static_cast<uint32_t>(s.size());
+        for (unsigned char c : s) h = 2 * h + c;
+        return (h & 0x7FFFFFFFu) % TEXT_BUCKETS;
+    };
+    std::vector<std::vector<std::string>> chains(TEXT_BUCKETS);
+    const auto use = [&](const std::string& s, bool add) {
+        std::vector<std::string>& chain = chains[bucket(s)];
+        for (auto it = chain.begin(); it != chain.end(); ++it) {
+            if (*it == s) {
+                chain.erase(it);
+                chain.insert(chain.begin(), s);
+                return;
+            }
+        }
+        if (add) chain.insert(chain.begin(), s);
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // 20,000 names: long chains, and an index that grows several times.
+    for (int step = 0; step < 60000; ++step) {
+        const std::string s = "n" + std::to_string(next(20000));
+        if (next(3) == 0) {
+            const text_handle h = find(s);
+            bool known = false;
+            for (const std::string& t : chains[bucket(s)]) known = known || t == s;
+            EXPECT_EQ(h != 0, known) << s;
+            use(s, false);
+        } else {
+            EXPECT_NE(enter(s), 0);
+            use(s, true);
+        }
+    }
+    std::string model = "\n text hash table\n";
+    for (int i = 0; i < TEXT_BUCKETS; ++i) {
+        if (chains[i].empty()) continue;
+        char head[16];
+        std::snprintf(head, sizeof head, "%5d ", i);
+        model += head;
+        for (const std::string& t : chains[i]) model += " (" + t + " )";
+        model += "\n";
+    }
+    EXPECT_EQ(capture([](FILE* out) { text_dump(out); }), model);
+}
+
 TEST_F(TextTable, DumpAndReportOfASmallTable) {
     text_enter_string("AB");
     text_enter_string("@D");

@@ -112,6 +112,30 @@ bool selected(const msg_record* m, bool all) {
     return all || !m->printed;
 }
 
+// The characters of one printed line, written in pieces: the summary goes
+// to standard error, which is unbuffered, where a long line would otherwise
+// cost one write per character. Everything is written when it goes.
+class line_writer {
+  public:
+    explicit line_writer(FILE* out) : out_(out) {}
+    ~line_writer() { flush(); }
+    line_writer(const line_writer&) = delete;
+    line_writer& operator=(const line_writer&) = delete;
+    void put(int c) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = static_cast<char>(c);
+    }
+
+  private:
+    void flush() {
+        if (used_ != 0) fwrite(buffer_, 1, used_, out_);
+        used_ = 0;
+    }
+    FILE* out_;
+    size_t used_ = 0;
+    char buffer_[4096];
+};
+
 // How a source line was written or passed over.
 enum class line_end { NEWLINE, END_OF_FILE, CUT };
 
@@ -125,6 +149,7 @@ line_end write_source_line(FILE* out, uint32_t n, bool paging) {
     fprintf(out, pr.format[FMT_LINE_NUMBER], static_cast<long>(n));
     if (!paging && pr.format[FMT_AFTER_NUMBER][0] != '\0') fputs(pr.format[FMT_AFTER_NUMBER], out);
     line_end end = line_end::CUT;
+    line_writer line(out);
     for (uint32_t read = 0; read < LINE_LIMIT; ++read) {
         int c = si_next_byte();
         if (c == SI_EOF_CHAR) {
@@ -132,13 +157,13 @@ line_end write_source_line(FILE* out, uint32_t n, bool paging) {
             break;
         }
         if (c == 0) continue;
-        fputc(c, out);
+        line.put(c);
         if (c == '\n') {
             end = line_end::NEWLINE;
             break;
         }
     }
-    if (end != line_end::NEWLINE) fputc('\n', out);
+    if (end != line_end::NEWLINE) line.put('\n');
     msg_state.lines_printed = static_cast<uint16_t>(msg_state.lines_printed + 1);
     return end;
 }
@@ -183,6 +208,7 @@ bool write_caret_line(FILE* out, msg_record* m, bool all) {
         }
         return c;
     };
+    line_writer line(out);
     for (msg_record* r = m; r != nullptr && same_line(r, m); r = r->next) {
         if (!selected(r, all)) continue;
         uint32_t target = r->position.column;
@@ -193,13 +219,13 @@ bool write_caret_line(FILE* out, msg_record* m, bool all) {
                 stopped = true;
                 break;
             }
-            fputc(c == '\t' ? '\t' : ' ', out);
+            line.put(c == '\t' ? '\t' : ' ');
             ++column;
         }
-        fputc(pr.caret, out);
+        line.put(pr.caret);
         if (!stopped && column == target) {
             int c = next();
-            if (c == '\t') fputc('\t', out);
+            if (c == '\t') line.put('\t');
             if (c == '\n' || c == SI_EOF_CHAR || c == 0) {
                 line_done = c != 0;
                 stopped = true;
@@ -207,7 +233,7 @@ bool write_caret_line(FILE* out, msg_record* m, bool all) {
             ++column;
         }
     }
-    fputc('\n', out);
+    line.put('\n');
     msg_state.lines_printed = static_cast<uint16_t>(msg_state.lines_printed + 1);
     return line_done;
 }

@@ -83,6 +83,18 @@ si_result si_set_position(si_position position);
 // As si_set_position within the current stream, with the reader's 32-bit
 // column (a position holds 16 bits).
 si_result si_set_line_column(uint32_t line, uint32_t column);
+// A place to read again from: the start of the token just read (the mark)
+// with the reader's full line and column, so that a return lands exactly
+// also past the column a si_position holds (a look-ahead that went back to a
+// cut column would read the same token again, for ever).
+struct si_place {
+    si_stream stream;
+    uint32_t line;
+    uint32_t column;
+};
+si_place si_mark_place();
+// Reading continues at the place (as si_set_position).
+si_result si_return_to(const si_place& place);
 // Reading at the mark whose text was lost from the ring (lost_count > 0): at
 // its saved line and column and past the NUL bytes that stood just before it
 // there (they take no column, so the line and column alone do not place it).

@@ -735,6 +735,19 @@ si_result si_set_position(si_position position) {
     return si_move_to(position.line, position.column);
 }
 
+si_place si_mark_place() {
+    return {si_state.stream, si_state.mark_line, si_state.mark_column};
+}
+
+si_result si_return_to(const si_place& place) {
+    if (place.stream == 0 || place.stream > si_highest_stream()) return SI_BAD_STREAM;
+    if (place.stream != si_state.stream) {
+        si_result status = si_switch_stream(place.stream);
+        if (status != SI_OK) return status;
+    }
+    return si_move_to(place.line, place.column);
+}
+
 si_result si_set_line_column(uint32_t line, uint32_t column) {
     if (si_state.stream == 0) return SI_BAD_STREAM;
     return si_move_to(line, column);

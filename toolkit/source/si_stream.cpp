@@ -42,6 +42,10 @@ struct si_stream_table {
     si_stream highest = 0;
     bool started = false;
     // Line map and its counters (never lowered when an included file ends).
+    // The records have a pool of their own: one per inclusion, kept to the
+    // end, they would otherwise fill the general pool with chunks and free
+    // fragments that every later free there has to walk past.
+    mm_pool map_pool = nullptr;
     si_line_record* map_head = nullptr;
     si_line_record* map_tail = nullptr;
     uint32_t cumulative_offset = 0;
@@ -76,11 +80,7 @@ bool si_valid_handle(si_stream stream) {
 }
 
 void si_line_map_clear() {
-    for (si_line_record* r = si_table.map_head; r != nullptr;) {
-        si_line_record* next = r->next;
-        mm_free_vblock(mm_iblock_pool, r);
-        r = next;
-    }
+    if (si_table.map_pool != nullptr) mm_free_pool(si_table.map_pool);
     si_table.map_head = nullptr;
     si_table.map_tail = nullptr;
     si_table.cumulative_offset = 0;
@@ -89,7 +89,7 @@ void si_line_map_clear() {
 }
 
 void si_line_map_append(uint32_t cumulative_line, si_stream stream) {
-    auto* r = static_cast<si_line_record*>(mm_get_vblock(mm_iblock_pool, sizeof(si_line_record)));
+    auto* r = static_cast<si_line_record*>(mm_get_fblock(si_table.map_pool));
     *r = {cumulative_line, stream, 1, stream, 1, nullptr, si_table.map_tail};
     if (si_table.map_tail == nullptr) {
         si_table.map_head = r;
@@ -109,6 +109,7 @@ void si_streams_create() {
     si_table.entries[0] = {SI_NULL_STREAM_NAME, SI_NULL_STREAM_NAME, -1, 0};
     si_table.entries[1] = {SI_STDIN_NAME, SI_STDIN_NAME, 0, 0};
     si_table.highest = 1;
+    si_table.map_pool = mm_open_pool("line map", sizeof(si_line_record), 2048, 0);
     si_line_map_clear();
     si_table.started = true;
 }
@@ -120,6 +121,8 @@ void si_streams_release() {
     }
     mm_free_vblock(mm_iblock_pool, si_table.entries);
     si_line_map_clear();
+    mm_close_pool(si_table.map_pool);
+    si_table.map_pool = nullptr;
     si_table.entries = nullptr;
     si_table.capacity = 0;
     si_table.highest = 0;

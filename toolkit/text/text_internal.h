@@ -7,13 +7,16 @@
 
 #include "toolkit/runtime/fe_types.h"
 
-// One interned spelling. Chains are linked by handle rather than by address
-// so that growing (and so moving) the table leaves every link valid.
+// One interned spelling. Lookups go through an open-addressed index keyed
+// by hash; the 503 chains with move-to-front exist only in the reports, as
+// the entries of each chain index (bucket) in the order of their last use,
+// which is the order move-to-front keeps.
 struct text_entry {
-    const char* text;  // NUL-terminated copy in the char pool
-    uint32_t length;   // characters, the NUL not counted
-    uint32_t bucket;   // index of the hash chain the entry is on
-    text_handle next;  // next entry on the same chain; 0 ends the chain
+    const char* text;   // NUL-terminated copy in the char pool
+    uint32_t length;    // characters, the NUL not counted
+    uint32_t bucket;    // index of the hash chain the entry is on
+    uint32_t hash;      // key of the lookup index
+    uint64_t last_use;  // stamp of its entry or of the last lookup finding it
 };
 
 // Largest handle the table may ever give out plus one, and the first size.

@@ -1,8 +1,10 @@
-// Text table: interns spellings under text handles in a hash table of 503
-// chains with move-to-front, keeps one client slot per handle, grows the
-// handle table in place of its pool, and writes the trace reports.
+// Text table: interns spellings under text handles through a hash index,
+// keeps one client slot per handle, grows the handle table in place of its
+// pool, and writes the trace reports of the 503 move-to-front chains.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
@@ -18,11 +20,15 @@ constexpr uint32_t TEXT_NULL_LENGTH = 13;
 static_assert(sizeof(text_entry) >= sizeof(void*), "the entry table is the larger block");
 
 struct text_table_state {
-    mm_pool text_pool = nullptr;  // handle table and user slots
+    mm_pool text_pool = nullptr;  // handle table, user slots and index
     mm_pool char_pool = nullptr;  // spellings
     text_entry* entries = nullptr;
     void** user_slots = nullptr;
-    text_handle chains[TEXT_BUCKETS] = {};  // chain heads; 0 is an empty chain
+    // Open addressing with linear probing: each slot 0 or a handle; at most
+    // half the slots are taken, so a probe ends soon at an empty one.
+    text_handle* index = nullptr;
+    uint32_t index_mask = 0;  // slots - 1, slots a power of two
+    uint64_t clock = 0;       // the last stamp given
     text_handle capacity = 0;
     text_handle next_handle = 1;
     long total_chars = 0;  // each spelling's length + 1
@@ -33,35 +39,63 @@ struct text_table_state {
 
 text_table_state text_state;
 
-// Chain index of a spelling: h = length, then h = 2h + byte for each byte
-// with 32-bit wrap-around, the top bit cleared, modulo the chain count.
-inline uint32_t text_bucket(const char* chars, uint32_t length) {
+constexpr uint32_t TEXT_FIRST_INDEX_SLOTS = 1024;
+
+struct text_key {
+    uint32_t bucket;  // chain index of the reports
+    uint32_t hash;    // index key
+};
+
+// Both hashes in one pass. The chain index: h = length, then h = 2h + byte
+// for each byte with 32-bit wrap-around, the top bit cleared, modulo the
+// chain count. The index key: FNV-1a over the bytes, mixed so that its low
+// bits, which pick the slot, depend on every byte.
+inline text_key text_hash(const char* chars, uint32_t length) {
     uint32_t h = length;
+    uint32_t f = 2166136261u ^ length;
     const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
-    for (uint32_t i = 0; i < length; ++i) h = 2 * h + bytes[i];
-    return (h & 0x7FFFFFFFu) % TEXT_BUCKETS;
+    for (uint32_t i = 0; i < length; ++i) {
+        h = 2 * h + bytes[i];
+        f = (f ^ bytes[i]) * 16777619u;
+    }
+    f ^= f >> 16;
+    f *= 0x85EBCA6Bu;
+    f ^= f >> 13;
+    return {(h & 0x7FFFFFFFu) % TEXT_BUCKETS, f};
 }
 
-// Handle of the spelling on chain `bucket`, or 0. A match found below the
-// head is moved to the head so that a spelling used again is met first.
-inline text_handle text_lookup(const char* chars, uint32_t length, uint32_t bucket) {
+// Handle of the spelling, or 0; *slot is left at the slot where it stands
+// or, when absent, the empty slot where it would go. A spelling found is
+// stamped as used, which puts it at the head of its chain.
+inline text_handle text_lookup(const char* chars, uint32_t length, text_key key, uint32_t* slot) {
+    const text_handle* index = text_state.index;
     text_entry* entries = text_state.entries;
-    text_handle* head = &text_state.chains[bucket];
-    text_handle* link = head;
-    for (text_handle h = *link; h != 0; h = *link) {
+    uint32_t i = key.hash & text_state.index_mask;
+    for (text_handle h = index[i]; h != 0; h = index[i]) {
         text_entry& e = entries[h];
-        if (e.length == length && e.bucket == bucket &&
+        if (e.hash == key.hash && e.length == length &&
             (length == 0 || std::memcmp(e.text, chars, length) == 0)) {
-            if (link != head) {
-                *link = e.next;
-                e.next = *head;
-                *head = h;
-            }
+            e.last_use = ++text_state.clock;
+            *slot = i;
             return h;
         }
-        link = &e.next;
+        i = (i + 1) & text_state.index_mask;
     }
+    *slot = i;
     return 0;
+}
+
+// A zeroed index of the given number of slots holding every handle given.
+void text_build_index(uint32_t slots) {
+    if (text_state.index != nullptr) mm_free_vblock(text_state.text_pool, text_state.index);
+    text_state.index = static_cast<text_handle*>(
+        mm_get_cvblock(text_state.text_pool, slots * uint32_t{sizeof(text_handle)}));
+    text_state.index_mask = slots - 1;
+    for (text_handle h = 1; h < text_state.next_handle; ++h) {
+        uint32_t i = text_state.entries[h].hash & text_state.index_mask;
+        while (text_state.index[i] != 0) i = (i + 1) & text_state.index_mask;
+        text_state.index[i] = h;
+    }
 }
 
 [[noreturn]] void text_overflow() {
@@ -112,7 +146,7 @@ void text_create_null_handle() {
         fe_abort();
     }
     text_state.entries[0] = {text_copy(TEXT_NULL_SPELLING, TEXT_NULL_LENGTH), TEXT_NULL_LENGTH, 0,
-                             0};
+                             0, 0};
     text_state.user_slots[0] = nullptr;
 }
 
@@ -123,11 +157,26 @@ void text_clear() {
     mm_free_pool(text_state.char_pool);
     text_state.entries = nullptr;
     text_state.user_slots = nullptr;
+    text_state.index = nullptr;
     text_state.capacity = 0;
     text_state.next_handle = 1;
     text_state.total_chars = 0;
-    for (text_handle& head : text_state.chains) head = 0;
+    text_state.clock = 0;
     text_create_null_handle();
+    text_build_index(TEXT_FIRST_INDEX_SLOTS);
+}
+
+// The entries of each chain in the order move-to-front keeps them: chain
+// index ascending, and on one chain the most recently used first.
+std::vector<text_handle> text_chain_order() {
+    std::vector<text_handle> order;
+    for (text_handle h = 1; h < text_state.next_handle; ++h) order.push_back(h);
+    const text_entry* entries = text_state.entries;
+    std::sort(order.begin(), order.end(), [entries](text_handle a, text_handle b) {
+        if (entries[a].bucket != entries[b].bucket) return entries[a].bucket < entries[b].bucket;
+        return entries[a].last_use > entries[b].last_use;
+    });
+    return order;
 }
 
 }  // namespace
@@ -165,8 +214,8 @@ void text_terminate() {
     text_state.entries = nullptr;
     text_state.user_slots = nullptr;
     text_state.capacity = 0;
+    text_state.index = nullptr;
     text_state.next_handle = 1;
-    for (text_handle& head : text_state.chains) head = 0;
     mm_close_pool(text_state.text_pool);
     mm_close_pool(text_state.char_pool);
     text_state.text_pool = nullptr;
@@ -176,14 +225,20 @@ void text_terminate() {
 }
 
 text_handle text_enter(const char* chars, uint32_t length) {
-    uint32_t bucket = text_bucket(chars, length);
-    text_handle found = text_lookup(chars, length, bucket);
+    const text_key key = text_hash(chars, length);
+    uint32_t slot;
+    text_handle found = text_lookup(chars, length, key, &slot);
     if (found != 0) return found;
     const char* copy = text_copy(chars, length);
     text_handle h = text_new_handle();
-    text_state.entries[h] = {copy, length, bucket, text_state.chains[bucket]};
+    text_state.entries[h] = {copy, length, key.bucket, key.hash, ++text_state.clock};
     text_state.user_slots[h] = nullptr;
-    text_state.chains[bucket] = h;
+    const uint32_t slots = text_state.index_mask + 1;
+    if (static_cast<uint64_t>(h) * 2 > slots) {
+        text_build_index(slots * 2);  // takes in h too
+    } else {
+        text_state.index[slot] = h;
+    }
     return h;
 }
 
@@ -192,7 +247,8 @@ text_handle text_enter_string(const char* text) {
 }
 
 text_handle text_find(const char* chars, uint32_t length) {
-    return text_lookup(chars, length, text_bucket(chars, length));
+    uint32_t slot;
+    return text_lookup(chars, length, text_hash(chars, length), &slot);
 }
 
 text_handle text_find_string(const char* text) {
@@ -225,27 +281,30 @@ uint32_t text_clear_count() {
 
 void text_dump(FILE* out) {
     std::fprintf(out, "\n text hash table\n");
-    for (int i = 0; i < TEXT_BUCKETS; ++i) {
-        text_handle h = text_state.chains[i];
-        if (h == 0) continue;
-        std::fprintf(out, "%5d ", i);
-        for (; h != 0; h = text_state.entries[h].next) {
-            std::fprintf(out, " (");
-            text_print(out, h);
-            std::fprintf(out, " )");
+    const std::vector<text_handle> order = text_chain_order();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const uint32_t bucket = text_state.entries[order[k]].bucket;
+        if (k == 0 || text_state.entries[order[k - 1]].bucket != bucket) {
+            if (k != 0) std::fprintf(out, "\n");
+            std::fprintf(out, "%5d ", static_cast<int>(bucket));
         }
-        std::fprintf(out, "\n");
+        std::fprintf(out, " (");
+        text_print(out, order[k]);
+        std::fprintf(out, " )");
     }
+    if (!order.empty()) std::fprintf(out, "\n");
 }
 
 void text_report(FILE* out) {
+    std::vector<int> lengths(TEXT_BUCKETS, 0);
+    for (text_handle h = 1; h < text_state.next_handle; ++h)
+        ++lengths[text_state.entries[h].bucket];
     int longest = 0;
     int nonempty = 0;
     int entries = 0;
     std::fprintf(out, "\nHistogram of Text Hash Table\n");
     for (int i = 0; i < TEXT_BUCKETS; ++i) {
-        int length = 0;
-        for (text_handle h = text_state.chains[i]; h != 0; h = text_state.entries[h].next) ++length;
+        const int length = lengths[i];
         if (length == 0) continue;
         std::fprintf(out, "%5d ", i);
         for (int k = 0; k < length; ++k) std::fputc('*', out);
