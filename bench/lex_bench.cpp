@@ -2,13 +2,6 @@
 // (blanks, comment lines, names, numbers, strings with doubled apostrophes,
 // directives) through source input, token by token, and reports bytes/s.
 
-// The toolkit headers come first: <signal.h> defines a macro named si_status.
-// clang-format off
-#include "toolkit/source/si.h"
-#include "toolkit/lex/lex.h"
-#include "toolkit/runtime/fe.h"
-// clang-format on
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +9,9 @@
 #include <string>
 
 #include "bench_corpus.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace {
 

@@ -2,17 +2,6 @@
 // lies almost entirely inside one #if 0 (fixed-form Fortran with comments,
 // strings, nested conditionals and #include lines), and reports bytes/s.
 
-// The project headers come first: <signal.h> defines a macro named si_status.
-// clang-format off
-#include "cpp/cpp_adts.h"
-#include "cpp/cpp_cmdln.h"
-#include "cpp/cpp_data.h"
-#include "cpp/cpp_screen.h"
-#include "toolkit/lex/lex.h"
-#include "toolkit/runtime/fe.h"
-#include "toolkit/source/si.h"
-// clang-format on
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +9,13 @@
 #include <string>
 
 #include "bench_corpus.h"
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_cmdln.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_screen.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/lex/lex.h"
+#include "toolkit/runtime/fe.h"
 
 cpp_pool_set cpp_pools;
 uint32_t cpp_expansion_records = 0;
@@ -46,7 +46,7 @@ cpp_pool_set spare_pools{};
 template <typename T>
 T* new_record(mm_pool pool) {
     void* block = mm_get_fblock(pool);
-    if (block == nullptr) cpp_internal_error_exit();
+    if (block == nullptr) fe_abort();
     return new (block) T{};
 }
 
@@ -476,7 +476,7 @@ file_incl_entry* file_incl_push(const char* name) {
     char* buffer = local;
     if (quoted_length > sizeof local) {
         buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, quoted_length));
-        if (buffer == nullptr) cpp_internal_error_exit();
+        if (buffer == nullptr) fe_abort();
     }
     quote_name(name, esc_filename, buffer);
 

@@ -3,6 +3,7 @@
 // of the actual arguments with its three diagnostics.
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
@@ -105,14 +106,6 @@ void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position,
     }
 }
 
-namespace {
-
-void warn(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
-}
-
-}  // namespace
-
 void cpp_collect_args() {
     expansion_frame* frame = expansion_top;
     const int n = frame->macro->n_formals;
@@ -153,24 +146,24 @@ void cpp_collect_args() {
 
     if (kind == TOKEN_END_OF_FILE) {
         // The unfinished argument is read again as ordinary text.
-        warn("missing right parenthesis for actual parameter list", save);
+        cpp_warning("missing right parenthesis for actual parameter list", save);
         si_return_to(save_place);
         builder.finish_empty();
     } else if (stopped_at_comma) {
         while (true) {
             cpp_arg_token(&kind, &handle, &position, &space);
             if (kind == TOKEN_END_OF_FILE) {
-                warn("missing right parenthesis for actual parameter list", save);
+                cpp_warning("missing right parenthesis for actual parameter list", save);
                 si_return_to(save_place);
                 return;
             }
             if (kind == TOKEN_LPAREN) ++depth;
             if (kind == TOKEN_RPAREN && --depth == 0) break;
         }
-        warn("too many actual parameters in macro call", save);
+        cpp_warning("too many actual parameters in macro call", save);
         return;
     } else if (builder.count < n) {
-        warn("too few actual parameters in macro call", position);
+        cpp_warning("too few actual parameters in macro call", position);
     }
     builder.pad(n);
 }

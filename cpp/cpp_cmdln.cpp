@@ -333,8 +333,12 @@ bool file_argument(const char* argument) {
 
 // ----- The option table -----
 
+// The help ends the run with status 0 once the stored messages (a failure
+// to show it, say) are printed.
 bool show_help(const option_context&) {
     host_show_help();
+    msg_print_messages(stderr, true);
+    cpp_fatal_exit(0);
 }
 
 bool ignore_option(const option_context&) {
@@ -614,7 +618,7 @@ void fix_stdc_macro() {
 }
 
 // Why the input named could not be opened (SI_OK when it was).
-si_status input_status = SI_OK;
+si_result input_status = SI_OK;
 
 bool open_input(const char* name, si_stream* input) {
     input_status = si_lookup_stream(name, input);

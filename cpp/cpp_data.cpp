@@ -3,8 +3,8 @@
 // include-guard table.
 #include "cpp/cpp_data.h"
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
 
 bool red_directive_severity = false;
 bool output_comments = true;
@@ -50,7 +50,7 @@ namespace {
 // A zeroed block of mm_iblock_pool; a request that yields nothing ends the run.
 void* zeroed_block(uint32_t size) {
     void* block = mm_get_cvblock(mm_iblock_pool, size);
-    if (block == nullptr) cpp_internal_error_exit();
+    if (block == nullptr) fe_abort();
     return block;
 }
 

@@ -45,7 +45,8 @@ int cpp_main(int argc, char** argv) {
     // means fewer system calls and changes nothing else.
     static char output_buffer[1 << 16];
     setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    host_install_hooks();
+    cpp_install_hooks();
+    host_install_hooks(cpp_cleanup_files_signal_safe);
     fe_initialize();
     lex_initialize();
     mm_initialize();

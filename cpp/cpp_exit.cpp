@@ -1,14 +1,16 @@
 // Early ends of the process: the temporary-file clean-up (also usable from a
-// signal handler), the exit with a given status, and the internal-error abort
-// that the toolkit runs when it cannot go on.
+// signal handler), the exit with a given status, and the hooks through which
+// the toolkit's abort and the host's failure reports reach the driver.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "cpp/cpp_data.h"
 #include "cpp/cpp_driver.h"
 #include "host/host.h"
+#include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
 
 char temp_name[CPP_NAME_MAX];
@@ -23,13 +25,13 @@ void remove_temp_file() {
     unlink(temp_name);
 }
 
-// Entries into cpp_internal_error_exit so far; a re-entry from an exit
-// handler or the print hook takes the next, simpler branch.
-int internal_exit_entries = 0;
+// The toolkit's abort ends here once its messages are out.
+[[noreturn]] void abort_run() {
+    cpp_fatal_exit(1);
+}
 
-void write_cannot_print() {
-    fflush(stdout);
-    fputs("[ Cannot print messages. ]\n", stderr);
+void report_host_failure(const char* text) {
+    msg_report(text, "", cpp_directive_position, MSG_SYSTEM_ERROR);
 }
 
 }  // namespace
@@ -55,28 +57,7 @@ void cpp_fatal_exit(int status) {
     std::exit(status);
 }
 
-void cpp_internal_error_exit() {
-    ++internal_exit_entries;
-    switch (internal_exit_entries) {
-        case 1:
-            fe_run_exit_handlers();
-            break;
-        case 2:
-            if (fe_flush_hook != nullptr) {
-                fe_flush_hook();
-            } else {
-                write_cannot_print();
-            }
-            break;
-        case 3:
-            write_cannot_print();
-            break;
-        default:
-            break;
-    }
-    if (internal_exit_entries < 4 && fe_highest_severity > MSG_FATAL_ERROR) {
-        fflush(stdout);
-        fputs("[ Aborting due to internal error. ]\n", stderr);
-    }
-    cpp_fatal_exit(1);
+void cpp_install_hooks() {
+    fe_abort_hook = abort_run;
+    host_set_failure_report(report_host_failure);
 }

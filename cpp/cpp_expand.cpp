@@ -8,6 +8,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_macro.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
@@ -448,10 +449,6 @@ token_node* lparen_from_source() {
 // ---------------------------------------------------------------------------
 // Actual arguments
 
-void report_call(const char* text) {
-    msg_report(text, "", cpp_invocation_position, MSG_WARNING);
-}
-
 // After the actual that filled the last parameter: the rest of the call, up
 // to its ')', is read and dropped.
 void skip_extra_actuals(expansion_frame** top) {
@@ -459,13 +456,13 @@ void skip_extra_actuals(expansion_frame** top) {
     for (;;) {
         const token_node* t = cpp_next_arg_token(top);
         if (t == nullptr) {
-            report_call("no right parenthesis for macro argument list");
+            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
             return;
         }
         if (t->kind == TOKEN_LPAREN) ++depth;
         if (t->kind == TOKEN_RPAREN && --depth == 0) break;
     }
-    report_call("too many actual parameters in macro call");
+    cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
 }
 
 // The expansion top is used up inside the call: the arguments go on in the
@@ -498,7 +495,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         space = space || line_end;
         line_end = false;
         if (kind == TOKEN_END_OF_FILE) {
-            report_call("no right parenthesis for macro argument list");
+            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
             si_return_to(first);
             actuals.current = kept;
             actuals.last = kept_last;
@@ -516,7 +513,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         if (depth == 1 && kind == TOKEN_COMMA) {
             actuals.finish();
             if (actuals.count == n) {
-                report_call("too many parameters in macro call");
+                cpp_warning("too many parameters in macro call", cpp_invocation_position);
                 return;
             }
             actuals.start_next();
@@ -525,7 +522,7 @@ void collect_from_source(actuals_builder& actuals, int n, int depth) {
         if (depth == 1 && kind == TOKEN_RPAREN) {
             actuals.finish();
             if (actuals.count < n) {
-                report_call("too few actual parameters in macro call");
+                cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
                 actuals.pad(n);
             }
             return;
@@ -679,7 +676,7 @@ void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
                 collect_from_source(actuals, n, depth);
                 return;
             }
-            report_call("no right parenthesis for macro argument list");
+            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
             actuals.finish();
             actuals.pad(n);
             return;
@@ -687,7 +684,7 @@ void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
         if (depth == 1 && t->kind == TOKEN_RPAREN) {
             actuals.finish();
             if (actuals.count < n) {
-                report_call("too few actual parameters in macro call");
+                cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
                 actuals.pad(n);
             }
             return;

@@ -8,6 +8,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
 #include "toolkit/lex/lex.h"
@@ -49,15 +50,11 @@ constexpr int MAX_EXPRESSION_NESTING = 2000;
 
 expr_state expr;
 
-void warn(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
-}
-
 // The once-per-expression rule: only the first such message of an
 // expression is reported, and it silences division by zero from then on.
 void report_once(const char* text, si_position position) {
     if (expr.error_reported) return;
-    warn(text, position);
+    cpp_warning(text, position);
     expr.error_reported = true;
     ++expr.skip_depth;
 }
@@ -463,7 +460,7 @@ expr_value truth(bool b) {
 expr_value divide(token_kind op, expr_value l, expr_value r, bool both_signed) {
     if (r.bits == 0) {
         if (expr.skip_depth == 0) {
-            warn("division by zero in expression", expr.position);
+            cpp_warning("division by zero in expression", expr.position);
             expr.error_reported = true;
             ++expr.skip_depth;
         }
@@ -628,7 +625,7 @@ void collection_report(const char* text, si_position position, bool quiet) {
     if (quiet) {
         report_once(text, position);
     } else {
-        warn(text, position);
+        cpp_warning(text, position);
     }
 }
 
@@ -734,7 +731,7 @@ bool cpp_evaluate_condition() {
     expr.defined_name = 0;
     cpp_expression_token();
     if (expr.kind == TOKEN_NEWLINE) {
-        warn("missing conditional expression", expr.position);
+        cpp_warning("missing conditional expression", expr.position);
         si_back_up(1);
         expr.evaluating = false;
         return false;

@@ -9,6 +9,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
@@ -29,18 +30,6 @@ struct incl_state {
     uint32_t name_length = 0;
 };
 incl_state incl;
-
-void warn(const char* text) {
-    msg_report(text, "", cpp_directive_position, MSG_WARNING);
-}
-
-void error(const char* text) {
-    msg_report(text, "", cpp_directive_position, MSG_ERROR);
-}
-
-void error(const std::string& text) {
-    error(text.c_str());
-}
 
 // The files being read, outermost first, as "a.F > b.h > c.h".
 std::string include_chain() {
@@ -66,7 +55,7 @@ void report_nesting_limit(const char* path, si_stream stream) {
     text += "'" + std::string(path) + "' not included, as includes may nest only " +
             std::to_string(SI_MAX_LEVELS - 1) + " deep; the files being read are " +
             include_chain();
-    error(text);
+    cpp_error(text, cpp_directive_position);
 }
 
 // Appending keeps header_name terminated; a character that does not fit is
@@ -104,13 +93,13 @@ void give_up_expansion() {
 }
 
 void illegal_form() {
-    warn("illegal header name form");
+    cpp_warning("illegal header name form", cpp_directive_position);
     give_up_expansion();
     cpp_skip_directive_rest();
 }
 
 void illegal_after_name() {
-    warn("illegal characters after header name");
+    cpp_warning("illegal characters after header name", cpp_directive_position);
     give_up_expansion();
     cpp_skip_directive_rest();
 }
@@ -216,11 +205,11 @@ bool continue_from_line(bool angle) {
     bool space;
     cpp_header_token(&kind, &position, &handle, &space);
     if (kind == TOKEN_END_OF_FILE) {
-        warn("illegally terminated header name");
+        cpp_warning("illegally terminated header name", cpp_directive_position);
         return true;
     }
     if (kind == TOKEN_NEWLINE) {
-        warn("illegally terminated header name");
+        cpp_warning("illegally terminated header name", cpp_directive_position);
         si_back_up(1);
         return true;
     }
@@ -240,7 +229,7 @@ bool continue_from_line(bool angle) {
         return true;
     }
     if ((angle && is_greater_compound(kind)) || (!angle && kind == TOKEN_STRINGCONST)) {
-        warn("illegal characters after header name");
+        cpp_warning("illegal characters after header name", cpp_directive_position);
         cpp_skip_directive_rest();
         return true;
     }
@@ -250,7 +239,7 @@ bool continue_from_line(bool angle) {
                 cpp_check_directive_end_expanding();
                 return true;
             case delimiter_at::EARLIER:
-                warn("illegal characters after header name");
+                cpp_warning("illegal characters after header name", cpp_directive_position);
                 cpp_skip_directive_rest();
                 return true;
             case delimiter_at::NOT_FOUND:
@@ -309,7 +298,7 @@ search_step try_directory(const char* directory) {
     if (directory_length + name_length + 1 > CPP_HEADER_NAME_SIZE) {
         const std::string path = std::string(directory) + header_name;
         if (!cpp_file_exists(path.c_str())) return search_step::GO_ON;
-        error("path of include file too long");
+        cpp_error("path of include file too long", cpp_directive_position);
         return search_step::DONE;
     }
     memcpy(include_path, directory, directory_length);
@@ -358,12 +347,12 @@ void cpp_include_directive() {
     header_name_too_long = false;
     const int c = cpp_include_first_char();
     if (c == SI_EOF_CHAR) {
-        warn("file ends in unfinished pp directive");
+        cpp_warning("file ends in unfinished pp directive", cpp_directive_position);
         si_back_up(1);
         return;
     }
     if (c == '\n') {
-        warn("include directive missing argument");
+        cpp_warning("include directive missing argument", cpp_directive_position);
         return;
     }
     bool angle = false;
@@ -421,7 +410,7 @@ bool cpp_include_macro_form(bool* angle) {
                 // The macro expanded to nothing: the argument starts after it.
                 const int c = cpp_include_first_char();
                 if (c == SI_EOF_CHAR || c == '\n') {
-                    warn("include directive missing argument");
+                    cpp_warning("include directive missing argument", cpp_directive_position);
                     if (c == SI_EOF_CHAR) si_back_up(1);
                     return false;
                 }
@@ -496,7 +485,7 @@ void cpp_header_token(token_kind* kind, si_position* position, text_handle* hand
 
 void cpp_search_include(bool angle) {
     if (header_name_too_long) {
-        error("header name too long in include directive");
+        cpp_error("header name too long in include directive", cpp_directive_position);
         return;
     }
     if (is_absolute(header_name)) {
@@ -504,7 +493,7 @@ void cpp_search_include(bool angle) {
     } else if (search_lists(angle) == search_step::DONE) {
         return;
     }
-    error("cannot find file specified in include directive");
+    cpp_error("cannot find file specified in include directive", cpp_directive_position);
 }
 
 bool cpp_enter_include_file(const char* path, si_stream stream) {
@@ -524,10 +513,12 @@ bool cpp_enter_include_file(const char* path, si_stream stream) {
         case SI_OK:
             break;
         case SI_PERMISSION_DENIED:
-            error("include file '" + std::string(path) + "' cannot be read: permission denied");
+            cpp_error("include file '" + std::string(path) + "' cannot be read: permission denied",
+                      cpp_directive_position);
             return true;
         case SI_NOT_REGULAR:
-            error("include file '" + std::string(path) + "' is not a regular file");
+            cpp_error("include file '" + std::string(path) + "' is not a regular file",
+                      cpp_directive_position);
             return true;
         default:
             return false;

@@ -5,6 +5,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
@@ -24,10 +25,6 @@ struct cond_state {
 };
 
 cond_state cond;
-
-void warn(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
-}
 
 // A new level for an opening directive, at the directive's position.
 cond_entry* open_level() {
@@ -318,7 +315,7 @@ void cpp_ifdef_directive() {
     if (!open_named_level(n)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // The rest of the line is skipped with the group.
-        warn("ifdef argument is not an identifier", n.position);
+        cpp_warning("ifdef argument is not an identifier", n.position);
         exclude(n.level);
         cpp_skip_group();
         return;
@@ -336,7 +333,7 @@ void cpp_ifndef_directive() {
     if (!open_named_level(n)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
-        warn("ifndef argument is not an identifier", n.position);
+        cpp_warning("ifndef argument is not an identifier", n.position);
         n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         cpp_check_directive_end();
         return;
@@ -356,7 +353,7 @@ void cpp_ifndef_directive() {
 void cpp_elif_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr || level->local_state == SAW_ELSE) {
-        warn("out of place 'elif' directive ignored", cpp_directive_position);
+        cpp_warning("out of place 'elif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -381,7 +378,7 @@ void cpp_elif_directive() {
 void cpp_else_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr || level->local_state == SAW_ELSE) {
-        warn("out of place 'else' directive ignored", cpp_directive_position);
+        cpp_warning("out of place 'else' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -408,7 +405,7 @@ void cpp_else_directive() {
 void cpp_endif_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr) {
-        warn("out of place 'endif' directive ignored", cpp_directive_position);
+        cpp_warning("out of place 'endif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }

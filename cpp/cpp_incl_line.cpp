@@ -5,6 +5,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
@@ -19,14 +20,6 @@ cpp_pragma_function pragma_functions[256];
 
 namespace {
 
-void warn(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
-}
-
-void inform(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_INFORMATION);
-}
-
 // Giving up an expansion clears the expansion top; the macros it was
 // reading are unmarked so that later lines expand them again.
 void give_up_expansion() {
@@ -40,7 +33,7 @@ void skip_rest() {
 }
 
 void illegal_token(si_position position) {
-    warn("illegal token in line directive", position);
+    cpp_warning("illegal token in line directive", position);
     skip_rest();
 }
 
@@ -87,7 +80,7 @@ bool is_wide(text_handle handle) {
 // position, the rest of the line skipped). True when it was taken.
 bool take_file_name(text_handle handle, si_position position) {
     if (is_wide(handle)) {
-        warn("filename may not be a wide string literal", position);
+        cpp_warning("filename may not be a wide string literal", position);
         skip_rest();
         return false;
     }
@@ -102,7 +95,7 @@ void file_name_from_expansion(text_handle handle, si_position macro_position) {
         cpp_check_directive_end_expanding();
         return;
     }
-    warn("too many tokens in macro expansion", macro_position);
+    cpp_warning("too many tokens in macro expansion", macro_position);
     skip_rest();
 }
 
@@ -156,7 +149,7 @@ void file_operand_from_line() {
     cpp_directive_token(&kind, &position, &handle);
     switch (kind) {
         case TOKEN_END_OF_FILE:
-            warn("file ends in an unfinished pp directive", position);
+            cpp_warning("file ends in an unfinished pp directive", position);
             return;
         case TOKEN_IDENTIFIER:
             cpp_line_macro_file(position, handle);
@@ -217,7 +210,7 @@ void pragma_string(text_handle handle, si_position position) {
     const char action = body < end ? *body : '"';
     if (action == 's' || action == 't' || action == 'v') return;
     if (action != 'c') {
-        inform("unrecognized pragma directive", position);
+        cpp_information("unrecognized pragma directive", position);
         return;
     }
     const char* rest = body + 1;
@@ -239,7 +232,7 @@ void pragma_string(text_handle handle, si_position position) {
         if (action_of != nullptr) {
             action_of(c);
         } else {
-            inform("unknown function specified in pragma", position);
+            cpp_information("unknown function specified in pragma", position);
         }
     }
 }
@@ -278,7 +271,7 @@ token_kind pragma_switch_form() {
     text_handle name;
     cpp_directive_token(&kind, &position, &name);
     if (kind != TOKEN_IDENTIFIER) {
-        inform("unrecognized pragma form", position);
+        cpp_information("unrecognized pragma form", position);
         return kind;
     }
     const si_position name_position = position;
@@ -287,12 +280,12 @@ token_kind pragma_switch_form() {
     if (kind == TOKEN_EQ) cpp_directive_token(&kind, &position, &handle);
     bool value = false;
     if (!switch_value(kind, handle, &value)) {
-        inform("unrecognized pragma form", position);
+        cpp_information("unrecognized pragma form", position);
         return kind;
     }
     bool* target = find_pragma_switch(text_string(name));
     if (target == nullptr) {
-        inform("unrecognized switch in pragma directive", name_position);
+        cpp_information("unrecognized switch in pragma directive", name_position);
     } else {
         *target = value;
     }
@@ -335,7 +328,7 @@ void collect_error_text(error_text& text) {
             case TOKEN_NEWLINE:
                 return;
             case TOKEN_END_OF_FILE:
-                warn("file ends in an unfinished pp directive", cpp_directive_position);
+                cpp_warning("file ends in an unfinished pp directive", cpp_directive_position);
                 si_back_up(1);
                 return;
             case TOKEN_BSLASH_NL:
@@ -454,11 +447,11 @@ void cpp_line_directive() {
     text_handle handle;
     cpp_directive_token(&kind, &position, &handle);
     if (kind == TOKEN_END_OF_FILE) {
-        warn("file ends in an unfinished pp directive", position);
+        cpp_warning("file ends in an unfinished pp directive", position);
         return;
     }
     if (kind == TOKEN_NEWLINE) {
-        warn("missing argument for line directive", position);
+        cpp_warning("missing argument for line directive", position);
         return;
     }
     if (kind == TOKEN_IDENTIFIER) {
@@ -477,11 +470,11 @@ void cpp_line_macro_number(si_position position, text_handle name) {
     operand number;
     if (!expand_operand(name, position, &number)) return;
     if (number.kind == TOKEN_END_OF_FILE) {
-        warn("file ends in an unfinished pp directive", number.position);
+        cpp_warning("file ends in an unfinished pp directive", number.position);
         return;
     }
     if (number.kind == TOKEN_NEWLINE) {
-        warn("missing argument for line directive", number.position);
+        cpp_warning("missing argument for line directive", number.position);
         return;
     }
     if (!is_line_number(number.kind, number.handle)) {
@@ -499,7 +492,7 @@ void cpp_line_macro_number(si_position position, text_handle name) {
     } else if (next->kind == TOKEN_STRINGCONST) {
         file_name_from_expansion(next->value, number.position);
     } else {
-        warn("illegal token from macro call in line directive", number.position);
+        cpp_warning("illegal token from macro call in line directive", number.position);
         skip_rest();
     }
 }
@@ -509,7 +502,7 @@ void cpp_line_macro_file(si_position position, text_handle name) {
     if (!expand_operand(name, position, &file)) return;
     switch (file.kind) {
         case TOKEN_END_OF_FILE:
-            warn("file ends in an unfinished pp directive", file.position);
+            cpp_warning("file ends in an unfinished pp directive", file.position);
             return;
         case TOKEN_STRINGCONST:
             if (file.from_expansion) {
@@ -536,7 +529,7 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
         cpp_skip_directive_rest();
         return;
     }
-    if (warn_unix_line) warn("non-ANSI line directive", number_position);
+    if (warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
     set_line_number(line_number_value(text, length), number_position.line);
 
     token_kind next;
@@ -555,21 +548,21 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
             cpp_skip_directive_rest();
             return;
         case TOKEN_NEWLINE:
-            warn("line directive is missing file name", number_position);
+            cpp_warning("line directive is missing file name", number_position);
             return;
         case TOKEN_END_OF_FILE:
             // As in #line: the end of the file is left to be met again.
-            warn("file ends in an unfinished pp directive", position);
+            cpp_warning("file ends in an unfinished pp directive", position);
             si_back_up(1);
             return;
         case TOKEN_COMMENT:
             // The comment is passed over whole, so that a body spread over
             // several lines is not read as text.
-            warn("illegal token in line directive", number_position);
+            cpp_warning("illegal token in line directive", number_position);
             if (cpp_skip_directive_comment()) cpp_skip_directive_rest();
             return;
         default:
-            warn("illegal token in line directive", number_position);
+            cpp_warning("illegal token in line directive", number_position);
             cpp_skip_directive_rest();
             return;
     }
@@ -585,7 +578,7 @@ void cpp_pragma_directive() {
     } else if (kind == TOKEN_LPAREN) {
         kind = pragma_switch_form();
     } else {
-        inform("unrecognized pragma directive", position);
+        cpp_information("unrecognized pragma directive", position);
     }
     if (kind != TOKEN_NEWLINE) cpp_skip_directive_rest();
 }

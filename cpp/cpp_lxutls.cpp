@@ -10,6 +10,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_cmdln.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_macro.h"
 #include "cpp/cpp_screen.h"
@@ -20,10 +21,6 @@
 #include "toolkit/text/text.h"
 
 namespace {
-
-void report(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
-}
 
 // The character that "??" followed by c stands for, or 0 when c ends no
 // trigraph.
@@ -332,7 +329,7 @@ void cpp_check_directive_end() {
             case TOKEN_NEWLINE:
                 return;
             case TOKEN_END_OF_FILE:
-                report("file ends in unfinished pp directive", position);
+                cpp_warning("file ends in unfinished pp directive", position);
                 si_back_up(1);
                 return;
             case TOKEN_OTHER_WHITESPACE:
@@ -341,7 +338,7 @@ void cpp_check_directive_end() {
                 return;
             default:
                 if (position.column < fixed_line_length) {
-                    report("illegal token on pp directive line", position);
+                    cpp_warning("illegal token on pp directive line", position);
                 }
                 cpp_skip_directive_rest();
                 return;
@@ -362,7 +359,7 @@ bool cpp_skip_directive_rest() {
                 if (!cpp_copy_comment()) return false;
                 break;
             case TOKEN_END_OF_FILE:
-                report("file ends in an unfinished pp directive", position);
+                cpp_warning("file ends in an unfinished pp directive", position);
                 si_back_up(1);
                 return false;
             default:
@@ -396,7 +393,7 @@ void cpp_check_directive_end_expanding() {
     top_pp_include = 0;
     bool reported = false;
     const auto illegal = [&reported](si_position position) {
-        if (!reported) report("illegal token on pp directive line", position);
+        if (!reported) cpp_warning("illegal token on pp directive line", position);
         reported = true;
     };
     for (;;) {
@@ -408,7 +405,7 @@ void cpp_check_directive_end_expanding() {
                 si_back_up(1);
                 return;
             case TOKEN_END_OF_FILE:
-                if (!reported) report("file ends in unfinished pp directive", position);
+                if (!reported) cpp_warning("file ends in unfinished pp directive", position);
                 si_back_up(1);
                 return;
             case TOKEN_HORIZ_WHITESPACE:

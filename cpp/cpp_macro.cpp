@@ -10,6 +10,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "toolkit/lex/lex.h"
@@ -41,13 +42,9 @@ macro_token take(macro_def* macro) {
     return t;
 }
 
-void warn(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
-}
-
 // A definition error: reported at position, and the macro marked.
 void defn_error(macro_def* macro, const char* text, si_position position) {
-    warn(text, position);
+    cpp_warning(text, position);
     macro->error_in_defn = 1;
 }
 
@@ -300,22 +297,22 @@ void cpp_define() {
     bool error = false;
     const macro_token name = take(&error);
     if (name.kind == TOKEN_NEWLINE) {
-        warn("define directive is missing macro name identifier", name.position);
+        cpp_warning("define directive is missing macro name identifier", name.position);
         return;
     }
     if (name.kind == TOKEN_END_OF_FILE) {
-        warn("file ends in an unfinished pp directive", name.position);
+        cpp_warning("file ends in an unfinished pp directive", name.position);
         si_back_up(1);
         return;
     }
     if (name.kind != TOKEN_IDENTIFIER) {
-        warn("macro name is not an identifier", name.position);
+        cpp_warning("macro name is not an identifier", name.position);
         cpp_skip_directive_rest();
         return;
     }
     macro_def* macro = macro_lookup(name.value);
     if (spelled(name.value, "defined") || (macro != nullptr && macro->predefined)) {
-        warn("this name cannot be a user-defined macro", name.position);
+        cpp_warning("this name cannot be a user-defined macro", name.position);
         cpp_skip_directive_rest();
         return;
     }
@@ -424,7 +421,7 @@ bool cpp_check_redefinition(macro_def* macro) {
             equal = macro->n_formals == OBJECT_LIKE && body_matches(macro, t, &error);
         }
         if (equal) return false;
-        warn("pernicious macro redefinition", t.position);
+        cpp_warning("pernicious macro redefinition", t.position);
     }
     free_definition(macro);
     si_set_position(mark);
@@ -494,7 +491,7 @@ void cpp_undef() {
     text_handle name = 0;
     cpp_directive_identifier(&kind, &position, &name);
     if (kind != TOKEN_IDENTIFIER) {
-        warn("macro name is not an identifier", position);
+        cpp_warning("macro name is not an identifier", position);
         cpp_skip_directive_rest();
         return;
     }
@@ -504,7 +501,7 @@ void cpp_undef() {
         return;
     }
     if (spelled(name, "defined") || macro->predefined) {
-        warn("this name cannot be undefined", position);
+        cpp_warning("this name cannot be undefined", position);
         cpp_skip_directive_rest();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
@@ -50,10 +51,6 @@ const directive_entry* find_directive(std::string_view name) {
         if (entry.name == name) return &entry;
     }
     return nullptr;
-}
-
-void warn(const char* text, si_position position) {
-    msg_report(text, "", position, MSG_WARNING);
 }
 
 si_position current_position() {
@@ -251,7 +248,7 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
                 token.position = position;
                 return next_step::RETURN;
             }
-            warn("file does not end in unescaped newline", position);
+            cpp_warning("file does not end in unescaped newline", position);
             return end_of_file(token, position);
         default:
             write(token, kind, kind_text[kind], position);
@@ -327,7 +324,7 @@ next_step directive_line(pp_token& token) {
     if (!cpp_directive_line_token(&kind, &position)) return end_of_file(token, position);
     switch (kind) {
         case TOKEN_END_OF_FILE:
-            warn("file ends in unfinished pp directive", position);
+            cpp_warning("file ends in unfinished pp directive", position);
             return end_of_file(token, position);
         case TOKEN_NEWLINE:
             cpp_write_newline();
@@ -358,7 +355,7 @@ next_step line_start(pp_token& token, token_kind kind, si_position position, boo
         case TOKEN_BSLASH_NL:
             return next_step::LINE_START;
         case TOKEN_END_OF_FILE:
-            if (after_blank) warn("file does not end in unescaped newline", position);
+            if (after_blank) cpp_warning("file does not end in unescaped newline", position);
             return end_of_file(token, position);
         case TOKEN_SHARP:
             return directive_line(token);

@@ -3,25 +3,29 @@
 // start of a file name in a path, and the help text shown through a pager.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
+
+// Clean-up run by the signal handlers before the process ends; it must be
+// async-signal-safe.
+using host_cleanup_fn = void (*)();
 
 // Installs host_exception_report for SIGSEGV, SIGBUS, SIGILL and SIGFPE (on
 // an alternate stack) and host_console_event for SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1 and SIGUSR2 (those not ignored
-// when the program started).
+// when the program started). cleanup (null: none) is kept before the first
+// handler is installed and run by each of them.
 // Also keeps the program's path and command line for the crash report.
-void host_install_hooks();
+void host_install_hooks(host_cleanup_fn cleanup);
 
-// Fault handler: removes the temporary files, writes the crash report on
-// standard error, then ends the process by the signal's default action.
-// info and context are the handler's siginfo_t and ucontext_t (kept untyped
-// here: <signal.h> defines si_status as a macro, which would break the
-// toolkit's type of that name in every includer).
-void host_exception_report(int signal_number, void* info, void* context);
+// Fault handler: runs the clean-up, writes the crash report on standard
+// error, then ends the process by the signal's default action.
+// info and context are the handler's siginfo_t and ucontext_t.
+void host_exception_report(int signal_number, siginfo_t* info, void* context);
 
-// Interrupt handler: removes the temporary files and the unfinished outputs,
-// then ends the process by the signal's default action.
+// Interrupt handler: runs the clean-up, then ends the process by the
+// signal's default action.
 [[noreturn]] void host_console_event(int signal_number);
 
 // Searches the directories of `include` (or `INCLUDE` when `include` is
@@ -105,14 +109,18 @@ bool host_program_path(char* buffer, size_t capacity);
 // Name of the help text file that lies beside the program.
 inline constexpr const char HOST_HELP_FILE[] = "qrx_hlp.txt";
 
-// Reports a host failure: severity 5 at the position of the directive being
-// handled, with an empty second text.
+// Where the host's failures are reported; the driver sets one at start-up.
+using host_failure_fn = void (*)(const char* text);
+void host_set_failure_report(host_failure_fn report);
+
+// Reports a host failure through the function set by host_set_failure_report
+// (nothing when none is set).
 void host_report_failure(const char* text);
 
-// Shows the help text beside the running program through the pager `more`,
-// prints the stored messages and ends the process with status 0.
-[[noreturn]] void host_show_help();
+// Shows the help text beside the running program through the pager `more`;
+// a failure is reported. The caller ends the run.
+void host_show_help();
 
 // host_show_help with the program's path given (null: it could not be
 // obtained); the help text is the one in the directory of program_path.
-[[noreturn]] void host_show_help_for(const char* program_path);
+void host_show_help_for(const char* program_path);

@@ -8,25 +8,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
-#include "cpp/cpp_data.h"
 #include "host/host.h"
-#include "toolkit/msg/msg.h"
-#include "toolkit/pool/mm.h"
 
 namespace {
 
-// The last value read from the include variable. The buffer comes from
-// mm_iblock_pool, grows when a longer value is met and lives to the end of
-// the run.
+// The last value read from the include variable. The buffer grows when a
+// longer value is met and lives to the end of the run.
 struct host_env_state {
-    char* include_value = nullptr;
+    std::unique_ptr<char[]> include_value;
     uint32_t include_size = 0;  // bytes in include_value
 };
 
 host_env_state host_env;
+
+// Where host failures are reported; set once by the driver.
+host_failure_fn host_failure_report = nullptr;
 
 // Copies the value of `name` into the kept buffer when it fits there.
 // Returns the value's length (0 when unset); a length at or past the
@@ -35,7 +36,7 @@ size_t read_variable(const char* name) {
     const char* value = getenv(name);
     if (value == nullptr) return 0;
     size_t length = strlen(value);
-    if (length < host_env.include_size) memcpy(host_env.include_value, value, length + 1);
+    if (length < host_env.include_size) memcpy(host_env.include_value.get(), value, length + 1);
     return length;
 }
 
@@ -51,11 +52,9 @@ bool load_include_value() {
         host_report_failure("cannot access 'include' environment variable");
         return false;
     }
-    if (host_env.include_value != nullptr) mm_free_vblock(mm_iblock_pool, host_env.include_value);
-    host_env.include_size = static_cast<uint32_t>(length + 1);
-    host_env.include_value =
-        static_cast<char*>(mm_get_vblock(mm_iblock_pool, host_env.include_size));
-    if (read_variable(name) != host_env.include_size - 1) {
+    host_env.include_value.reset(new (std::nothrow) char[length + 1]);
+    host_env.include_size = host_env.include_value ? static_cast<uint32_t>(length + 1) : 0;
+    if (host_env.include_size == 0 || read_variable(name) != host_env.include_size - 1) {
         host_report_failure("cannot access 'include' environment variable");
         return false;
     }
@@ -70,15 +69,19 @@ bool is_file(const std::string& path) {
 
 }  // namespace
 
+void host_set_failure_report(host_failure_fn report) {
+    host_failure_report = report;
+}
+
 void host_report_failure(const char* text) {
-    msg_report(text, "", cpp_directive_position, MSG_SYSTEM_ERROR);
+    if (host_failure_report != nullptr) host_failure_report(text);
 }
 
 bool host_search_include_env(const char* file_name, size_t length, char* result) {
     if (file_name == nullptr || file_name[0] == '\0') return false;
     if (!load_include_value()) return false;
 
-    std::string_view list(host_env.include_value);
+    std::string_view list(host_env.include_value.get());
     std::string path;
     bool found = false;
     while (!found && !list.empty()) {

@@ -1,6 +1,6 @@
 // Help: shows the help text file that lies beside the program through the
 // pager `more`, started directly (no command interpreter) with the file as
-// its standard input, then ends the run with status 0.
+// its standard input.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,13 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-// <sys/wait.h> defines si_status as a field of siginfo_t; below it is the
-// toolkit's status type.
-#undef si_status
-
-#include "cpp/cpp_driver.h"
 #include "host/host.h"
-#include "toolkit/msg/msg.h"
 
 namespace {
 
@@ -84,6 +78,4 @@ void host_show_help_for(const char* program_path) {
     } else if (!run_pager(help_path)) {
         host_report_failure("cannot open qrx_hlp.txt\" to get help text");
     }
-    msg_print_messages(stderr, true);
-    cpp_fatal_exit(0);
 }

@@ -1,8 +1,8 @@
-// Crash report and interrupts: the fault handler removes the temporary files
-// and writes the signal, its place and the registers on standard error; the
-// interrupt handler removes the temporary files and the unfinished outputs,
-// then ends the process by the signal. Both handlers use only
-// async-signal-safe calls, formatting numbers themselves.
+// Crash report and interrupts: the fault handler runs the clean-up given at
+// install time and writes the signal, its place and the registers on
+// standard error; the interrupt handler runs the clean-up, then ends the
+// process by the signal. Both handlers use only async-signal-safe calls,
+// formatting numbers themselves.
 #include <fcntl.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "host/host.h"
 
 namespace {
@@ -28,6 +27,7 @@ struct host_signal_state {
     char command_line[HOST_COMMAND_LINE_MAX];  // arguments joined by blanks
     alignas(16) char alt_stack[HOST_ALT_STACK_SIZE];
     volatile sig_atomic_t reporting;  // set while a report is written
+    host_cleanup_fn cleanup;          // set before the handlers are installed
 };
 
 host_signal_state host_signals;
@@ -267,22 +267,22 @@ void fault_handler(int signal_number, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void host_exception_report(int signal_number, void* info, void* context) {
+void host_exception_report(int signal_number, siginfo_t* info, void* context) {
     // A fault inside the report itself ends the process at once.
     if (host_signals.reporting) end_by_default_action(signal_number);
     host_signals.reporting = 1;
-    cpp_cleanup_files_signal_safe();
-    write_report(signal_number, *static_cast<const siginfo_t*>(info),
-                 static_cast<const ucontext_t*>(context));
+    if (host_signals.cleanup != nullptr) host_signals.cleanup();
+    write_report(signal_number, *info, static_cast<const ucontext_t*>(context));
     end_by_default_action(signal_number);
 }
 
 void host_console_event(int signal_number) {
-    cpp_cleanup_files_signal_safe();
+    if (host_signals.cleanup != nullptr) host_signals.cleanup();
     end_by_default_action(signal_number);
 }
 
-void host_install_hooks() {
+void host_install_hooks(host_cleanup_fn cleanup) {
+    host_signals.cleanup = cleanup;
     host_program_path(host_signals.program, sizeof host_signals.program);
     read_command_line();
 

@@ -3,20 +3,16 @@
 // expansion frames, the two inclusion stacks with the lexer's splice flag,
 // the include-guard table and the directory lists.
 
-// The project headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "cpp/cpp_adts.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/pool/mm_internal.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/text/text.h"
-// clang-format on
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 

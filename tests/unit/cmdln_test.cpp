@@ -1,18 +1,6 @@
 // Command line: the switches each option sets, the reports for malformed
 // options, the debug and trace switches, the directory lists, the value that
 // -extend_source consumes, and the refusal of names too long for the buffers.
-// clang-format off
-#include "cpp/cpp_adts.h"
-#include "cpp/cpp_cmdln.h"
-#include "cpp/cpp_data.h"
-#include "cpp/cpp_screen.h"
-#include "toolkit/lex/lex.h"
-#include "toolkit/msg/msg_internal.h"
-#include "toolkit/runtime/fe.h"
-#include "toolkit/source/si.h"
-#include "switch_table.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +9,16 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_cmdln.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_screen.h"
+#include "switch_table.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg_internal.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace {
 

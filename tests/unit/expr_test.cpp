@@ -1,13 +1,11 @@
 // Unit tests of #if expressions (value, signedness, messages, macros and
 // `defined` on the line), of the include-guard recording of conditionals,
 // and of the character readers for #include arguments and header names.
-// clang-format off
-#include "screen_fixture.h"
-#include "cpp/cpp_incl.h"
-// clang-format on
-
 #include <ostream>
 #include <sstream>
+
+#include "cpp/cpp_incl.h"
+#include "screen_fixture.h"
 
 namespace {
 

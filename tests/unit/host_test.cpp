@@ -23,13 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_file.h"
-
-// <sys/wait.h> and <csignal> define si_status as a field of siginfo_t;
-// below it is the toolkit's status type.
-#undef si_status
-
 #include "cpp/cpp_driver.h"
+#include "host/host_file.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
 
@@ -134,7 +129,10 @@ class saved_environment {
 
 class HostTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { fe_initialize(); }
+    static void SetUpTestSuite() {
+        cpp_install_hooks();
+        fe_initialize();
+    }
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "host_test.XXXXXX").string();
@@ -452,7 +450,7 @@ TEST_F(HostTest, CrashReportOnStandardError) {
         write_file(temp, "#define X 1\n");
         child_result r = run_in_child(dir_, [&] {
             snprintf(temp_name, sizeof temp_name, "%s", temp.c_str());
-            host_install_hooks();
+            host_install_hooks(cpp_cleanup_files_signal_safe);
             c.crash();
         });
         ASSERT_TRUE(WIFSIGNALED(r.status)) << r.err;
@@ -525,7 +523,7 @@ TEST_F(HostTest, TerminationRemovesTemporaryFileAndEnds) {
             // No core file from SIGQUIT in the test's directory.
             struct rlimit no_core {};
             setrlimit(RLIMIT_CORE, &no_core);
-            host_install_hooks();
+            host_install_hooks(cpp_cleanup_files_signal_safe);
             snprintf(temp_name, sizeof temp_name, "%s", temp.c_str());
             FILE* output = host_output_open(target.c_str());
             fputs("new", output);
@@ -593,6 +591,7 @@ TEST_F(HostTest, HelpThroughThePager) {
         child_result r = run_in_child(dir_, [&] {
             setenv("PATH", path.c_str(), 1);
             host_show_help_for(c.program ? c.program->c_str() : nullptr);
+            msg_print_messages(stderr, true);
         });
         ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
         EXPECT_EQ(WEXITSTATUS(r.status), 0);

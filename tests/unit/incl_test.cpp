@@ -1,17 +1,15 @@
 // Unit tests of #include's header search (order, forms, absolute names, long
 // names, guards, the current include directory), the header name read
 // token by token, and of #line, the '#' number form, #pragma and #error.
-// clang-format off
-#include "screen_fixture.h"
-#include "cpp/cpp_incl.h"
-#include "switch_table.h"
-// clang-format on
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "cpp/cpp_incl.h"
+#include "screen_fixture.h"
+#include "switch_table.h"
 
 namespace {
 

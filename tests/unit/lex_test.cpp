@@ -3,16 +3,7 @@
 // ring buffer: token tables in both splice modes and both rule sets,
 // positions, backtracking across the ring, long lines and the two traces.
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "toolkit/source/si.h"
 #include "toolkit/lex/lex.h"
-#include "toolkit/lex/lex_classes.h"
-#include "toolkit/lex/lex_tables.h"
-#include "toolkit/runtime/fe.h"
-#include "toolkit/text/text.h"
-// clang-format on
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +12,12 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "toolkit/lex/lex_classes.h"
+#include "toolkit/lex/lex_tables.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
 
 namespace {
 

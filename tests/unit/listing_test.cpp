@@ -2,15 +2,6 @@
 // the fallback without source lines, the listing file with its pages, and
 // the listing formats. Messages are reported at positions in small files.
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "toolkit/msg/msg.h"
-#include "toolkit/source/si.h"
-#include "toolkit/msg/msg_internal.h"
-#include "toolkit/runtime/fe.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +11,10 @@
 #include <vector>
 
 #include "tests/unit/msg_test_support.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/msg/msg_internal.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace {
 

@@ -2,13 +2,11 @@
 // constants (work_buffer), '$' in identifiers under both settings, the
 // comment reader with its split closings, and the three directive-end
 // routines.
-#include "screen_fixture.h"
-// clang-format off
-#include "cpp/cpp_lxutls.h"
-// clang-format on
-
 #include <algorithm>
 #include <cstring>
+
+#include "cpp/cpp_lxutls.h"
+#include "screen_fixture.h"
 
 namespace {
 

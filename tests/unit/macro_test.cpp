@@ -2,13 +2,11 @@
 // #define and #undef, redefinition, the paste table, and expansion in the
 // text (arguments, '#', '##', rescanning, calls running on into the
 // source, __FILE__ and __LINE__), with deep nesting and doubling bodies.
-// clang-format off
-#include "screen_fixture.h"
-#include "cpp/cpp_macro.h"
-// clang-format on
-
 #include <string>
 #include <vector>
+
+#include "cpp/cpp_macro.h"
+#include "screen_fixture.h"
 
 namespace {
 

@@ -3,14 +3,7 @@
 // bad-severity and unprinted-message aborts, and the plain and listing forms
 // of one message.
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
 #include "toolkit/msg/msg.h"
-#include "toolkit/source/si.h"
-#include "toolkit/msg/msg_internal.h"
-#include "toolkit/runtime/fe.h"
-// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -20,6 +13,9 @@
 #include <vector>
 
 #include "tests/unit/msg_test_support.h"
+#include "toolkit/msg/msg_internal.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace {
 

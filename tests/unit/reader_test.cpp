@@ -2,15 +2,6 @@
 // small temporary files: the ring and its refills, text since the mark,
 // backing up, repositioning, nested levels, and the text-mode file layer.
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "toolkit/source/si.h"
-#include "toolkit/source/si_internal.h"
-#include "toolkit/runtime/fe.h"
-#include "host/host_file.h"
-// clang-format on
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +14,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "host/host_file.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+#include "toolkit/source/si_internal.h"
 
 namespace {
 

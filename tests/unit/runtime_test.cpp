@@ -3,16 +3,6 @@
 // forms and through the hook, exit handlers, the abort branches, the
 // temporary-file clean-up, the trace character printer and the time text.
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "toolkit/runtime/fe.h"
-#include "cpp/cpp_driver.h"
-#include "toolkit/msg/msg.h"
-#include "toolkit/msg/msg_internal.h"
-#include "toolkit/pool/mm.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cpp/cpp_driver.h"
 #include "tests/unit/msg_test_support.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/msg/msg_internal.h"
+#include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
 
 namespace {
 
@@ -49,6 +44,7 @@ bool file_exists(const std::string& name) {
 class Runtime : public testing::Test {
   protected:
     void SetUp() override {
+        cpp_install_hooks();
         fe_initialize();
         discard_messages();
         fe_highest_severity = MSG_NO_ERROR;
@@ -246,18 +242,18 @@ TEST_F(Runtime, InternalErrorExitBranches) {
                 fe_add_exit_handler(
                     [](uintptr_t) {
                         fputs("H\n", stderr);
-                        if (current->reentries_in_handler) cpp_internal_error_exit();
+                        if (current->reentries_in_handler) fe_abort();
                     },
                     0);
                 fe_flush_hook = nullptr;
                 if (c.flush_hook) {
                     fe_flush_hook = [] {
                         fputs("F\n", stderr);
-                        if (current->flush_reenters) cpp_internal_error_exit();
+                        if (current->flush_reenters) fe_abort();
                     };
                 }
                 fe_highest_severity = c.severity;
-                cpp_internal_error_exit();
+                fe_abort();
             },
             testing::ExitedWithCode(1), exactly(c.expected))
             << c.name;
@@ -270,10 +266,26 @@ TEST_F(Runtime, AbortPrintsPendingMessagesAndRemovesTheTemporaryFile) {
         {
             snprintf(temp_name, sizeof temp_name, "%s", name.c_str());
             msg_report("pending", "TEST", si_null_position, MSG_WARNING);
-            cpp_internal_error_exit();
+            fe_abort();
         },
         testing::ExitedWithCode(1), exactly("\n** warning TEST: pending.\n\n"));
     EXPECT_FALSE(file_exists(name));
+    unlink(name.c_str());
+}
+
+// Without the driver's hook the toolkit's abort still ends the process with
+// status 1, leaving the driver's files alone.
+TEST_F(Runtime, AbortWithoutTheDriversHookEndsWithStatusOne) {
+    std::string name = make_temp_file();
+    EXPECT_EXIT(
+        {
+            fe_abort_hook = nullptr;
+            snprintf(temp_name, sizeof temp_name, "%s", name.c_str());
+            fe_highest_severity = MSG_SYSTEM_ERROR;
+            fe_abort();
+        },
+        testing::ExitedWithCode(1), exactly("[ Aborting due to internal error. ]\n"));
+    EXPECT_TRUE(file_exists(name));
     unlink(name.c_str());
 }
 

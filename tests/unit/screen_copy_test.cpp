@@ -2,11 +2,9 @@
 // whole, skipped lines are passed over whole and copied names stay out of
 // the text table: it must write exactly the output and messages of
 // token-by-token screening, on chosen texts and on generated ones.
-// clang-format off
-#include "screen_fixture.h"
-// clang-format on
-
 #include <cstdint>
+
+#include "screen_fixture.h"
 
 namespace {
 

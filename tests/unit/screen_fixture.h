@@ -4,21 +4,6 @@
 // and puts every switch back afterwards.
 #pragma once
 
-// The project headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "cpp/cpp_adts.h"
-#include "cpp/cpp_cmdln.h"
-#include "cpp/cpp_data.h"
-#include "cpp/cpp_screen.h"
-#include "toolkit/lex/lex.h"
-#include "toolkit/msg/msg_internal.h"
-#include "toolkit/runtime/fe.h"
-#include "toolkit/source/si.h"
-#include "toolkit/text/text.h"
-#include "switch_table.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,6 +11,17 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "cpp/cpp_adts.h"
+#include "cpp/cpp_cmdln.h"
+#include "cpp/cpp_data.h"
+#include "cpp/cpp_screen.h"
+#include "switch_table.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg_internal.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
 
 class PreprocessorTest : public testing::Test {
   protected:

@@ -1,11 +1,9 @@
 // Unit tests of the screener's start-up and end, the tokens it returns, the
 // output rules with both marker forms and the spacing table, and macro-call
 // arguments met in the text (look-ahead, argument tokens, collection).
-// clang-format off
-#include "screen_fixture.h"
-// clang-format on
-
 #include <cctype>
+
+#include "screen_fixture.h"
 
 namespace {
 

@@ -1,13 +1,6 @@
 // Unit tests of the stream table, position order, directory names and the
 // line map of inclusions (with small files read through the reader).
 
-// The toolkit headers come first: <signal.h>, which gtest pulls in, defines
-// a macro named si_status.
-// clang-format off
-#include "toolkit/source/si.h"
-#include "toolkit/runtime/fe.h"
-// clang-format on
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace {
 

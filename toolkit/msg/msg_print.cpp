@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/pool/mm.h"
@@ -286,7 +285,7 @@ const char* msg_set_format(int number, const char* text) {
         msg_param_number(number, 'd');
         msg_param_string(text, 's');
         msg_report_code(MSG_BADFORMAT, si_null_position);
-        cpp_internal_error_exit();
+        fe_abort();
     }
     if (text == nullptr) text = "";
     size_t length = strlen(text);
@@ -392,7 +391,7 @@ void msg_write_listing(si_stream main_stream, FILE* listing) {
         msg_restore_params(&saved);
         return;
     }
-    char subheader[CPP_NAME_MAX + 16];
+    char subheader[FE_NAME_MAX + 16];
     const bool was_quiet = si_set_quiet(true);
     snprintf(subheader, sizeof subheader, "File: %s", si_stream_name(main_stream));
     msg_set_format(FMT_PAGE_SUBHEADER, subheader);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/pool/mm.h"
@@ -73,7 +72,7 @@ void store(const char* text, const char* second, si_position position, msg_sever
     msg_param_number(static_cast<long>(limit), 'm');
     store(msg_expand_params(msg_catalogue_template(MSG_TOOMANY)),
           msg_catalogue_code(MSG_TOOMANY) + 1, si_null_position, MSG_FATAL_ERROR);
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 // Exit handler registered by the first report: the unprinted messages with
@@ -97,7 +96,7 @@ void msg_param_string(const char* value, char slot) {
     if (slot < '!' || slot > '~') {
         fprintf(stderr, "Illegal second arg to msg_param_string(%s,%d)\n",
                 value != nullptr ? value : "", static_cast<unsigned char>(slot));
-        cpp_internal_error_exit();
+        fe_abort();
     }
     msg_param_slot& s = msg_state.params[slot - '!'];
     release_slot(s);
@@ -190,7 +189,7 @@ void msg_report(const char* text, const char* second, si_position position, msg_
         msg_param_string("msg_report", 'f');
         msg_param_number(severity, 's');
         msg_report_code(MSG_BADSEV, si_null_position);
-        cpp_internal_error_exit();
+        fe_abort();
     }
     if (severity > fe_highest_severity) fe_highest_severity = severity;
     if (++msg_state.severity_count[severity] == severity_limit[severity]) {
@@ -227,7 +226,7 @@ void msg_clear_messages() {
             si_position position = record->position;
             release_record(record);
             msg_report_code(MSG_MESSAGES, position);
-            cpp_internal_error_exit();
+            fe_abort();
         }
         release_record(record);
     }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/pool/mm_internal.h"
 #include "toolkit/runtime/fe.h"
 
@@ -191,7 +190,7 @@ void mm_error(int code, mm_args args) {
     char text[MM_MESSAGE_MAX];
     mm_format(text, templ, args.begin(), args.size());
     fe_internal_error(text, "MM", nullptr, code == 1 ? MSG_SYSTEM_ERROR : MSG_ASSERTION);
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 void mm_fill(void* start, size_t count, uint32_t pattern) {

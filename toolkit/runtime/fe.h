@@ -1,6 +1,6 @@
 // Toolkit runtime: start-up and shut-down of the toolkit as one unit,
-// internal-error reports, exit handlers, debug and trace switches, and the
-// small services used by traces and headers.
+// internal-error reports, the abort routine, exit handlers, debug and trace
+// switches, and the small services used by traces and headers.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,14 @@ using fe_report_fn = void (*)(const char* text, const char* second, const si_pos
                               msg_severity severity);
 using fe_flush_fn = void (*)();
 using fe_exit_fn = void (*)(uintptr_t argument);
+using fe_abort_fn = void (*)();
 
 extern fe_report_fn fe_report_hook;
 extern fe_flush_fn fe_flush_hook;
+// Run last by fe_abort to end the process; the driver installs one that
+// removes its files first. Unset, or should it return, the process ends
+// with status 1.
+extern fe_abort_fn fe_abort_hook;
 
 struct fe_exit_entry;
 
@@ -45,6 +50,11 @@ void fe_initialize();
 void fe_terminate();
 void fe_internal_error(const char* text, const char* second, const si_position* position,
                        msg_severity severity);
+// Ends the run after an internal error: the first entry runs the exit
+// handlers, a re-entry from them prints the messages through fe_flush_hook,
+// a further one only says they cannot be printed; after a severity above
+// fatal error the abort is announced. Then fe_abort_hook ends the process.
+[[noreturn]] void fe_abort();
 fe_exit_entry* fe_add_exit_handler(fe_exit_fn function, uintptr_t argument);
 bool fe_run_exit_handlers();
 void fe_set_switch(int index, uint8_t value);

@@ -1,12 +1,12 @@
 // Toolkit runtime: start-up and shut-down of the toolkit as one unit, the
-// internal-error report with its fallback to standard error, the exit-handler
-// list run on an abort, the debug and trace switches, and small services.
+// internal-error report with its fallback to standard error, the abort
+// routine and the exit-handler list it runs, the debug and trace switches,
+// and small services.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
@@ -37,6 +37,7 @@ FILE* fe_trace_stream = stdout;
 msg_severity fe_highest_severity = MSG_NO_ERROR;
 fe_report_fn fe_report_hook = nullptr;
 fe_flush_fn fe_flush_hook = nullptr;
+fe_abort_fn fe_abort_hook = nullptr;
 
 namespace {
 
@@ -46,10 +47,18 @@ struct fe_state {
     fe_exit_entry* exit_last = nullptr;
     int exit_runs = 0;
     int error_depth = 0;
+    // Entries into fe_abort so far; a re-entry from an exit handler or the
+    // flush hook takes the next, simpler branch.
+    int abort_entries = 0;
     char time_text[32] = {};
 };
 
 fe_state fe;
+
+void write_cannot_print() {
+    fflush(stdout);
+    fputs("[ Cannot print messages. ]\n", stderr);
+}
 
 // Reports catalogue message BADINIT naming the routine and the failing
 // source-input call, then aborts.
@@ -57,7 +66,7 @@ fe_state fe;
     msg_param_string(routine, 'f');
     msg_param_string(call, 's');
     msg_report_code(MSG_BADINIT, si_null_position);
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 }  // namespace
@@ -110,6 +119,33 @@ void fe_internal_error(const char* text, const char* second, const si_position* 
     --fe.error_depth;
 }
 
+void fe_abort() {
+    ++fe.abort_entries;
+    switch (fe.abort_entries) {
+        case 1:
+            fe_run_exit_handlers();
+            break;
+        case 2:
+            if (fe_flush_hook != nullptr) {
+                fe_flush_hook();
+            } else {
+                write_cannot_print();
+            }
+            break;
+        case 3:
+            write_cannot_print();
+            break;
+        default:
+            break;
+    }
+    if (fe.abort_entries < 4 && fe_highest_severity > MSG_FATAL_ERROR) {
+        fflush(stdout);
+        fputs("[ Aborting due to internal error. ]\n", stderr);
+    }
+    if (fe_abort_hook != nullptr) fe_abort_hook();
+    std::exit(1);
+}
+
 fe_exit_entry* fe_add_exit_handler(fe_exit_fn function, uintptr_t argument) {
     auto* entry = static_cast<fe_exit_entry*>(mm_get_vblock(mm_iblock_pool, sizeof(fe_exit_entry)));
     entry->next = nullptr;
@@ -158,7 +194,7 @@ void* fe_safe_alloc(size_t count, size_t size) {
         fputs(msg_catalogue_template(MSG_NOMEMORY), stderr);
         fputc('\n', stderr);
         fe_highest_severity = MSG_SYSTEM_ERROR;
-        cpp_internal_error_exit();
+        fe_abort();
     }
     return memory;
 }

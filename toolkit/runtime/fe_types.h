@@ -4,15 +4,10 @@
 // interface just to name a position or a handle.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
-// The C library's <signal.h> defines si_status as a macro naming a field of
-// siginfo_t; source input's status type has that name, so the header is
-// taken in here once and the macro dropped before the type is declared.
-#ifdef si_status
-#undef si_status
-#endif
+// Longest file name the toolkit and the driver handle, terminator included.
+inline constexpr int FE_NAME_MAX = 1024;
 
 // Handle of a source file in the stream table: 0 the null stream, 1 standard
 // input, 2 and above files registered by name. Never reused.
@@ -34,8 +29,8 @@ inline bool si_is_null_position(const si_position& p) {
 }
 
 // Result of the source-input operations, 0 for success.
-using si_status = uint16_t;
-enum : si_status {
+using si_result = uint16_t;
+enum : si_result {
     SI_OK = 0,
     SI_CANT_OPEN = 2,
     SI_BAD_STREAM = 3,

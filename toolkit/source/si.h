@@ -47,21 +47,21 @@ extern si_reader si_state;
 extern char si_static_text[SI_STATIC_TEXT_SIZE];
 
 // Stream table, positions, line map.
-si_status si_lookup_stream(const char* name, si_stream* stream);
-si_status si_add_stream(const char* name, si_stream* stream);
+si_result si_lookup_stream(const char* name, si_stream* stream);
+si_result si_add_stream(const char* name, si_stream* stream);
 const char* si_stream_name(si_stream stream);
 const char* si_stream_base_name(si_stream stream);
 bool si_position_after(si_position a, si_position b);
-si_status si_include_stream(si_stream stream);
+si_result si_include_stream(si_stream stream);
 si_position si_line_to_position(uint32_t cumulative_line);
 si_position si_map_position(si_position position);
 const char* si_dir_name(const char* directory);
 
 // Input file stack and character buffer.
-si_status si_initialize();
-si_status si_terminate();
-si_status si_open_stream(si_stream stream);
-si_status si_close_stream();
+si_result si_initialize();
+si_result si_terminate();
+si_result si_open_stream(si_stream stream);
+si_result si_close_stream();
 uint16_t si_file_depth();
 // The stream read at a depth of the input file stack: 1 the file opened
 // first, si_file_depth() the current one; 0 for a depth not in use.
@@ -73,16 +73,16 @@ si_stream si_level_stream(uint16_t depth);
 bool si_set_quiet(bool quiet);
 int si_get_char();
 void si_refill();
-si_status si_back_up(uint32_t n);
+si_result si_back_up(uint32_t n);
 void si_mark(si_position* position);
 void si_get_position(si_position* position);
 void si_get_mark_position(si_position* position);
 uint32_t si_text_length();
 const char* si_text();
-si_status si_set_position(si_position position);
+si_result si_set_position(si_position position);
 // As si_set_position within the current stream, with the reader's 32-bit
 // column (a position holds 16 bits).
-si_status si_set_line_column(uint32_t line, uint32_t column);
+si_result si_set_line_column(uint32_t line, uint32_t column);
 // A place to read again from: the start of the token just read (the mark)
 // with the reader's full line and column, so that a return lands exactly
 // also past the column a si_position holds (a look-ahead that went back to a
@@ -94,14 +94,14 @@ struct si_place {
 };
 si_place si_mark_place();
 // Reading continues at the place (as si_set_position).
-si_status si_return_to(const si_place& place);
+si_result si_return_to(const si_place& place);
 // Reading at the mark whose text was lost from the ring (lost_count > 0): at
 // its saved line and column and past the NUL bytes that stood just before it
 // there (they take no column, so the line and column alone do not place it).
-si_status si_move_to_lost_mark();
+si_result si_move_to_lost_mark();
 // Reading continues at the mark, where the current text begins: in the ring
 // when it is still there, else read again from the file. The mark stays.
-si_status si_back_to_mark();
+si_result si_back_to_mark();
 // As si_get_char, but a NUL byte of the file is passed (reported as usual)
 // and returned as 0 instead of being skipped, so that a reader counting
 // bytes sees it: a line of NUL bytes is as long as it is.

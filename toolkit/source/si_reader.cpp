@@ -4,10 +4,10 @@
 // source input.
 #include <cstring>
 
-#include "cpp/cpp_driver.h"
 #include "host/host_file.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/source/si_internal.h"
 
@@ -73,7 +73,7 @@ si_position si_position_of(uint32_t line, uint32_t column) {
 [[noreturn]] void si_file_failure(uint16_t number) {
     msg_param_string(si_stream_name(si_state.stream), 's');
     msg_report_code(number, si_position_of(si_state.line, si_state.column));
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 // The byte before p in the ring.
@@ -159,7 +159,7 @@ bool si_seek_to(int descriptor, int64_t offset) {
 }
 
 // Descriptor for reading stream h from its beginning.
-si_status si_attach_descriptor(si_stream h, int* descriptor) {
+si_result si_attach_descriptor(si_stream h, int* descriptor) {
     *descriptor = -1;
     if (h == 0) return SI_OK;
     si_stream_entry* entry = si_stream_entry_of(h);
@@ -371,7 +371,7 @@ char si_peek() {
 }
 
 // Back to the start of the current stream with an empty buffer.
-si_status si_rewind() {
+si_result si_rewind() {
     if (!si_seek_to(si_state.descriptor, 0)) return SI_SEEK_FAILED;
     si_reset_buffer();
     return SI_OK;
@@ -383,7 +383,7 @@ bool si_before_current(uint32_t line, uint32_t column) {
 
 // Forward within the current stream to (line, column). Stops on the end
 // character or at the end of the line, which are not consumed.
-si_status si_scan_forward(uint32_t line, uint32_t column) {
+si_result si_scan_forward(uint32_t line, uint32_t column) {
     si_reader& s = si_state;
     while (s.line < line) {
         if (si_peek() == SI_EOF_CHAR) return SI_NOT_FOUND;
@@ -438,7 +438,7 @@ void si_back_to_earliest_line() {
 }
 
 // Reading of the current stream continued at (line, column).
-si_status si_move_to(uint32_t line, uint32_t column) {
+si_result si_move_to(uint32_t line, uint32_t column) {
     si_reader& s = si_state;
     bool rewind = false;
     if (line == s.line && column <= s.column) {
@@ -450,7 +450,7 @@ si_status si_move_to(uint32_t line, uint32_t column) {
         rewind = si_before_current(line, column);
     }
     if (rewind) {
-        si_status status = si_rewind();
+        si_result status = si_rewind();
         if (status != SI_OK) return status;
     }
     return si_scan_forward(line, column);
@@ -458,7 +458,7 @@ si_status si_move_to(uint32_t line, uint32_t column) {
 
 // A new reading level holding a copy of `level` (a stream still open lower
 // on the stack), with its own buffer and its descriptor at its offset.
-si_status si_open_copy(const si_level& level) {
+si_result si_open_copy(const si_level& level) {
     if (!si_push_level()) return SI_STACK_FULL;
     auto* buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
     std::memcpy(buffer, level.buffer_start, SI_BLOCK_SIZE);
@@ -474,8 +474,8 @@ si_status si_open_copy(const si_level& level) {
 }
 
 // Replaces the current reading level by one reading stream h.
-si_status si_switch_stream(si_stream h) {
-    si_status status = si_close_stream();
+si_result si_switch_stream(si_stream h) {
+    si_result status = si_close_stream();
     if (status != SI_OK) return status;
     int found = si_module.top;
     while (found >= 0 && si_module.levels[found].stream != h) --found;
@@ -524,7 +524,7 @@ const char* si_reread_text() {
 
 }  // namespace
 
-si_status si_initialize() {
+si_result si_initialize() {
     if (si_module.started) return SI_OK;
     si_streams_create();
     si_reader& s = si_state;
@@ -544,7 +544,7 @@ si_status si_initialize() {
     return SI_OK;
 }
 
-si_status si_terminate() {
+si_result si_terminate() {
     if (!si_module.started) return SI_OK;
     si_release_text_block();
     // Unwind without positioning descriptors: nothing is read any more.
@@ -569,14 +569,14 @@ si_status si_terminate() {
     return SI_OK;
 }
 
-si_status si_open_stream(si_stream h) {
+si_result si_open_stream(si_stream h) {
     if (si_module.levels == nullptr) return SI_NOT_INITIALIZED;
     if (h > si_highest_stream()) return SI_BAD_STREAM;
     if (!si_push_level()) return SI_STACK_FULL;
     char* buffer = h == 0 ? si_module.null_buffer
                           : static_cast<char*>(mm_get_vblock(mm_iblock_pool, SI_BLOCK_SIZE));
     int descriptor;
-    si_status status = si_attach_descriptor(h, &descriptor);
+    si_result status = si_attach_descriptor(h, &descriptor);
     if (status != SI_OK) {
         if (h != 0) mm_free_vblock(mm_iblock_pool, buffer);
         --si_module.top;
@@ -592,7 +592,7 @@ si_status si_open_stream(si_stream h) {
     return SI_OK;
 }
 
-si_status si_close_stream() {
+si_result si_close_stream() {
     if (si_module.top < 0) return SI_STACK_EMPTY;
     const si_level& level = si_module.levels[si_module.top];
     // Position the resumed stream first, so that a failure leaves the
@@ -630,7 +630,7 @@ int si_next_byte() {
     return si_next_char();
 }
 
-si_status si_back_to_mark() {
+si_result si_back_to_mark() {
     si_reader& s = si_state;
     if (s.lost_count == 0) {
         s.read_position = s.mark_position;
@@ -638,7 +638,7 @@ si_status si_back_to_mark() {
         s.column = s.mark_column;
         return SI_OK;
     }
-    const si_status status = si_move_to_lost_mark();
+    const si_result status = si_move_to_lost_mark();
     if (status == SI_OK) si_reset_mark();
     return status;
 }
@@ -659,7 +659,7 @@ void si_refill() {
     if (s.mark_position == s.buffer_limit) s.mark_position = s.buffer_start;
 }
 
-si_status si_back_up(uint32_t n) {
+si_result si_back_up(uint32_t n) {
     si_reader& s = si_state;
     if (n > si_retained()) return SI_CANT_BACK_UP;
     const uint32_t text_before = si_text_length();
@@ -726,10 +726,10 @@ const char* si_text() {
     return s.text_area;
 }
 
-si_status si_set_position(si_position position) {
+si_result si_set_position(si_position position) {
     if (position.stream == 0 || position.stream > si_highest_stream()) return SI_BAD_STREAM;
     if (position.stream != si_state.stream) {
-        si_status status = si_switch_stream(position.stream);
+        si_result status = si_switch_stream(position.stream);
         if (status != SI_OK) return status;
     }
     return si_move_to(position.line, position.column);
@@ -739,23 +739,23 @@ si_place si_mark_place() {
     return {si_state.stream, si_state.mark_line, si_state.mark_column};
 }
 
-si_status si_return_to(const si_place& place) {
+si_result si_return_to(const si_place& place) {
     if (place.stream == 0 || place.stream > si_highest_stream()) return SI_BAD_STREAM;
     if (place.stream != si_state.stream) {
-        si_status status = si_switch_stream(place.stream);
+        si_result status = si_switch_stream(place.stream);
         if (status != SI_OK) return status;
     }
     return si_move_to(place.line, place.column);
 }
 
-si_status si_set_line_column(uint32_t line, uint32_t column) {
+si_result si_set_line_column(uint32_t line, uint32_t column) {
     if (si_state.stream == 0) return SI_BAD_STREAM;
     return si_move_to(line, column);
 }
 
-si_status si_move_to_lost_mark() {
+si_result si_move_to_lost_mark() {
     si_reader& s = si_state;
-    const si_status status = si_set_line_column(s.saved_mark_line, s.saved_mark_column);
+    const si_result status = si_set_line_column(s.saved_mark_line, s.saved_mark_column);
     if (status != SI_OK) return status;
     // Moving forward stops before the NUL bytes at the column; those that
     // preceded the mark are passed (they were reported when first read).

@@ -141,7 +141,7 @@ si_stream si_highest_stream() {
     return si_table.highest;
 }
 
-si_status si_add_stream(const char* name, si_stream* stream) {
+si_result si_add_stream(const char* name, si_stream* stream) {
     if (!si_table.started) return SI_NOT_INITIALIZED;
     if (name == nullptr) return SI_NULL_NAME;
     uint32_t handle = uint32_t{si_table.highest} + 1;
@@ -159,7 +159,7 @@ si_status si_add_stream(const char* name, si_stream* stream) {
     return SI_OK;
 }
 
-si_status si_lookup_stream(const char* name, si_stream* stream) {
+si_result si_lookup_stream(const char* name, si_stream* stream) {
     if (!si_table.started) return SI_NOT_INITIALIZED;
     if (name == nullptr) return SI_NULL_NAME;
     for (uint32_t h = 2; h <= si_table.highest; ++h) {
@@ -188,14 +188,14 @@ bool si_position_after(si_position a, si_position b) {
 // Opens the stream for an inclusion read from the current line of the
 // including file, and records where it begins in cumulative lines. On an
 // open failure the counters are restored and its status returned.
-si_status si_include_stream(si_stream stream) {
+si_result si_include_stream(si_stream stream) {
     const uint32_t saved_offset = si_table.cumulative_offset;
     const uint16_t saved_level = si_table.include_level;
     const si_stream saved_main = si_table.main_stream;
     if (si_table.include_level == 0) si_table.main_stream = stream;
     si_table.cumulative_offset += si_state.line - 1;
     ++si_table.include_level;
-    const si_status status = si_open_stream(stream);
+    const si_result status = si_open_stream(stream);
     if (status != SI_OK) {
         si_table.cumulative_offset = saved_offset;
         si_table.include_level = saved_level;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cpp/cpp_driver.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
@@ -102,7 +101,7 @@ void text_build_index(uint32_t slots) {
 [[noreturn]] void text_overflow() {
     msg_param_number(text_state.handle_limit, 'm');
     msg_report_code(MSG_TEXTHOVF, si_null_position);
-    cpp_internal_error_exit();
+    fe_abort();
 }
 
 // Makes room for one more handle: the first table has 256 entries, later
@@ -144,7 +143,7 @@ void text_create_null_handle() {
     if (h != 0) {
         std::fprintf(stdout, "create_null_handle: %ld returned instead of NULL\n",
                      static_cast<long>(h));
-        cpp_internal_error_exit();
+        fe_abort();
     }
     text_state.entries[0] = {text_copy(TEXT_NULL_SPELLING, TEXT_NULL_LENGTH), TEXT_NULL_LENGTH, 0,
                              0, 0};
