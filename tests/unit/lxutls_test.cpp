@@ -4,6 +4,7 @@
 // routines.
 #include "screen_fixture.h"
 // clang-format off
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_lxutls.h"
 // clang-format on
 
