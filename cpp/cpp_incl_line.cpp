@@ -402,37 +402,11 @@ void collect_error_text(error_text& text) {
 }  // namespace
 
 void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle) {
-    *handle = 0;
-    if (!cpp_directive_line_token(kind, position)) return;
-    switch (*kind) {
-        case TOKEN_END_OF_FILE:
-            si_back_up(1);
-            return;
-        // Only names, the numbers a line number may be and string
-        // constants are interned; other tokens keep handle 0.
-        case TOKEN_IDENTIFIER:
-        case TOKEN_OCTCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_PPNUM:
-        case TOKEN_STRINGCONST:
-        case TOKEN_IDENTIFIER_BNL:
-        case TOKEN_OCTCONST_BNL:
-        case TOKEN_DECCONST_BNL:
-        case TOKEN_PPNUM_BNL:
-        case TOKEN_STRINGCONST_BNL:
-            *handle = cpp_intern_lexeme(*kind, *position);
-            return;
-        case TOKEN_IDENTIFIER_DOL: {
-            // A lone '$' becomes an ERROR_TOKEN without text.
-            const char* text = si_text();
-            uint32_t length = si_text_length();
-            *kind = cpp_split_dollar(text, length, *position);
-            if (*kind == TOKEN_IDENTIFIER) *handle = text_enter(text, length);
-            return;
-        }
-        default:
-            return;
-    }
+    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    *handle = t.handle;
 }
 
 bool cpp_all_digits(const char* text, uint32_t length) {
