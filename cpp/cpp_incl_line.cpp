@@ -324,76 +324,80 @@ void close_file_after_comment() {
     if (si_file_depth() > 1) cpp_close_included_file();
 }
 
-// Collects the rest of the #error line into text.
+// The text a token of an #error line adds: constants with their trigraphs
+// or splices rewritten, "??/" as '\\', blanks and names as read, and the
+// spelling of the kind for every other token.
+void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
+    switch (kind) {
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+            if (string_trigraphs) cpp_constant_trigraphs(chars, length);
+            return;
+        case ERROR_TOKEN:
+        case TOKEN_CHARCONST_BNL:
+        case TOKEN_STRINGCONST_BNL:
+            cpp_constant_splices(chars, length);
+            return;
+        case TOKEN_TRI_BSLASH:
+            chars = "\\";
+            length = 1;
+            return;
+        case TOKEN_HORIZ_WHITESPACE:
+        case TOKEN_OTHER_WHITESPACE:
+        case TOKEN_IDENTIFIER:
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_HEXCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_FLOATCONST_BNL:
+        case TOKEN_PPNUM_BNL:
+            return;
+        default: {
+            const text_handle fixed = kind_text[kind];
+            chars = fixed != 0 ? text_string(fixed) : "";
+            length = fixed != 0 ? text_length(fixed) : 0;
+            return;
+        }
+    }
+}
+
+// Collects the rest of the #error line into text: blanks as read, each
+// comment as one blank.
 void collect_error_text(error_text& text) {
+    cpp_directive_line line{
+        {.keep_blanks = true, .vertical = cpp_line_vertical::AT_DIRECTIVE, .split_dollar = true}};
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        const char* chars = si_text();
-        uint32_t length = si_text_length();
-        switch (kind) {
+        const cpp_line_token t = line.next();
+        if (t.kind == TOKEN_COMMENT || t.unended_comment) {
+            const bool room = text.length < ERROR_TEXT_SIZE;
+            if (room) text.append(" ", 1);
+            if (t.unended_comment) {
+                close_file_after_comment();
+                return;
+            }
+            if (room) continue;
+            if (!line.skip_rest()) close_file_after_comment();
+            return;
+        }
+        switch (t.kind) {
             case TOKEN_NEWLINE:
                 return;
             case TOKEN_END_OF_FILE:
                 warn("file ends in an unfinished pp directive", cpp_directive_position);
-                si_back_up(1);
                 return;
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT: {
-                const bool room = text.length < ERROR_TEXT_SIZE;
-                if (room) text.append(" ", 1);
-                if (!cpp_skip_directive_comment()) {
-                    close_file_after_comment();
-                    return;
-                }
-                if (room) continue;
-                if (!cpp_skip_directive_rest()) close_file_after_comment();
-                return;
-            }
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(cpp_directive_position);
+            default:
                 break;
-            case TOKEN_IDENTIFIER_DOL:
-                cpp_split_dollar(chars, length, position);
-                break;
-            case TOKEN_CHARCONST:
-            case TOKEN_STRINGCONST:
-                if (string_trigraphs) cpp_constant_trigraphs(chars, length);
-                break;
-            case ERROR_TOKEN:
-            case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL:
-                cpp_constant_splices(chars, length);
-                break;
-            case TOKEN_TRI_BSLASH:
-                chars = "\\";
-                length = 1;
-                break;
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_HEXCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_FLOATCONST:
-            case TOKEN_PPNUM:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_HEXCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_FLOATCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-                break;
-            default: {
-                const text_handle fixed = kind_text[kind];
-                chars = fixed != 0 ? text_string(fixed) : "";
-                length = fixed != 0 ? text_length(fixed) : 0;
-                break;
-            }
         }
+        const char* chars = t.text;
+        uint32_t length = t.length;
+        error_token_text(t.kind, chars, length);
         if (!text.append(chars, length)) {
-            cpp_skip_directive_rest();
+            line.skip_rest();
             return;
         }
     }
