@@ -271,33 +271,28 @@ bool switch_value(token_kind kind, text_handle handle, bool* value) {
     }
 }
 
-// The switch form "( name [=] value )"; returns the kind of the last token
-// read.
-token_kind pragma_switch_form() {
-    token_kind kind;
-    si_position position;
-    text_handle name;
-    cpp_directive_token(&kind, &position, &name);
-    if (kind != TOKEN_IDENTIFIER) {
-        inform("unrecognized pragma form", position);
-        return kind;
+// The switch form "( name [=] value )", read from line; returns the kind of
+// the last token read.
+token_kind pragma_switch_form(cpp_directive_line& line) {
+    const cpp_line_token name = line.next();
+    if (name.kind != TOKEN_IDENTIFIER) {
+        inform("unrecognized pragma form", name.position);
+        return name.kind;
     }
-    const si_position name_position = position;
-    text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
-    if (kind == TOKEN_EQ) cpp_directive_token(&kind, &position, &handle);
+    if (line.peek().kind == TOKEN_EQ) line.next();
+    const cpp_line_token operand = line.next();
     bool value = false;
-    if (!switch_value(kind, handle, &value)) {
-        inform("unrecognized pragma form", position);
-        return kind;
+    if (!switch_value(operand.kind, operand.handle, &value)) {
+        inform("unrecognized pragma form", operand.position);
+        return operand.kind;
     }
-    bool* target = find_pragma_switch(text_string(name));
+    bool* target = find_pragma_switch(text_string(name.handle));
     if (target == nullptr) {
-        inform("unrecognized switch in pragma directive", name_position);
+        inform("unrecognized switch in pragma directive", name.position);
     } else {
         *target = value;
     }
-    return kind;
+    return operand.kind;
 }
 
 // ---------------------------------------------------------------------------
@@ -555,18 +550,17 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
 }
 
 void cpp_pragma_directive() {
-    token_kind kind;
-    si_position position;
-    text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
+    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    const cpp_line_token first = line.next();
+    token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {
-        pragma_string(handle, position);
+        pragma_string(first.handle, first.position);
     } else if (kind == TOKEN_LPAREN) {
-        kind = pragma_switch_form();
+        kind = pragma_switch_form(line);
     } else {
-        inform("unrecognized pragma directive", position);
+        inform("unrecognized pragma directive", first.position);
     }
-    if (kind != TOKEN_NEWLINE) cpp_skip_directive_rest();
+    if (kind != TOKEN_NEWLINE) line.skip_rest();
 }
 
 void cpp_error_directive() {
