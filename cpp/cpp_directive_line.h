@@ -35,8 +35,9 @@ enum class cpp_line_vertical : uint8_t {
 
 // How a directive reads its line.
 struct cpp_line_rules {
-    // Blanks and comments are delivered as TOKEN_HORIZ_WHITESPACE and
-    // TOKEN_COMMENT (the comment's body read past) instead of being skipped.
+    // Blanks, comments and vertical white space are delivered as
+    // TOKEN_HORIZ_WHITESPACE, TOKEN_COMMENT (its body read past) and
+    // TOKEN_OTHER_WHITESPACE instead of being passed over.
     bool keep_blanks = false;
     // A comment that runs into the end of the file is marked on the next
     // token and reading goes on; otherwise it ends the line with
@@ -54,6 +55,18 @@ struct cpp_line_rules {
     // The line feed of a TOKEN_NEWLINE is given back too.
     bool give_back_newline = false;
 };
+
+// The readers and their rules:
+//   #define (cpp_get_macro_token): LEXEMES, an unended comment reads on,
+//     the end of the file kept;
+//   #include's macro form (cpp_header_token): LEXEMES;
+//   #line and #pragma (cpp_directive_token): OPERANDS;
+//   #ifdef, #ifndef, #undef (cpp_directive_identifier): IDENTIFIERS, the
+//     line feed given back;
+//   #if and #elif (cpp_expression_token): the defaults;
+//   the operand of `defined`: the end of the file kept, QUIET once the
+//     expression has a message;
+//   #error: blanks kept, vertical white space AT_DIRECTIVE, '$' split.
 
 // One token of a directive line.
 struct cpp_line_token {
