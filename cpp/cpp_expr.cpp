@@ -9,6 +9,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
 #include "toolkit/lex/lex.h"
@@ -157,33 +158,14 @@ bool is_identifier_kind(token_kind kind) {
     return kind == TOKEN_IDENTIFIER || kind == TOKEN_IDENTIFIER_BNL || kind == TOKEN_IDENTIFIER_DOL;
 }
 
-// Next lexer token for `defined`, passing over blanks, splices and
-// comments. Vertical white space is reported (until a message of the
-// expression) and moves *restart past it. False at the end of the file
-// inside a comment.
-bool defined_token(token_kind* kind, si_position* position, si_place* restart,
-                   bool* restart_pending) {
-    for (;;) {
-        lex_next_token(kind, position);
-        if (*restart_pending) {
-            *restart = si_mark_place();
-            *restart_pending = false;
-        }
-        switch (*kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) return false;
-                continue;
-            case TOKEN_OTHER_WHITESPACE:
-                if (!expr.error_reported) cpp_report_vertical_whitespace(*position);
-                *restart_pending = true;
-                continue;
-            default:
-                return true;
-        }
-    }
+// Next token for `defined`: blanks, splices and comments passed over,
+// vertical white space reported until a message of the expression. A
+// comment that runs into the end of the file is marked on the token.
+cpp_line_token defined_token() {
+    const cpp_line_vertical vertical =
+        expr.error_reported ? cpp_line_vertical::QUIET : cpp_line_vertical::AT_TOKEN;
+    cpp_directive_line line{{.vertical = vertical, .give_back_end = false}};
+    return line.next();
 }
 
 // The name of a `defined` operand: its handle, or 0 when the token is no
@@ -203,20 +185,26 @@ text_handle defined_operand(token_kind kind, si_position position) {
 // first token after `defined`.
 void cpp_defined_operator() {
     set_constant(0, true);
-    si_place restart{};
-    bool restart_pending = true;
-    token_kind kind;
-    si_position position;
-    if (!defined_token(&kind, &position, &restart, &restart_pending)) return;
+    cpp_line_token t = defined_token();
+    if (t.unended_comment) return;
+    // Where reading starts again when the operand is refused: after
+    // `defined`, or after the last vertical white space, so that it is not
+    // reported twice.
+    si_place restart = t.resume;
+    const auto take = [&t, &restart]() {
+        t = defined_token();
+        if (t.after_vertical) restart = t.resume;
+        return !t.unended_comment;
+    };
     bool parenthesised = false;
-    if (kind == TOKEN_LPAREN) {
+    if (t.kind == TOKEN_LPAREN) {
         parenthesised = true;
-        if (!defined_token(&kind, &position, &restart, &restart_pending)) return;
+        if (!take()) return;
     }
-    expr.defined_name = defined_operand(kind, position);
+    expr.defined_name = defined_operand(t.kind, t.position);
     if (expr.defined_name != 0 && parenthesised) {
-        if (!defined_token(&kind, &position, &restart, &restart_pending)) return;
-        if (kind != TOKEN_RPAREN) expr.defined_name = 0;
+        if (!take()) return;
+        if (t.kind != TOKEN_RPAREN) expr.defined_name = 0;
     }
     if (expr.defined_name == 0) {
         si_return_to(restart);
@@ -286,18 +274,14 @@ bool expansion_token() {
 void cpp_expression_token() {
     for (;;) {
         if (expansion_top != nullptr && expansion_token()) return;
-        token_kind kind;
-        si_position position;
-        const bool read = cpp_directive_line_token(&kind, &position);
+        cpp_directive_line line;
+        const cpp_line_token t = line.next();
+        const token_kind kind = t.kind;
+        const si_position position = t.position;
         expr.position = position;
         expr.handle = 0;
-        if (!read) {
-            expr.kind = TOKEN_END_OF_FILE;
-            return;
-        }
         switch (kind) {
             case TOKEN_END_OF_FILE:
-                si_back_up(1);
                 expr.kind = kind;
                 return;
             case TOKEN_IDENTIFIER:
@@ -311,12 +295,12 @@ void cpp_expression_token() {
             case TOKEN_OCTCONST_BNL:
             case TOKEN_HEXCONST_BNL:
             case TOKEN_DECCONST_BNL:
-                cpp_convert_number(si_text(), si_text_length());
+                cpp_convert_number(t.text, t.length);
                 return;
             case TOKEN_CHARCONST:
             case TOKEN_CHARCONST_BNL: {
-                const char* text = si_text();
-                uint32_t length = si_text_length();
+                const char* text = t.text;
+                uint32_t length = t.length;
                 if (kind == TOKEN_CHARCONST_BNL) {
                     cpp_constant_splices(text, length);
                 } else if (string_trigraphs) {

@@ -10,6 +10,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
@@ -438,48 +439,15 @@ void cpp_header_name_continue(bool angle, uint32_t length) {
 }
 
 void cpp_header_token(token_kind* kind, si_position* position, text_handle* handle, bool* space) {
-    *space = false;
-    for (;;) {
-        lex_next_token(kind, position);
-        if (cpp_is_lexeme(*kind)) {
-            *handle = cpp_intern_lexeme(*kind, *position);
-            return;
-        }
-        switch (*kind) {
-            case TOKEN_END_OF_FILE:
-                si_back_up(1);
-                *handle = kind_text[TOKEN_END_OF_FILE];
-                return;
-            case TOKEN_NEWLINE:
-                *handle = kind_text[TOKEN_NEWLINE];
-                return;
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) {
-                    *kind = TOKEN_END_OF_FILE;
-                    *handle = kind_text[TOKEN_END_OF_FILE];
-                    return;
-                }
-                *space = true;
-                break;
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(*position);
-                *space = true;
-                break;
-            case TOKEN_HORIZ_WHITESPACE:
-                *space = true;
-                break;
-            case TOKEN_BSLASH_NL:
-                break;
-            case TOKEN_SHARP:
-            case TOKEN_SHARP_SHARP:
-            case TOKEN_TRI_BSLASH:
-                *handle = kind_text[*kind];
-                *kind = ERROR_TOKEN;
-                return;
-            default:
-                *handle = kind_text[*kind];
-                return;
-        }
+    cpp_directive_line line{{.intern = cpp_line_intern::LEXEMES}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    *handle = t.handle;
+    *space = t.space_before;
+    // '#', "##" and "??/" cannot stand in a header name.
+    if (t.kind == TOKEN_SHARP || t.kind == TOKEN_SHARP_SHARP || t.kind == TOKEN_TRI_BSLASH) {
+        *kind = ERROR_TOKEN;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
@@ -274,30 +275,11 @@ bool cpp_inclusion_on() {
 }
 
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
-    *handle = 0;
-    if (!cpp_directive_line_token(kind, position)) return;
-    switch (*kind) {
-        case TOKEN_NEWLINE:
-        case TOKEN_END_OF_FILE:
-            si_back_up(1);
-            return;
-        case TOKEN_IDENTIFIER:
-        case TOKEN_IDENTIFIER_BNL:
-        case TOKEN_IDENTIFIER_DOL: {
-            const char* text = si_text();
-            uint32_t length = si_text_length();
-            if (*kind == TOKEN_IDENTIFIER_DOL &&
-                cpp_split_dollar(text, length, *position) == ERROR_TOKEN) {
-                *kind = ERROR_TOKEN;
-                return;
-            }
-            *kind = TOKEN_IDENTIFIER;
-            *handle = text_enter(text, length);
-            return;
-        }
-        default:
-            return;
-    }
+    cpp_directive_line line{{.intern = cpp_line_intern::IDENTIFIERS, .give_back_newline = true}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    *handle = t.handle;
 }
 
 void cpp_if_directive() {

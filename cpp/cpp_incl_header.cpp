@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpp/cpp_data.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "toolkit/lex/lex_spelling.h"

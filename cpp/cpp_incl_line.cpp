@@ -6,6 +6,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
@@ -263,33 +264,28 @@ bool switch_value(token_kind kind, text_handle handle, bool* value) {
     }
 }
 
-// The switch form "( name [=] value )"; returns the kind of the last token
-// read.
-token_kind pragma_switch_form() {
-    token_kind kind;
-    si_position position;
-    text_handle name;
-    cpp_directive_token(&kind, &position, &name);
-    if (kind != TOKEN_IDENTIFIER) {
-        cpp_information("unrecognized pragma form", position);
-        return kind;
+// The switch form "( name [=] value )", read from line; returns the kind of
+// the last token read.
+token_kind pragma_switch_form(cpp_directive_line& line) {
+    const cpp_line_token name = line.next();
+    if (name.kind != TOKEN_IDENTIFIER) {
+        cpp_information("unrecognized pragma form", name.position);
+        return name.kind;
     }
-    const si_position name_position = position;
-    text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
-    if (kind == TOKEN_EQ) cpp_directive_token(&kind, &position, &handle);
+    if (line.peek().kind == TOKEN_EQ) line.next();
+    const cpp_line_token operand = line.next();
     bool value = false;
-    if (!switch_value(kind, handle, &value)) {
-        cpp_information("unrecognized pragma form", position);
-        return kind;
+    if (!switch_value(operand.kind, operand.handle, &value)) {
+        cpp_information("unrecognized pragma form", operand.position);
+        return operand.kind;
     }
-    bool* target = find_pragma_switch(text_string(name));
+    bool* target = find_pragma_switch(text_string(name.handle));
     if (target == nullptr) {
-        cpp_information("unrecognized switch in pragma directive", name_position);
+        cpp_information("unrecognized switch in pragma directive", name.position);
     } else {
         *target = value;
     }
-    return kind;
+    return operand.kind;
 }
 
 // ---------------------------------------------------------------------------
@@ -316,76 +312,80 @@ void close_file_after_comment() {
     if (si_file_depth() > 1) cpp_close_included_file();
 }
 
-// Collects the rest of the #error line into text.
+// The text a token of an #error line adds: constants with their trigraphs
+// or splices rewritten, "??/" as '\\', blanks and names as read, and the
+// spelling of the kind for every other token.
+void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
+    switch (kind) {
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+            if (string_trigraphs) cpp_constant_trigraphs(chars, length);
+            return;
+        case ERROR_TOKEN:
+        case TOKEN_CHARCONST_BNL:
+        case TOKEN_STRINGCONST_BNL:
+            cpp_constant_splices(chars, length);
+            return;
+        case TOKEN_TRI_BSLASH:
+            chars = "\\";
+            length = 1;
+            return;
+        case TOKEN_HORIZ_WHITESPACE:
+        case TOKEN_OTHER_WHITESPACE:
+        case TOKEN_IDENTIFIER:
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_HEXCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_FLOATCONST_BNL:
+        case TOKEN_PPNUM_BNL:
+            return;
+        default: {
+            const text_handle fixed = kind_text[kind];
+            chars = fixed != 0 ? text_string(fixed) : "";
+            length = fixed != 0 ? text_length(fixed) : 0;
+            return;
+        }
+    }
+}
+
+// Collects the rest of the #error line into text: blanks as read, each
+// comment as one blank.
 void collect_error_text(error_text& text) {
+    cpp_directive_line line{
+        {.keep_blanks = true, .vertical = cpp_line_vertical::AT_DIRECTIVE, .split_dollar = true}};
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        const char* chars = si_text();
-        uint32_t length = si_text_length();
-        switch (kind) {
+        const cpp_line_token t = line.next();
+        if (t.kind == TOKEN_COMMENT || t.unended_comment) {
+            const bool room = text.length < ERROR_TEXT_SIZE;
+            if (room) text.append(" ", 1);
+            if (t.unended_comment) {
+                close_file_after_comment();
+                return;
+            }
+            if (room) continue;
+            if (!line.skip_rest()) close_file_after_comment();
+            return;
+        }
+        switch (t.kind) {
             case TOKEN_NEWLINE:
                 return;
             case TOKEN_END_OF_FILE:
                 cpp_warning("file ends in an unfinished pp directive", cpp_directive_position);
-                si_back_up(1);
                 return;
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT: {
-                const bool room = text.length < ERROR_TEXT_SIZE;
-                if (room) text.append(" ", 1);
-                if (!cpp_skip_directive_comment()) {
-                    close_file_after_comment();
-                    return;
-                }
-                if (room) continue;
-                if (!cpp_skip_directive_rest()) close_file_after_comment();
-                return;
-            }
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(cpp_directive_position);
+            default:
                 break;
-            case TOKEN_IDENTIFIER_DOL:
-                cpp_split_dollar(chars, length, position);
-                break;
-            case TOKEN_CHARCONST:
-            case TOKEN_STRINGCONST:
-                if (string_trigraphs) cpp_constant_trigraphs(chars, length);
-                break;
-            case ERROR_TOKEN:
-            case TOKEN_CHARCONST_BNL:
-            case TOKEN_STRINGCONST_BNL:
-                cpp_constant_splices(chars, length);
-                break;
-            case TOKEN_TRI_BSLASH:
-                chars = "\\";
-                length = 1;
-                break;
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_IDENTIFIER:
-            case TOKEN_OCTCONST:
-            case TOKEN_HEXCONST:
-            case TOKEN_DECCONST:
-            case TOKEN_FLOATCONST:
-            case TOKEN_PPNUM:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_OCTCONST_BNL:
-            case TOKEN_HEXCONST_BNL:
-            case TOKEN_DECCONST_BNL:
-            case TOKEN_FLOATCONST_BNL:
-            case TOKEN_PPNUM_BNL:
-                break;
-            default: {
-                const text_handle fixed = kind_text[kind];
-                chars = fixed != 0 ? text_string(fixed) : "";
-                length = fixed != 0 ? text_length(fixed) : 0;
-                break;
-            }
         }
+        const char* chars = t.text;
+        uint32_t length = t.length;
+        error_token_text(t.kind, chars, length);
         if (!text.append(chars, length)) {
-            cpp_skip_directive_rest();
+            line.skip_rest();
             return;
         }
     }
@@ -394,37 +394,11 @@ void collect_error_text(error_text& text) {
 }  // namespace
 
 void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle) {
-    *handle = 0;
-    if (!cpp_directive_line_token(kind, position)) return;
-    switch (*kind) {
-        case TOKEN_END_OF_FILE:
-            si_back_up(1);
-            return;
-        // Only names, the numbers a line number may be and string
-        // constants are interned; other tokens keep handle 0.
-        case TOKEN_IDENTIFIER:
-        case TOKEN_OCTCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_PPNUM:
-        case TOKEN_STRINGCONST:
-        case TOKEN_IDENTIFIER_BNL:
-        case TOKEN_OCTCONST_BNL:
-        case TOKEN_DECCONST_BNL:
-        case TOKEN_PPNUM_BNL:
-        case TOKEN_STRINGCONST_BNL:
-            *handle = cpp_intern_lexeme(*kind, *position);
-            return;
-        case TOKEN_IDENTIFIER_DOL: {
-            // A lone '$' becomes an ERROR_TOKEN without text.
-            const char* text = si_text();
-            uint32_t length = si_text_length();
-            *kind = cpp_split_dollar(text, length, *position);
-            if (*kind == TOKEN_IDENTIFIER) *handle = text_enter(text, length);
-            return;
-        }
-        default:
-            return;
-    }
+    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    *handle = t.handle;
 }
 
 bool cpp_all_digits(const char* text, uint32_t length) {
@@ -569,18 +543,17 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
 }
 
 void cpp_pragma_directive() {
-    token_kind kind;
-    si_position position;
-    text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
+    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    const cpp_line_token first = line.next();
+    token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {
-        pragma_string(handle, position);
+        pragma_string(first.handle, first.position);
     } else if (kind == TOKEN_LPAREN) {
-        kind = pragma_switch_form();
+        kind = pragma_switch_form(line);
     } else {
-        cpp_information("unrecognized pragma directive", position);
+        cpp_information("unrecognized pragma directive", first.position);
     }
-    if (kind != TOKEN_NEWLINE) cpp_skip_directive_rest();
+    if (kind != TOKEN_NEWLINE) line.skip_rest();
 }
 
 void cpp_error_directive() {

@@ -1,18 +1,15 @@
 // Character-level work the lexer leaves to the preprocessor: constants with
-// trigraphs and splices rewritten in work_buffer, '$' in identifiers, the
-// bodies of comments, and the checks and skips at the ends of directive lines.
+// trigraphs and splices rewritten in work_buffer, '$' in identifiers, and
+// the bodies of comments.
 #include "cpp/cpp_lxutls.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
-#include "cpp/cpp_adts.h"
 #include "cpp/cpp_cmdln.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
-#include "cpp/cpp_expr.h"
-#include "cpp/cpp_macro.h"
 #include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
@@ -273,32 +270,6 @@ size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops) {
     return i;
 }
 
-void cpp_report_vertical_whitespace(si_position position) {
-    msg_report("vertical whitespace within pp directive", "", position,
-               VERTICAL_WHITESPACE_SEVERITY);
-}
-
-bool cpp_directive_line_token(token_kind* kind, si_position* position) {
-    for (;;) {
-        lex_next_token(kind, position);
-        switch (*kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                if (cpp_skip_directive_comment()) continue;
-                *kind = TOKEN_END_OF_FILE;
-                si_get_position(position);
-                return false;
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(*position);
-                continue;
-            default:
-                return true;
-        }
-    }
-}
-
 bool cpp_copy_comment() {
     si_position opening;
     si_get_mark_position(&opening);  // the "/*" the lexer just returned
@@ -312,123 +283,4 @@ bool cpp_skip_directive_comment() {
 
 bool cpp_skip_comment_quietly() {
     return read_comment_body(nullptr, false);
-}
-
-void cpp_check_directive_end() {
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                break;
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) return;
-                break;
-            case TOKEN_NEWLINE:
-                return;
-            case TOKEN_END_OF_FILE:
-                cpp_warning("file ends in unfinished pp directive", position);
-                si_back_up(1);
-                return;
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(position);
-                cpp_skip_directive_rest();
-                return;
-            default:
-                if (position.column < fixed_line_length) {
-                    cpp_warning("illegal token on pp directive line", position);
-                }
-                cpp_skip_directive_rest();
-                return;
-        }
-    }
-}
-
-bool cpp_skip_directive_rest() {
-    top_pp_include = 0;
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_NEWLINE:
-                return true;
-            case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) return false;
-                break;
-            case TOKEN_END_OF_FILE:
-                cpp_warning("file ends in an unfinished pp directive", position);
-                si_back_up(1);
-                return false;
-            default:
-                break;
-        }
-    }
-}
-
-namespace {
-
-// An identifier met after the operands of a directive: silent only when it
-// names a macro that expands to nothing. Returns false for "illegal token".
-bool directive_tail_macro_is_empty(text_handle name, si_position position) {
-    macro_def* macro = macro_lookup(name);
-    if (macro == nullptr) return false;
-    if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen()) return false;
-    cpp_start_directive_expansion(macro, position);
-    if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
-    const token_node* first = cpp_expand_next(&expansion_top);
-    const bool empty = first->kind == TOKEN_FINISHED;
-    // An expansion given up part-way leaves its macros marked as being
-    // expanded; unmark them so that later uses expand normally.
-    if (expansion_top != nullptr) frames_idle(expansion_top);
-    expansion_top = nullptr;
-    return empty;
-}
-
-}  // namespace
-
-void cpp_check_directive_end_expanding() {
-    top_pp_include = 0;
-    bool reported = false;
-    const auto illegal = [&reported](si_position position) {
-        if (!reported) cpp_warning("illegal token on pp directive line", position);
-        reported = true;
-    };
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        switch (kind) {
-            case TOKEN_NEWLINE:
-                si_back_up(1);
-                return;
-            case TOKEN_END_OF_FILE:
-                if (!reported) cpp_warning("file ends in unfinished pp directive", position);
-                si_back_up(1);
-                return;
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                break;
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) return;
-                break;
-            case TOKEN_OTHER_WHITESPACE:
-                if (!reported) cpp_report_vertical_whitespace(position);
-                break;
-            case TOKEN_IDENTIFIER:
-            case TOKEN_IDENTIFIER_BNL:
-            case TOKEN_IDENTIFIER_DOL: {
-                const text_handle name = cpp_intern_lexeme(kind, position);
-                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(name, position)) {
-                    illegal(position);
-                }
-                break;
-            }
-            default:
-                illegal(position);
-                break;
-        }
-    }
 }

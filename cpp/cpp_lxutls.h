@@ -1,6 +1,5 @@
 // Character-level work the lexer leaves to the preprocessor: constants
-// with trigraphs and splices, '$' in identifiers, comment bodies, and the
-// ends of directive lines.
+// with trigraphs and splices, '$' in identifiers, and comment bodies.
 #pragma once
 
 #include <cstddef>
@@ -110,15 +109,6 @@ inline constexpr cpp_byte_set cpp_plain_chars = cpp_make_plain_chars();
 // such a run. Sixteen bytes are tested at a time.
 size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops);
 
-// Reports "vertical whitespace within pp directive" at position.
-void cpp_report_vertical_whitespace(si_position position);
-
-// Reads the next token of a directive line that is no blank, splice or
-// comment, reporting vertical white space on the way. False when a comment
-// runs into the end of the file (reported, the end character given back):
-// kind is then TOKEN_END_OF_FILE and position the place reached.
-bool cpp_directive_line_token(token_kind* kind, si_position* position);
-
 // After TOKEN_COMMENT: copy (or blank) the comment body; false at end of
 // input (reported, and the end character is given back).
 bool cpp_copy_comment();
@@ -127,11 +117,3 @@ bool cpp_skip_directive_comment();
 // The same again without the report at end of input, for look-aheads that
 // give the comment back to be read once more.
 bool cpp_skip_comment_quietly();
-
-// After a directive's operands: the line must end here.
-void cpp_check_directive_end();
-// Discards the rest of a directive line; false at end of input.
-bool cpp_skip_directive_rest();
-// After the operands of directives whose tail may hold macros that expand
-// to nothing; leaves the line feed unread.
-void cpp_check_directive_end_expanding();

@@ -11,6 +11,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "toolkit/lex/lex.h"
@@ -264,32 +265,15 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
 
 void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
                          bool* whitespace, bool* error) {
-    *whitespace = false;
-    for (;;) {
-        lex_next_token(kind, position);
-        if (cpp_is_lexeme(*kind)) {
-            *value = cpp_intern_lexeme(*kind, *position);
-            return;
-        }
-        switch (*kind) {
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) *error = true;
-                *whitespace = true;
-                break;
-            case TOKEN_HORIZ_WHITESPACE:
-                *whitespace = true;
-                break;
-            case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(*position);
-                *whitespace = true;
-                break;
-            case TOKEN_BSLASH_NL:
-                break;
-            default:
-                *value = kind_text[*kind];
-                return;
-        }
-    }
+    cpp_directive_line line{{.unended_comment_reads_on = true,
+                             .intern = cpp_line_intern::LEXEMES,
+                             .give_back_end = false}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    *value = t.handle;
+    *whitespace = t.space_before;
+    if (t.unended_comment) *error = true;
 }
 
 void cpp_define() {

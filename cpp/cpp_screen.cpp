@@ -8,6 +8,7 @@
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_lxutls.h"
 #include "screen_fixture.h"
 
