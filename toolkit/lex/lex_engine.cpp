@@ -93,10 +93,7 @@ void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
     }
     lex_store(cur);
     si_move_to_lost_mark();  // the token's start, where the mark was
-    si_state.mark_position = si_state.read_position;
-    si_state.mark_line = si_state.line;
-    si_state.mark_column = si_state.column;
-    si_state.lost_count = 0;
+    si_mark(nullptr);
     si_set_line_column(save.line, save.column);
     cur = lex_load();
 }
