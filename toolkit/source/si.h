@@ -1,6 +1,7 @@
 // Source input: the stream table, positions and line map, and the input
 // file stack with its 2048-byte ring buffer per open file. The lexer reads
-// the reader state directly on its fast path.
+// the reader state directly on its fast path; other scanners read in bulk
+// through si_buffered_run and let the reader move its cursor.
 #pragma once
 
 #include <cstddef>
