@@ -10,6 +10,7 @@
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
+#include "cpp/cpp_plain_line.h"
 #include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
@@ -228,44 +229,32 @@ void skip_include_tokens() {
 // next step.
 bool skip_plain_line(skip_step& step) {
     if (fe_switch[FE_LEX_TRACE] || fe_switch[FE_LEX_DEBUG]) return false;
-    si_reader& r = si_state;
-    if (r.read_position >= r.fill_end) return false;
-    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
-    size_t i = 0;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return false;
+    const unsigned char* s = run.bytes;
+    size_t from = 0;
     if (step == skip_step::LINE_START) {
-        while (s[i] == ' ' || s[i] == '\t') ++i;
-        if (s[i] == '#' || s[i] == '\0') return false;
+        from = cpp_leading_blanks(s);
+        if (s[from] == '#' || s[from] == '\0') return false;
     }
-    bool quoted = false;
-    // One pass up to the line feed; the NUL after the buffer's data stops it.
-    const size_t avail = static_cast<size_t>(r.fill_end - r.read_position);
-    for (;; ++i) {
-        i += cpp_plain_run(s + i, avail - i, false);
-        const unsigned char c = s[i];
-        if (c > ' ' && c != '/' && c != '\\' && c != '?' && c != '\'' && c != '"') continue;
-        if (c == ' ' || c == '\t' || (c == '/' && s[i + 1] != '*' && s[i + 1] != '\0')) continue;
-        if (c == '\'' || c == '"') {
-            quoted = true;
-            continue;
-        }
-        if (c == '\n') break;
-        if (c == '\0' && s + i == reinterpret_cast<const unsigned char*>(r.fill_end) && !quoted &&
-            i > 0 && s[i - 1] != '/') {
-            r.read_position += i;
-            r.column += static_cast<uint32_t>(i);
+    const cpp_plain_line line = cpp_scan_plain_line<CPP_SKIP_RULES>(s, run.length, from);
+    switch (line.end) {
+        case cpp_plain_end::LINE_FEED:
+            // The line feed is read at the column length bytes on; past the
+            // longest column the lexer reports the line as too long.
+            if (!si_within_line_limit(line.length)) return false;
+            si_advance_past_line_feed(line.length);
+            step = skip_step::LINE_START;
+            return true;
+        case cpp_plain_end::BUFFER_END:
+            if (line.quoted || line.length == 0 || s[line.length - 1] == '/') return false;
+            si_advance_in_line(line.length);
             step = skip_step::REST_OF_LINE;
             return true;
-        }
-        return false;
+        case cpp_plain_end::STOP:
+            break;
     }
-    // The line feed is read at column r.column + i; past the longest column
-    // the lexer reports the line as too long.
-    if (r.column + i > 65535) return false;
-    r.read_position += i + 1;
-    ++r.line;
-    r.column = 1;
-    step = skip_step::LINE_START;
-    return true;
+    return false;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_plain_line.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -381,26 +382,34 @@ constexpr cpp_byte_set name_chars = make_name_chars();
 // start of a line (the rest is read token by token).
 enum class plain_copy { NONE, LINE, START };
 
-// Copies the n characters at the read position, which a line feed follows:
+// Copies the first n bytes of the buffered run, which a line feed follows:
 // the text without its trailing blanks, which go with the newline, under the
 // marker rule for its first item; then the newline. The reader moves past
 // the line feed. at_file_start is cleared when text is written and
 // `clears_file_start`.
-plain_copy copy_line(size_t n, bool clears_file_start) {
-    si_reader& r = si_state;
-    const char* s = r.read_position;
+plain_copy copy_line(const si_run& run, size_t n, bool clears_file_start) {
+    const char* s = reinterpret_cast<const char*>(run.bytes);
     size_t m = n;
     while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
     if (m > 0) {
         if (clears_file_start) at_file_start = false;
-        cpp_write_plain_line(r.line, s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
+        cpp_write_plain_line(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
     } else {
         cpp_write_newline();
     }
-    r.read_position += n + 1;
-    ++r.line;
-    r.column = 1;
+    si_advance_past_line_feed(n);
     return plain_copy::LINE;
+}
+
+// Copies the first n bytes of the buffered run, the start of a line that
+// goes on, under the marker rule for its first item; the reader moves past
+// them. at_file_start is cleared when `clears_file_start`.
+plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) {
+    const char* s = reinterpret_cast<const char*>(run.bytes);
+    if (clears_file_start) at_file_start = false;
+    cpp_write_plain_start(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
+    si_advance_in_line(n);
+    return plain_copy::START;
 }
 
 // Whether text may be copied without reading it token by token: the caller
@@ -420,11 +429,10 @@ bool shortcuts_on() {
 // comment, splice, trigraph, '$', NUL, control character other than the
 // tab, byte of 127 and above, and no column past the longest line.
 // `line_start` (after a line's leading blanks only): the name is no longer
-// at the start of the file. Nothing is read when the result is NONE.
-plain_copy copy_to_macro(bool line_start) {
-    si_reader& r = si_state;
-    if (r.read_position >= r.fill_end) return plain_copy::NONE;
-    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
+// at the start of the file. `run` is the buffered run, not empty. Nothing
+// is read when the result is NONE.
+plain_copy copy_to_macro(const si_run& run, bool line_start) {
+    const unsigned char* s = run.bytes;
     size_t i = 0;
     for (;;) {
         const unsigned char c = s[i];
@@ -439,7 +447,7 @@ plain_copy copy_to_macro(bool line_start) {
             const text_handle name = text_find(text, length);
             if (name == 0 || macro_lookup(name) == nullptr) continue;
             // The name begins a token after a blank, '(' or ','.
-            if (start == 0 || r.column + start > 65535) return plain_copy::NONE;
+            if (start == 0 || !si_within_line_limit(start)) return plain_copy::NONE;
             token_kind before;
             switch (s[start - 1]) {
                 case ' ':
@@ -455,12 +463,8 @@ plain_copy copy_to_macro(bool line_start) {
                 default:
                     return plain_copy::NONE;
             }
-            if (line_start) at_file_start = false;
-            cpp_write_plain_start(r.line, s[0] == ' ' || s[0] == '\t', r.read_position,
-                                  static_cast<uint32_t>(start));
+            copy_line_start(run, start, line_start);
             last_kind = before;
-            r.read_position += start;
-            r.column += static_cast<uint32_t>(start);
             return plain_copy::START;
         }
         if (c == '\'' || c == '"') {
@@ -479,8 +483,26 @@ plain_copy copy_to_macro(bool line_start) {
         }
         ++i;
     }
-    if (r.column + i > 65535) return plain_copy::NONE;
-    return copy_line(i, line_start);
+    if (!si_within_line_limit(i)) return plain_copy::NONE;
+    return copy_line(run, i, line_start);
+}
+
+// The start of a line that the buffer's end cuts, scanned up to there: the
+// part up to its last non-blank character outside constants is copied, and
+// the rest is left to the lexer.
+plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& line) {
+    const unsigned char* s = run.bytes;
+    size_t safe = line.in_constant ? line.constant_start : line.length;
+    // The cut falls on a blank outside constants, where the lexer would
+    // begin a token too: a token cut in two would take a NUL byte at the
+    // start of the next block into its second part.
+    while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
+        if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
+        --safe;
+    }
+    while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
+    if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
+    return copy_line_start(run, safe, true);
 }
 
 // At the start of a line, in the text, without lexer traces: a line whose
@@ -496,66 +518,34 @@ plain_copy copy_to_macro(bool line_start) {
 // result is NONE.
 plain_copy copy_plain_line() {
     if (!shortcuts_on() || (expand_macros && expansion_top != nullptr)) return plain_copy::NONE;
-    si_reader& r = si_state;
-    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
-    if (r.read_position >= r.fill_end) return plain_copy::NONE;
-    size_t i = 0;
-    while (s[i] == ' ' || s[i] == '\t') ++i;
-    const size_t lead = i;
-    if (s[i] == '#') return plain_copy::NONE;
-    if (expand_macros) return copy_to_macro(true);
-    // One pass up to the line feed; the NUL after the buffer's data stops it.
-    unsigned char quote = 0;
-    size_t opened = 0;  // where the constant open at i began
-    const size_t avail = static_cast<size_t>(r.fill_end - r.read_position);
-    for (;; ++i) {
-        i += cpp_plain_run(s + i, avail - i, true);
-        const unsigned char c = s[i];
-        if (cpp_plain_chars.has[c]) continue;
-        if (c == '\n') break;
-        if (c == '\'' || c == '"') {
-            if (quote == 0) {
-                quote = c;
-                opened = i;
-            } else if (quote == c) {
-                quote = 0;
-            }
-        } else if (c == '/' && (quote != 0 || s[i + 1] != '*')) {
-            continue;
-        } else if (c == '\0' && s + i == reinterpret_cast<const unsigned char*>(r.fill_end)) {
-            // The buffer ends inside the line: its start, up to the last
-            // non-blank character outside constants, is copied.
-            size_t safe = quote != 0 ? opened : i;
-            // The cut falls on a blank outside constants, where the lexer
-            // would begin a token too: a token cut in two would take a NUL
-            // byte at the start of the next block into its second part.
-            while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
-                if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
-                --safe;
-            }
-            while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
-            if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
-            at_file_start = false;
-            cpp_write_plain_start(r.line, lead > 0, r.read_position, static_cast<uint32_t>(safe));
-            r.read_position += safe;
-            r.column += static_cast<uint32_t>(safe);
-            return plain_copy::START;
-        } else {
-            return plain_copy::NONE;
-        }
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return plain_copy::NONE;
+    const size_t lead = cpp_leading_blanks(run.bytes);
+    if (run.bytes[lead] == '#') return plain_copy::NONE;
+    if (expand_macros) return copy_to_macro(run, true);
+    const cpp_plain_line line = cpp_scan_plain_line<CPP_COPY_RULES>(run.bytes, run.length, lead);
+    switch (line.end) {
+        case cpp_plain_end::LINE_FEED:
+            // The line feed is read at the column length bytes on; past the
+            // longest column the lexer reports the line as too long.
+            if (line.in_constant || !si_within_line_limit(line.length)) return plain_copy::NONE;
+            return copy_line(run, line.length, true);
+        case cpp_plain_end::BUFFER_END:
+            return copy_cut_line(run, lead, line);
+        case cpp_plain_end::STOP:
+            break;
     }
-    const size_t n = i;
-    // The line feed is read at column r.column + n; past the longest column
-    // the lexer reports the line as too long.
-    if (quote != 0 || r.column + n > 65535) return plain_copy::NONE;
-    return copy_line(n, true);
+    return plain_copy::NONE;
 }
 
 // After an expansion in the text: the source text up to the next macro, or
 // the rest of the line, copied when it can be (see copy_to_macro).
 next_step copy_after_expansion() {
     if (!shortcuts_on() || !expand_macros) return next_step::MID_LINE;
-    return copy_to_macro(false) == plain_copy::LINE ? next_step::LINE_START : next_step::MID_LINE;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return next_step::MID_LINE;
+    return copy_to_macro(run, false) == plain_copy::LINE ? next_step::LINE_START
+                                                         : next_step::MID_LINE;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -650,6 +651,109 @@ TEST_F(Reader, LineTooLongIsReportedAtTheCurrentLine) {
     EXPECT_EQ(reports[0].name, "TOOLONG");
     EXPECT_EQ(reports[0].text, "Line too long, maximum length is 65535");
     EXPECT_EQ(str(reports[0].position), "2:65535@" + std::to_string(s));
+}
+
+// Bulk reading: whole files passed by runs (up to a line feed, past it, or
+// part of a line) mixed with single characters where nothing is buffered;
+// every byte comes once, in order, at its line and column, and each run
+// ends on the NUL at the fill end.
+TEST_F(Reader, BulkReadingPassesEveryByteOnce) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"mixed-lines", mixed_lines(10000)},
+        {"lines-across-the-ring",
+         std::string(3000, 'a') + "\n" + std::string(2047, 'b') + "\n\nc\n"},
+        {"no-line-feed", std::string(5000, 'z')},
+    };
+    for (const auto& c : cases) {
+        si_stream s = open_file(c.text);
+        std::string got;
+        size_t step = 0;
+        for (;;) {
+            const si_run run = si_buffered_run();
+            if (run.length == 0) {
+                const int ch = si_get_char();
+                if (ch == SI_EOF_CHAR) break;
+                got += static_cast<char>(ch);
+                continue;
+            }
+            ASSERT_EQ(run.bytes[run.length], '\0') << c.name;
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(run.bytes), run.length),
+                      c.text.substr(got.size(), run.length))
+                << c.name;
+            size_t n = 0;
+            while (n < run.length && run.bytes[n] != '\n') ++n;
+            // In turn: past the line feed when there is one, else the whole
+            // line part; a few bytes of the line; nothing but one character.
+            switch (step++ % 3) {
+                case 0:
+                    if (n < run.length) {
+                        si_advance_past_line_feed(n);
+                        got.append(reinterpret_cast<const char*>(run.bytes), n + 1);
+                    } else {
+                        si_advance_in_line(n);
+                        got.append(reinterpret_cast<const char*>(run.bytes), n);
+                    }
+                    break;
+                case 1:
+                    n = std::min<size_t>(n, 7);
+                    si_advance_in_line(n);
+                    got.append(reinterpret_cast<const char*>(run.bytes), n);
+                    break;
+                default:
+                    got += static_cast<char>(si_get_char());
+                    break;
+            }
+            ASSERT_EQ(here(), str(at(c.text, got.size(), s))) << c.name << " at " << got.size();
+        }
+        EXPECT_EQ(got, c.text) << c.name;
+        EXPECT_EQ(si_close_stream(), SI_OK);
+    }
+}
+
+// Behind the fill end, in the part of the ring kept for backing up, nothing
+// is offered in bulk until reading has passed the ring's end again.
+TEST_F(Reader, NoRunBehindTheFillEnd) {
+    const std::string text = mixed_lines(3000);
+    si_stream s = open_file(text);
+    take(2100);  // the second block is in the ring's start
+    EXPECT_GT(si_buffered_run().length, 0u);
+    ASSERT_EQ(si_back_up(100), SI_OK);
+    EXPECT_EQ(si_buffered_run().length, 0u);
+    take(48);
+    EXPECT_EQ(si_buffered_run().length, 0u);  // at the ring's end
+    take(1);
+    const si_run run = si_buffered_run();
+    ASSERT_GT(run.length, 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(run.bytes), run.length),
+              text.substr(2049, run.length));
+    expect_reading_at(text, 2049, s);
+}
+
+// si_fill_to_byte refills at the end of the data and of the ring without
+// taking the byte; a NUL byte of the file and the end of input give 0,
+// with nothing reported, skipped or read beyond.
+TEST_F(Reader, FillToByteLooksWithoutTaking) {
+    si_stream s = open_file(std::string(2048, 'x') + std::string("ab\0c", 4));
+    take(2048);
+    EXPECT_EQ(si_fill_to_byte(), 'a');
+    EXPECT_EQ(here(), "1:2049@" + std::to_string(s));
+    EXPECT_EQ(si_buffered_run().length, 4u);
+    take(2);
+    EXPECT_EQ(si_fill_to_byte(), '\0');
+    EXPECT_EQ(si_fill_to_byte(), '\0');
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(si_next_byte(), 0);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(si_fill_to_byte(), 'c');
+    take(1);
+    EXPECT_EQ(si_fill_to_byte(), SI_EOF_CHAR);
+    EXPECT_EQ(si_get_char(), SI_EOF_CHAR);
+    EXPECT_EQ(si_fill_to_byte(), '\0');
+    EXPECT_EQ(here(), "1:2053@" + std::to_string(s));
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 }  // namespace

@@ -106,6 +106,11 @@ TEST_F(ScreenCopy, ChosenTextsAgree) {
         std::string(2047, '\n') + std::string("G\0\n", 3),
         // An expansion ended inside another call's collection of arguments.
         "#define G(\n#define F()+a\n$#G(F()\n",
+        // Skipped lines cut by the block's end: in the blanks before a
+        // directive, in a constant, and after a '/' that a '*' follows.
+        "#if 0\n" + std::string(2045, ' ') + "#endif\nafter\n",
+        "#if 0\n" + std::string(2039, 'a') + " 'x/*'\n*/\n#endif\nafter\n",
+        "#if 0\n" + std::string(2041, 'a') + "/*\n#endif */\n#endif\nafter\n",
         "last line without a line feed",
         "trailing blanks at the end   ",
         "#if 0\nskipped to the end",

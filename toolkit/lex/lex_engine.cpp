@@ -62,13 +62,11 @@ void lex_consume_high_run(lex_cursor& c) {
         const auto b = static_cast<unsigned char>(*c.at);
         if (b == 0) {
             // The end of the data or of the ring: read on after the refill.
-            // A NUL byte of the file ends the run.
-            const si_reader& r = si_state;
-            const bool buffer_end = c.at == r.fill_end || c.at == r.buffer_limit;
-            if (!buffer_end || (c.at == r.fill_end && r.end_of_file)) break;
+            // A NUL byte of the file, or the end of input, ends the run.
             lex_store(c);
-            si_refill();
+            const char next = si_fill_to_byte();
             c = lex_load();
+            if (next == '\0') break;
             continue;
         }
         if (b < 128) break;
@@ -95,10 +93,7 @@ void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
     }
     lex_store(cur);
     si_move_to_lost_mark();  // the token's start, where the mark was
-    si_state.mark_position = si_state.read_position;
-    si_state.mark_line = si_state.line;
-    si_state.mark_column = si_state.column;
-    si_state.lost_count = 0;
+    si_mark(nullptr);
     si_set_line_column(save.line, save.column);
     cur = lex_load();
 }

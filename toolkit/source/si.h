@@ -1,8 +1,10 @@
 // Source input: the stream table, positions and line map, and the input
 // file stack with its 2048-byte ring buffer per open file. The lexer reads
-// the reader state directly on its fast path.
+// the reader state directly on its fast path; other scanners read in bulk
+// through si_buffered_run and let the reader move its cursor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/runtime/fe_types.h"
@@ -14,6 +16,8 @@ inline constexpr int SI_READ_CHUNK = 1024;
 // the message printer opens over them.
 inline constexpr int SI_MAX_LEVELS = 21;
 inline constexpr char SI_EOF_CHAR = 3;
+// The longest column a line feed may stand at before the line is too long.
+inline constexpr uint32_t SI_MAX_COLUMN = 65535;
 // A text since the mark that wraps round the ring and is shorter than this
 // is assembled in si_static_text; a longer one in a pool block.
 inline constexpr int SI_STATIC_TEXT_SIZE = 512;
@@ -125,4 +129,59 @@ inline int si_next_char() {
         ++si_state.column;
     }
     return static_cast<unsigned char>(c);
+}
+
+// Makes the byte at the read position available without taking it: refills
+// while a NUL stands there at the end of the data or of the ring, short of
+// the end of input. Returns that byte; 0 is a NUL byte of the file, or the
+// end of input once the end character has been taken.
+char si_fill_to_byte();
+
+// Bulk reading, for a scanner that classifies many bytes before it takes
+// them: the bytes buffered at the read position, and two ways to pass over
+// a part of them. The reader alone moves its cursor.
+
+// The bytes from the read position up to the fill end, where a NUL stands,
+// so that a scan may stop on it without a bound check. Empty (length 0)
+// when nothing is buffered there: at the fill end, or behind it in the part
+// of the ring kept for backing up; the caller then reads on by si_next_char
+// or the lexer, which refill.
+struct si_run {
+    const unsigned char* bytes;
+    size_t length;
+};
+
+inline si_run si_buffered_run() {
+    const si_reader& r = si_state;
+    const size_t length =
+        r.read_position < r.fill_end ? static_cast<size_t>(r.fill_end - r.read_position) : 0;
+    return {reinterpret_cast<const unsigned char*>(r.read_position), length};
+}
+
+// The line being read.
+inline uint32_t si_line() {
+    return si_state.line;
+}
+
+// Whether the byte n bytes on from the read position, on its line, stands
+// within the longest column, so that a line feed there ends a line that is
+// not too long.
+inline bool si_within_line_limit(size_t n) {
+    return si_state.column + n <= SI_MAX_COLUMN;
+}
+
+// Passes the first n bytes of the buffered run, which hold no line feed and
+// no NUL: the column moves on by n.
+inline void si_advance_in_line(size_t n) {
+    si_state.read_position += n;
+    si_state.column += static_cast<uint32_t>(n);
+}
+
+// Passes the first n bytes of the buffered run, which hold no line feed and
+// no NUL, and the line feed after them: reading goes on at column 1 of the
+// next line.
+inline void si_advance_past_line_feed(size_t n) {
+    si_state.read_position += n + 1;
+    ++si_state.line;
+    si_state.column = 1;
 }

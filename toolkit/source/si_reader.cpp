@@ -17,7 +17,6 @@ char si_static_text[SI_STATIC_TEXT_SIZE];
 namespace {
 
 constexpr uint32_t SI_BLOCK_SIZE = SI_BUFFER_SIZE + 1;  // the ring and the sentinel byte
-constexpr uint16_t SI_MAX_COLUMN = 65535;
 // Levels of the input file stack: the files open at once, and one more for
 // the reading level the message printer opens over them.
 constexpr int SI_STACK_LEVELS = SI_MAX_LEVELS + 1;
@@ -64,7 +63,7 @@ struct si_reader_module {
 si_reader_module si_module;
 
 si_position si_position_of(uint32_t line, uint32_t column) {
-    uint16_t narrow = column > SI_MAX_COLUMN ? SI_MAX_COLUMN : static_cast<uint16_t>(column);
+    const auto narrow = static_cast<uint16_t>(column > SI_MAX_COLUMN ? SI_MAX_COLUMN : column);
     return {line, narrow, si_state.stream};
 }
 
@@ -488,14 +487,10 @@ si_result si_switch_stream(si_stream h) {
 
 // Whether the byte at the read position, after any refill at the end of the
 // data or of the ring, is a NUL byte of the file (not at the end of input).
+// At the end of input the read position stands at the fill end, which a
+// NUL byte of the file never does.
 bool si_at_file_nul() {
-    si_reader& s = si_state;
-    while (*s.read_position == '\0' &&
-           (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
-        if (s.read_position == s.fill_end && s.end_of_file) return false;
-        si_refill();
-    }
-    return *s.read_position == '\0';
+    return si_fill_to_byte() == '\0' && si_state.read_position != si_state.fill_end;
 }
 
 // Re-reads a text whose start was overwritten in the ring: from the file,
@@ -641,6 +636,16 @@ si_result si_back_to_mark() {
     const si_result status = si_move_to_lost_mark();
     if (status == SI_OK) si_reset_mark();
     return status;
+}
+
+char si_fill_to_byte() {
+    si_reader& s = si_state;
+    while (*s.read_position == '\0' &&
+           (s.read_position == s.fill_end || s.read_position == s.buffer_limit)) {
+        if (s.read_position == s.fill_end && s.end_of_file) break;
+        si_refill();
+    }
+    return *s.read_position;
 }
 
 int si_get_char() {

@@ -1,0 +1,99 @@
+// Unit tests of the plain-line scan that the screener's line copy and the
+// group skipper share: where it ends and what it noted, under each set of
+// rules, in the sixteen-byte blocks and in the tail.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cpp/cpp_plain_line.h"
+
+namespace {
+
+struct scan_case {
+    const char* name;
+    std::string text;  // the buffered run; the NUL after it ends the data
+    size_t from;
+    cpp_plain_end end;
+    size_t length;
+    bool quoted;
+    bool in_constant;  // with the copy rules only
+    size_t constant_start;
+};
+
+void expect_scan(const scan_case& c, const cpp_plain_line& got, const char* rules) {
+    EXPECT_EQ(got.end, c.end) << c.name << " " << rules;
+    EXPECT_EQ(got.length, c.length) << c.name << " " << rules;
+    EXPECT_EQ(got.quoted, c.quoted) << c.name << " " << rules;
+    EXPECT_EQ(got.in_constant, c.in_constant) << c.name << " " << rules;
+    if (c.in_constant) {
+        EXPECT_EQ(got.constant_start, c.constant_start) << c.name << " " << rules;
+    }
+}
+
+const auto* bytes(const std::string& text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+constexpr cpp_plain_end LF = cpp_plain_end::LINE_FEED;
+constexpr cpp_plain_end END = cpp_plain_end::BUFFER_END;
+constexpr cpp_plain_end STOP = cpp_plain_end::STOP;
+const std::string block(40, 'a');  // longer than two sixteen-byte blocks
+
+TEST(PlainLine, CopyRules) {
+    const scan_case cases[] = {
+        {"plain", "  x = 1\n", 2, LF, 7, false, false, 0},
+        {"comment opening in a constant", "x = 'a/*b' + 1\n", 0, LF, 14, true, false, 0},
+        {"other quote inside", "\"it's\" 'a''b'\n", 0, LF, 13, true, false, 0},
+        {"constant left open", "x = 'ab\n", 0, LF, 7, true, true, 4},
+        {"comment", "x /* c */\n", 0, STOP, 2, false, false, 0},
+        {"division", "x = a / b\n", 0, LF, 9, false, false, 0},
+        {"splice", "x = a\\\n", 0, STOP, 5, false, false, 0},
+        {"trigraph", "a ?\?= b\n", 0, STOP, 2, false, false, 0},
+        {"'?' in a constant", "x = 'a?'\n", 0, STOP, 6, true, true, 4},
+        {"byte of 127 and above", "caf\xc3\xa9\n", 0, STOP, 3, false, false, 0},
+        {"delete", "a\tb\x7f\n", 0, STOP, 3, false, false, 0},
+        {"NUL byte of the file", std::string("a\0b\n", 4), 0, STOP, 1, false, false, 0},
+        {"carriage return", "a\rb\n", 0, STOP, 1, false, false, 0},
+        {"buffer end", "abc", 0, END, 3, false, false, 0},
+        {"buffer end in a constant", "abc 'de", 0, END, 7, true, true, 4},
+        {"buffer end after '/'", "a/", 0, END, 2, false, false, 0},
+        {"long line", block + "'" + block + "'" + block + "\n", 0, LF, 122, true, false, 0},
+        {"comment after blocks", block + " /*\n", 0, STOP, 41, false, false, 0},
+        {"constant open after blocks", block + "\"" + block, 0, END, 81, true, true, 40},
+    };
+    for (const scan_case& c : cases) {
+        expect_scan(c, cpp_scan_plain_line<CPP_COPY_RULES>(bytes(c.text), c.text.size(), c.from),
+                    "copy");
+    }
+}
+
+TEST(PlainLine, SkipRules) {
+    const scan_case cases[] = {
+        {"plain", "  x = 1\n", 2, LF, 7, false, false, 0},
+        {"comment opening in a constant", "x = 'a/*b'\n", 0, STOP, 6, true, false, 0},
+        {"quote left open", "x = 'ab\n", 0, LF, 7, true, false, 0},
+        {"division", "x = a / b\n", 0, LF, 9, false, false, 0},
+        {"splice", "x = a\\\n", 0, STOP, 5, false, false, 0},
+        {"trigraph", "a ?\?= b\n", 0, STOP, 2, false, false, 0},
+        {"bytes of 127 and above", "caf\xc3\xa9\x7f\n", 0, LF, 6, false, false, 0},
+        {"NUL byte of the file", std::string("a\0b\n", 4), 0, STOP, 1, false, false, 0},
+        {"vertical tab", "a\vb\n", 0, STOP, 1, false, false, 0},
+        {"buffer end", "ab 'c", 0, END, 5, true, false, 0},
+        {"buffer end after '/'", "a/", 0, END, 2, false, false, 0},
+        {"rest of a line", "#if 0 x\n", 1, LF, 7, false, false, 0},
+        {"comment after blocks", block + "\"/*\"\n", 0, STOP, 41, true, false, 0},
+    };
+    for (const scan_case& c : cases) {
+        expect_scan(c, cpp_scan_plain_line<CPP_SKIP_RULES>(bytes(c.text), c.text.size(), c.from),
+                    "skip");
+    }
+}
+
+TEST(PlainLine, LeadingBlanks) {
+    EXPECT_EQ(cpp_leading_blanks(bytes(" \t  #x")), 4u);
+    EXPECT_EQ(cpp_leading_blanks(bytes("x  ")), 0u);
+    EXPECT_EQ(cpp_leading_blanks(bytes("   ")), 3u);
+    EXPECT_EQ(cpp_leading_blanks(bytes(" \n ")), 1u);
+}
+
+}  // namespace
