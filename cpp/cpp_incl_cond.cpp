@@ -210,7 +210,7 @@ void skip_include_tokens() {
 // of the line. Returns whether anything was passed over; step is then the
 // next step.
 bool skip_plain_line(skip_step& step) {
-    if (fe_switch[FE_LEX_TRACE] || fe_switch[FE_LEX_DEBUG]) return false;
+    if (!cpp_line_shortcuts_allowed()) return false;
     const si_run run = si_buffered_run();
     if (run.length == 0) return false;
     const unsigned char* s = run.bytes;

@@ -386,11 +386,10 @@ plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) 
 }
 
 // Whether text may be copied without reading it token by token: the caller
-// only wants the output, no lexer trace reports each token, and the file's
-// first token has been read.
+// only wants the output, the shortcuts are allowed (no lexer trace reports
+// each token), and the file's first token has been read.
 bool shortcuts_on() {
-    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && !fe_switch[FE_LEX_TRACE] &&
-           !fe_switch[FE_LEX_DEBUG];
+    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
 }
 
 // With macros expanded in the text, from the read position, where a token
