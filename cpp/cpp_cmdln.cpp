@@ -673,6 +673,9 @@ void reset_state(int argc, char** argv) {
     cmdln.argv = argv;
     cmdln.definitions_descriptor = -1;
     host_output_reset();
+    // Internal, for the differential tests: the same run with every
+    // whole-line shortcut off. No option sets it, so no command line changes.
+    if (host_env_flag("QRX_NO_SHORTCUTS")) fe_set_switch(FE_NO_SHORTCUTS, 1);
 }
 
 void raise_to_error() {

@@ -7,6 +7,7 @@
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_directive_line.h"
+#include "cpp/cpp_directive_table.h"
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
@@ -106,25 +107,6 @@ void finish_else_endif_line() {
     }
 }
 
-// The directives acted on inside a skipped group, compared in place.
-struct skip_directive {
-    std::string_view name;
-    void (*handler)();
-};
-constexpr skip_directive skip_directives[] = {
-    {"endif", cpp_endif_directive}, {"ifndef", cpp_ifndef_directive},
-    {"ifdef", cpp_ifdef_directive}, {"if", cpp_if_directive},
-    {"else", cpp_else_directive},   {"include", cpp_skip_include_line},
-    {"elif", cpp_elif_directive},
-};
-
-void (*skip_handler(std::string_view name))() {
-    for (const skip_directive& d : skip_directives) {
-        if (d.name == name) return d.handler;
-    }
-    return nullptr;
-}
-
 // End of file while skipping. An included file is closed and skipping goes
 // on in the including one (false); at the end of the primary input the end
 // character is left unread (true). given_back: a comment reader already
@@ -150,7 +132,7 @@ skip_step skip_directive_name(token_kind kind, si_position position) {
     if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
         return skip_step::REST_OF_LINE;
     }
-    void (*handler)() = skip_handler(std::string_view(text, length));
+    void (*handler)() = cpp_skipped_directive_handler(std::string_view(text, length));
     if (handler == nullptr) return skip_step::REST_OF_LINE;
     cpp_directive_position = position;
     cond.rest_unread = false;
@@ -228,7 +210,7 @@ void skip_include_tokens() {
 // of the line. Returns whether anything was passed over; step is then the
 // next step.
 bool skip_plain_line(skip_step& step) {
-    if (fe_switch[FE_LEX_TRACE] || fe_switch[FE_LEX_DEBUG]) return false;
+    if (!cpp_line_shortcuts_allowed()) return false;
     const si_run run = si_buffered_run();
     if (run.length == 0) return false;
     const unsigned char* s = run.bytes;

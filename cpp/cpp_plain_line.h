@@ -7,6 +7,14 @@
 #include <cstddef>
 
 #include "cpp/cpp_lxutls.h"
+#include "toolkit/runtime/fe.h"
+
+// Whether text may be copied or passed over a line at a time: not with the
+// internal switch that turns the shortcuts off, nor while a lexer trace or
+// debug trace must see every token.
+inline bool cpp_line_shortcuts_allowed() {
+    return !fe_switch[FE_NO_SHORTCUTS] && !fe_switch[FE_LEX_TRACE] && !fe_switch[FE_LEX_DEBUG];
+}
 
 // What a scan of cpp_scan_plain_line rules out and keeps apart.
 struct cpp_plain_rules {

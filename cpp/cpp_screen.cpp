@@ -9,6 +9,7 @@
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_directive_line.h"
+#include "cpp/cpp_directive_table.h"
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
@@ -26,34 +27,6 @@ namespace {
 // input there means a last line without its line feed. A splice passed over
 // at the beginning of a line leads back to plain LINE_START.
 enum class next_step { MID_LINE, LINE_START, AFTER_BLANK, RETURN };
-
-// Directive names, matched exactly (length and characters, case-sensitive).
-struct directive_entry {
-    std::string_view name;
-    void (*handler)();
-    bool keeps_file_start;  // the directive leaves at_file_start as it is
-};
-constexpr directive_entry directive_table[] = {
-    {"if", cpp_if_directive, false},
-    {"ifdef", cpp_ifdef_directive, false},
-    {"ifndef", cpp_ifndef_directive, false},
-    {"elif", cpp_elif_directive, false},
-    {"else", cpp_else_directive, false},
-    {"endif", cpp_endif_directive, false},
-    {"include", cpp_include_directive, true},
-    {"define", cpp_define, false},
-    {"undef", cpp_undef, false},
-    {"line", cpp_line_directive, false},
-    {"pragma", cpp_pragma_directive, false},
-    {"error", cpp_error_directive, false},
-};
-
-const directive_entry* find_directive(std::string_view name) {
-    for (const directive_entry& entry : directive_table) {
-        if (entry.name == name) return &entry;
-    }
-    return nullptr;
-}
 
 si_position current_position() {
     si_position position;
@@ -279,13 +252,13 @@ bool dispatch_directive(token_kind kind, si_position position) {
                 return false;
             }
             cpp_directive_position = position;
-            const directive_entry* entry = find_directive(std::string_view(text, length));
+            const cpp_directive* entry = cpp_find_directive(std::string_view(text, length));
             if (entry == nullptr) {
                 unrecognized_directive(position);
                 return false;
             }
             entry->handler();
-            return entry->keeps_file_start;
+            return (entry->flags & CPP_DIRECTIVE_INCL) != 0;
         }
         case TOKEN_DECCONST:
         case TOKEN_DECCONST_BNL:
@@ -413,11 +386,10 @@ plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) 
 }
 
 // Whether text may be copied without reading it token by token: the caller
-// only wants the output, no lexer trace reports each token, and the file's
-// first token has been read.
+// only wants the output, the shortcuts are allowed (no lexer trace reports
+// each token), and the file's first token has been read.
 bool shortcuts_on() {
-    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && !fe_switch[FE_LEX_TRACE] &&
-           !fe_switch[FE_LEX_DEBUG];
+    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
 }
 
 // With macros expanded in the text, from the read position, where a token

@@ -50,6 +50,9 @@ bool host_same_file(const char* a, const char* b);
 // buffer empty.
 void host_temp_dir(size_t length, char* buffer);
 
+// True when the environment variable `name` is set and not empty.
+bool host_env_flag(const char* name);
+
 // Makes the name in name_template (ending in "XXXXXX", terminated within
 // capacity) unique and opens it for writing, created anew with mode 0600
 // and no window for another process to take the name. Returns null when the

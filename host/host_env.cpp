@@ -104,6 +104,11 @@ bool host_search_include_env(const char* file_name, size_t length, char* result)
     return true;
 }
 
+bool host_env_flag(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
 void host_temp_dir(size_t length, char* buffer) {
     const char* dir = getenv("TMPDIR");
     if (dir == nullptr || dir[0] == '\0') dir = "/tmp/";

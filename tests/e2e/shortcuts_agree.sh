@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks on generated Fortran corpora (directives, included headers, macros,
 # skipped groups, many names) that the screener's shortcuts change nothing:
-# qrx writes the same output, messages and exit status as with the lexer
-# trace on (sent to /dev/null), which turns every shortcut off.
+# qrx writes the same output, messages and exit status as with the internal
+# switch QRX_NO_SHORTCUTS set in the environment, which turns every shortcut
+# off.
 # Usage: shortcuts_agree.sh QRX_BINARY GEN_CORPUS_PY   (status 77: no python3)
 set -u
 qrx=$(readlink -f "$1")
@@ -19,7 +20,7 @@ for kind in fixed free if0 macro names; do
         "$qrx" -nologo $options "$kind.F" >fast.out 2>fast.err
         fast_status=$?
         # shellcheck disable=SC2086
-        "$qrx" -nologo -t=/dev/null $options "$kind.F" >slow.out 2>slow.err
+        QRX_NO_SHORTCUTS=1 "$qrx" -nologo $options "$kind.F" >slow.out 2>slow.err
         slow_status=$?
         if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
             [ "$fast_status" != "$slow_status" ]; then

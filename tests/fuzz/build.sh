@@ -10,8 +10,8 @@
 # Environment of the fuzzer: QRX_FUZZ_DIR, where work directories are made
 # (default /tmp); QRX_FUZZ_LEAK_EVERY=N, the leak check for one input in N
 # (default 4; 1 when replaying a leak); QRX_FUZZ_DIFF=1, every input run
-# once more with -t=/dev/null, or QRX_FUZZ_DIFF=2, also a third time with
-# -t=/dev/null -d, and any difference from the first run in standard output,
+# once more with QRX_NO_SHORTCUTS=1 (the shortcuts off), or QRX_FUZZ_DIFF=2,
+# also a third time with -t=/dev/null -d, and any difference from the first run in standard output,
 # standard error or exit status taken as a crash.
 set -euo pipefail
 src=$(readlink -f "$(dirname "$0")/../..")

@@ -4,9 +4,11 @@
 Inputs of up to 150 KB (beyond what the libFuzzer target's length limit
 reaches: long lines and lexemes across the reader's 2048-byte ring, NUL
 bytes, CR LF, Ctrl-Z, constants left open, comments, splices, trigraphs,
-directives and macros) are run twice under a random option set: as they are
-and with -t=/dev/null -d, the lexer traces written nowhere, which turn the
-screener's shortcuts and the lexer's self-loop off. Any difference in
+directives and macros) are run three times under a random option set: as
+they are, with QRX_NO_SHORTCUTS=1 in the environment (the internal switch
+that turns the screener's and the skipper's shortcuts off), and with
+-t=/dev/null -d, the lexer traces written nowhere, which turn those shortcuts
+and the lexer's self-loop off. Any difference in
 standard output, standard error or exit status is saved as FIND/sSEED-K.in
 with the options in FIND/sSEED-K.opts.
 
@@ -94,9 +96,11 @@ def make():
     data = b'\n'.join(out)
     if R.random() < 0.8: data += b'\n'
     return data
-def run(q, opts):
+def run(q, opts, slow=False):
+    env = {'TMPDIR': W + '/tmp', 'PATH': '/usr/bin:/bin'}
+    if slow: env['QRX_NO_SHORTCUTS'] = '1'
     p = subprocess.run([q, '-nologo'] + opts + ['a'], cwd=W, stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=60, env={'TMPDIR': W + '/tmp', 'PATH': '/usr/bin:/bin'})
+                       capture_output=True, timeout=60, env=env)
     return p.stdout, p.stderr, p.returncode
 os.makedirs(FIND, exist_ok=True)
 W = W + '/s' + str(seed)
@@ -106,10 +110,11 @@ found = 0
 for k in range(count):
     data = make(); opts = R.choice(OPTS)
     open(W + '/a', 'wb').write(data)
-    c = run(CUR, opts); r = run(CUR, ['-t=/dev/null', '-d'] + opts)
-    if c != r:
+    c = run(CUR, opts); s = run(CUR, opts, slow=True); r = run(CUR, ['-t=/dev/null', '-d'] + opts)
+    if c != s or c != r:
         found += 1
-        what = [n for n, x, y in zip(('stdout', 'stderr', 'status'), c, r) if x != y]
+        what = [n + '/' + run_name for run_name, other in (('no-shortcuts', s), ('traced', r))
+                for n, x, y in zip(('stdout', 'stderr', 'status'), c, other) if x != y]
         name = f'{FIND}/s{seed}-{k}'
         open(name + '.in', 'wb').write(data)
         open(name + '.opts', 'w').write(' '.join(opts) + '\n' + ' '.join(what) + '\n')

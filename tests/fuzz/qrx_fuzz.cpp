@@ -6,10 +6,11 @@
 // slower); each worker's coverage is copied back so that it guides the
 // fuzzer. Any end other than status 0, 1 or 2, a sanitizer report, a leak
 // or a temporary file left behind aborts the fuzzer. With QRX_FUZZ_DIFF=1
-// each input runs once more with -t=/dev/null (a lexer trace written
-// nowhere, which turns the screener's shortcuts off), with QRX_FUZZ_DIFF=2
-// a third time with -t=/dev/null -d (the lexer's debug trace too, which
-// also turns off the lexer's self-loop); any difference from the first run
+// each input runs once more with QRX_NO_SHORTCUTS=1 in the environment
+// (the internal switch that turns the screener's and the skipper's
+// shortcuts off), with QRX_FUZZ_DIFF=2 a third time with -t=/dev/null -d
+// (the lexer traces written nowhere, which turn the shortcuts off too and
+// also the lexer's self-loop); any difference from the first run
 // in standard output, standard error or exit status aborts the fuzzer too.
 // Workers read the clock as it was at start-up, so all runs of an input see
 // the same __DATE__ and __TIME__.
@@ -71,11 +72,13 @@ constexpr size_t wide_line_blanks = 65530;
 constexpr int worker_time_limit_seconds = 10;
 constexpr int worker_sanitizer_status = 86;  // a sanitizer report or a leak
 constexpr char input_name[] = "a";
-// The options each run of an input adds, and each run's output files.
+// The options each run of an input adds, and each run's output files. The
+// second run has the shortcuts turned off through the environment instead.
 constexpr int run_count = 3;
+constexpr unsigned no_shortcuts_run = 1;
 const std::vector<std::vector<const char*>> run_options = {
     {},
-    {"-t=/dev/null"},
+    {},
     {"-t=/dev/null", "-d"},
 };
 constexpr const char* out_names[run_count] = {"out0", "out1", "out2"};
@@ -180,6 +183,7 @@ void worker_death() {
     argv[argc++] = const_cast<char*>("qrx");
     argv[argc++] = const_cast<char*>("-nologo");
     for (const char* option : run_options[run]) argv[argc++] = const_cast<char*>(option);
+    if (run == no_shortcuts_run) setenv("QRX_NO_SHORTCUTS", "1", 1);
     for (const char* option : option_sets[option_set]) argv[argc++] = const_cast<char*>(option);
     argv[argc++] = const_cast<char*>(input_name);
     argv[argc] = nullptr;
@@ -193,6 +197,7 @@ void worker_death() {
     setenv("TMPDIR", fuzz.temp_dir.c_str(), 1);
     unsetenv("include");
     unsetenv("INCLUDE");
+    unsetenv("QRX_NO_SHORTCUTS");
     uint8_t request[3];
     while (read_all(fuzz.to_server, request, sizeof request)) {
         pid_t worker = fork();

@@ -217,6 +217,31 @@ TEST_F(CommandLineTest, DebugAndTraceOptions) {
     EXPECT_NE(access(second.c_str(), F_OK), 0);
 }
 
+TEST_F(CommandLineTest, NoShortcutsSwitchComesOnlyFromTheEnvironment) {
+    // No option sets it, the traces included; the variable does when it is
+    // not empty.
+    for (const char* option : {"-d", "-t", "-db"}) {
+        ASSERT_TRUE(run({option, input_})) << option;
+        EXPECT_EQ(fe_switch[FE_NO_SHORTCUTS], 0) << option;
+        TearDown();
+        SetUp();
+    }
+    struct env_case {
+        const char* value;
+        uint8_t expected;
+    };
+    for (const env_case& c : {env_case{"", 0}, env_case{"1", 1}, env_case{"0", 1}}) {
+        setenv("QRX_NO_SHORTCUTS", c.value, 1);
+        const bool ok = run({input_});
+        unsetenv("QRX_NO_SHORTCUTS");
+        ASSERT_TRUE(ok) << '"' << c.value << '"';
+        EXPECT_EQ(fe_switch[FE_NO_SHORTCUTS], c.expected) << '"' << c.value << '"';
+        EXPECT_TRUE(messages().empty()) << '"' << c.value << '"';
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(CommandLineTest, DirectoryListsFromOptionsAndInput) {
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0700), 0);
     std::string input = make_file("sub/p.f");

@@ -96,4 +96,22 @@ TEST(PlainLine, LeadingBlanks) {
     EXPECT_EQ(cpp_leading_blanks(bytes(" \n ")), 1u);
 }
 
+TEST(PlainLine, ShortcutsOffUnderTheInternalSwitchAndEachTrace) {
+    struct switch_case {
+        uint8_t no_shortcuts, lex_trace, lex_debug;
+        bool allowed;
+    };
+    const switch_case cases[] = {
+        {0, 0, 0, true}, {1, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}, {1, 1, 1, false},
+    };
+    for (const switch_case& c : cases) {
+        fe_switch[FE_NO_SHORTCUTS] = c.no_shortcuts;
+        fe_switch[FE_LEX_TRACE] = c.lex_trace;
+        fe_switch[FE_LEX_DEBUG] = c.lex_debug;
+        EXPECT_EQ(cpp_line_shortcuts_allowed(), c.allowed)
+            << int(c.no_shortcuts) << int(c.lex_trace) << int(c.lex_debug);
+    }
+    fe_switch[FE_NO_SHORTCUTS] = fe_switch[FE_LEX_TRACE] = fe_switch[FE_LEX_DEBUG] = 0;
+}
+
 }  // namespace

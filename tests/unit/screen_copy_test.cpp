@@ -23,13 +23,12 @@ class ScreenCopy : public PreprocessorTest {
   protected:
     void TearDown() override {
         screen_output_only = false;
-        if (trace_sink_ != nullptr) fclose(trace_sink_);
-        trace_sink_ = nullptr;
+        fe_switch[FE_NO_SHORTCUTS] = 0;
         PreprocessorTest::TearDown();
     }
 
     // Screens text afresh, fast (for the output only) or token by token: the
-    // lexer trace, sent nowhere, keeps every shortcut off.
+    // internal switch keeps every shortcut off.
     run_result run(const std::string& text, run_options options, bool fast) {
         TearDown();
         SetUp();
@@ -41,11 +40,7 @@ class ScreenCopy : public PreprocessorTest {
         output_unix_line = options.markers;
         compress_newlines = options.compress;
         screen_output_only = fast;
-        if (!fast) {
-            trace_sink_ = fopen("/dev/null", "w");
-            fe_trace_stream = trace_sink_;
-            fe_switch[FE_LEX_TRACE] = 1;
-        }
+        if (!fast) fe_switch[FE_NO_SHORTCUTS] = 1;
         open(text);
         pp_token token;
         for (int guard = 0; guard < 1000000; ++guard) {
@@ -53,7 +48,7 @@ class ScreenCopy : public PreprocessorTest {
             if (token.kind == TOKEN_END_OF_FILE) break;
         }
         cpp_finish();
-        fe_switch[FE_LEX_TRACE] = 0;
+        fe_switch[FE_NO_SHORTCUTS] = 0;
         run_result result{output(), messages()};
         cpp_initialize();  // for the fixture's own cpp_finish
         return result;
@@ -72,8 +67,6 @@ class ScreenCopy : public PreprocessorTest {
             EXPECT_EQ(fast.messages, slow.messages) << label << " expand=" << options.expand;
         }
     }
-
-    FILE* trace_sink_ = nullptr;
 };
 
 TEST_F(ScreenCopy, FastScreeningLeavesCopiedNamesOutOfTheTable) {

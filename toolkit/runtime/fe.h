@@ -21,7 +21,11 @@ enum fe_switch_index : uint8_t {
     FE_MAP_TRACE = 8,
     FE_RECOVERY_TRACE = 9,
     FE_ERROR_RECOVERY = 10,
-    FE_SWITCH_COUNT = 11,
+    // Internal: the preprocessor's whole-line shortcuts are off, so every
+    // token goes through the lexer; the differential tests compare runs with
+    // it on and off. Set from the environment, never by an option.
+    FE_NO_SHORTCUTS = 11,
+    FE_SWITCH_COUNT = 12,
 };
 
 extern uint8_t fe_switch[FE_SWITCH_COUNT];

@@ -32,6 +32,7 @@ const char* const fe_switch_name[FE_SWITCH_COUNT] = {
     "map-trace",
     "recovery-trace",
     "Fisher/Burke error recovery",
+    "no-shortcuts",
 };
 FILE* fe_trace_stream = stdout;
 msg_severity fe_highest_severity = MSG_NO_ERROR;
