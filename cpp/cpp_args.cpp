@@ -1,6 +1,5 @@
-// Macro calls met in the text: the look-ahead for the '(' after the name of
-// a function-like macro, the reading of argument tokens, and the collection
-// of the actual arguments with its three diagnostics.
+// Macro calls met in the text: the reading of argument tokens and the
+// collection of the actual arguments with its three diagnostics.
 #include "cpp/cpp_adts.h"
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
@@ -10,58 +9,6 @@
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
-
-namespace {
-
-bool is_layout(token_kind kind) {
-    return kind == TOKEN_HORIZ_WHITESPACE || kind == TOKEN_NEWLINE || kind == TOKEN_BSLASH_NL ||
-           kind == TOKEN_OTHER_WHITESPACE;
-}
-
-// Reads from the return point again up to and including the '(' that the
-// look-ahead found, writing the comments on the way exactly once.
-void write_comments_before_lparen(const si_place& return_point) {
-    si_return_to(return_point);
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        if (kind == TOKEN_LPAREN) return;
-        if (kind == TOKEN_COMMENT) cpp_copy_comment();
-    }
-}
-
-}  // namespace
-
-// The look-ahead passes over white space, newlines, splices and comments
-// without writing anything. When no '(' follows, reading goes back to the
-// first token after the name, so the screener writes what was passed over
-// (comments included) once, as ordinary text. When a '(' follows and
-// comments stood before it, they are read again and written, so that each
-// comment reaches the output exactly once in either case.
-bool cpp_next_is_lparen_text() {
-    token_kind kind;
-    si_position first;
-    lex_next_token(&kind, &first);
-    const si_place return_point = si_mark_place();
-    bool saw_comment = false;
-    for (;;) {
-        if (kind == TOKEN_LPAREN) {
-            if (saw_comment) write_comments_before_lparen(return_point);
-            return true;
-        }
-        if (kind == TOKEN_COMMENT) {
-            saw_comment = true;
-            if (!cpp_skip_comment_quietly()) break;
-        } else if (!is_layout(kind)) {
-            break;
-        }
-        si_position position;
-        lex_next_token(&kind, &position);
-    }
-    si_return_to(return_point);
-    return false;
-}
 
 void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space) {
     *space = false;

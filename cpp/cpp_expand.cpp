@@ -10,6 +10,7 @@
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -418,34 +419,6 @@ step_result frame_step(expansion_frame** top, bool collecting) {
     return {step::FRAME_END, nullptr};
 }
 
-// The '(' after a name whose expansion has ended at the bottom of the
-// expansion top: looked for in the source, past white space and line ends.
-// When something else follows, reading is set back to where it was.
-token_node* lparen_from_source() {
-    si_place first{};
-    bool have_first = false;
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        if (!have_first) first = si_mark_place();
-        have_first = true;
-        switch (kind) {
-            case TOKEN_COMMENT:
-            case TOKEN_NEWLINE:
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_OTHER_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_LPAREN:
-                return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
-            default:
-                si_return_to(first);
-                return nullptr;
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Actual arguments
 
@@ -635,7 +608,10 @@ token_node* cpp_find_lparen(expansion_frame** top) {
                 pop_frame(top);
                 continue;
             }
-            return is_main_stack(top) ? lparen_from_source() : nullptr;
+            // The '(' after a name whose expansion has ended at the bottom of
+            // the expansion top is looked for in the source.
+            if (!is_main_stack(top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
+            return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
         }
         if (node->kind == TOKEN_NULL) {
             frame->body_cursor = token_after(node, frame->body_end);

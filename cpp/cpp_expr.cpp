@@ -727,38 +727,12 @@ bool cpp_evaluate_condition() {
 }
 
 bool cpp_next_is_lparen() {
-    si_place first{};
-    bool have_first = false;
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        if (!have_first) {
-            first = si_mark_place();
-            have_first = true;
-        }
-        switch (kind) {
-            case TOKEN_LPAREN:
-                return true;
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                // Given back with the rest, so it is read (and reported, if
-                // it runs into the end of the file) once, by the next reader.
-                if (cpp_skip_comment_quietly()) continue;
-                break;
-            case TOKEN_OTHER_WHITESPACE:
-                if (!expr.evaluating || !expr.error_reported) {
-                    cpp_report_vertical_whitespace(position);
-                }
-                continue;
-            default:
-                break;
-        }
-        si_return_to(first);
-        return false;
-    }
+    cpp_lparen_rules rules;
+    rules.line_ends_pass = false;
+    // Once the expression has a message, its vertical white space is not
+    // reported again.
+    rules.vertical_reported = !expr.evaluating || !expr.error_reported;
+    return cpp_lparen_follows(rules);
 }
 
 void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {

@@ -1,0 +1,85 @@
+// Macro calls: one look-ahead for the '(' after a function-like macro's name
+// over the reader, with what each source lets pass between the two as rules:
+// the text, a directive line, and the text after an expansion has ended.
+#include "cpp/cpp_macro_call.h"
+
+#include "cpp/cpp_directive_line.h"
+#include "cpp/cpp_lxutls.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/source/si.h"
+
+namespace {
+
+// Reads from the return point again up to and including the '(' that the
+// look-ahead found, writing the comments on the way exactly once.
+void write_comments_before_lparen(const si_place& return_point) {
+    si_return_to(return_point);
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        if (kind == TOKEN_LPAREN) return;
+        if (kind == TOKEN_COMMENT) cpp_copy_comment();
+    }
+}
+
+}  // namespace
+
+bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
+    token_kind kind;
+    si_position position;
+    lex_next_token(&kind, &position);
+    const si_place return_point = si_mark_place();
+    bool saw_comment = false;
+    for (;;) {
+        bool passes = false;
+        switch (kind) {
+            case TOKEN_LPAREN:
+                if (saw_comment && rules.comments_written)
+                    write_comments_before_lparen(return_point);
+                return true;
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                passes = true;
+                break;
+            case TOKEN_NEWLINE:
+                passes = rules.line_ends_pass;
+                break;
+            case TOKEN_OTHER_WHITESPACE:
+                if (rules.vertical_reported) cpp_report_vertical_whitespace(position);
+                passes = true;
+                break;
+            case TOKEN_COMMENT:
+                saw_comment = true;
+                // Given back with the rest when no '(' follows, so it is read
+                // (and reported, if it runs into the end of the file) once, by
+                // the next reader.
+                passes = !rules.comment_bodies_skipped || cpp_skip_comment_quietly();
+                break;
+            default:
+                break;
+        }
+        if (!passes) break;
+        lex_next_token(&kind, &position);
+    }
+    si_return_to(return_point);
+    return false;
+}
+
+// The look-ahead passes over white space, newlines, splices and comments
+// without writing anything. When no '(' follows, reading goes back to the
+// first token after the name, so the screener writes what was passed over
+// (comments included) once, as ordinary text. When a '(' follows and
+// comments stood before it, they are read again and written, so that each
+// comment reaches the output exactly once in either case.
+bool cpp_next_is_lparen_text() {
+    cpp_lparen_rules rules;
+    rules.comments_written = true;
+    return cpp_lparen_follows(rules);
+}
+
+bool cpp_next_is_lparen_after_expansion() {
+    cpp_lparen_rules rules;
+    rules.comment_bodies_skipped = false;
+    return cpp_lparen_follows(rules);
+}

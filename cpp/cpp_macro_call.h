@@ -1,0 +1,33 @@
+// Macro calls: the look-ahead for the '(' after the name of a function-like
+// macro, one finder for the three places a name is met in (the text, a
+// directive line, the end of an expansion falling through to the text).
+#pragma once
+
+// How the look-ahead reads what stands between a name and its '('. Every
+// source gives back what it passed over when no '(' follows.
+struct cpp_lparen_rules {
+    // Line feeds pass (the text); else a line feed ends the look-ahead.
+    bool line_ends_pass = true;
+    // A comment's body is read past quietly (one that runs into the end of
+    // the file ends the look-ahead); else only its opener is passed and its
+    // body is read as tokens.
+    bool comment_bodies_skipped = true;
+    // Vertical white space is reported as met (directive lines).
+    bool vertical_reported = false;
+    // Comments passed before a '(' that follows are read again and written,
+    // so each reaches the output exactly once (the text).
+    bool comments_written = false;
+};
+
+// Reads on from the reader past what the rules let pass: true, the '(' read,
+// when one follows; false with reading set back to the first token after the
+// name.
+bool cpp_lparen_follows(const cpp_lparen_rules& rules);
+
+// The look-ahead in the text after the name, comments written once.
+bool cpp_next_is_lparen_text();
+// The look-ahead on a directive line (its line feed ends it).
+bool cpp_next_is_lparen();
+// The look-ahead in the text when a name's expansion has ended at the bottom
+// of the expansion top.
+bool cpp_next_is_lparen_after_expansion();
