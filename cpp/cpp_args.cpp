@@ -4,6 +4,7 @@
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_lxutls.h"
+#include "cpp/cpp_macro_call.h"
 #include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
@@ -53,64 +54,62 @@ void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position,
     }
 }
 
-void cpp_collect_args() {
-    expansion_frame* frame = expansion_top;
-    const int n = frame->macro->n_formals;
-    int depth = 1;
-    actuals_builder builder{actual_new()};
-    frame->actuals = builder.current;
+namespace {
 
-    token_kind kind;
-    text_handle handle;
-    si_position position;
-    bool space;
-    cpp_arg_token(&kind, &handle, &position, &space);
-    si_position save = position;
-    si_place save_place = si_mark_place();
-    bool stopped_at_comma = false;
-    while (kind != TOKEN_END_OF_FILE) {
-        if (kind == TOKEN_COMMA && depth == 1) {
-            builder.finish();
-            if (builder.count == n) {
-                stopped_at_comma = true;
-                break;
-            }
-            builder.start_next();
-            cpp_arg_token(&kind, &handle, &position, &space);
-            save = position;
-            save_place = si_mark_place();
-            continue;
+// The arguments of a call in the text. The messages stand at the first token
+// of the argument under way, except "too few" at the ')'; at the end of the
+// file the unfinished argument is read again as ordinary text.
+class text_call_source {
+  public:
+    bool next() {
+        cpp_arg_token(&kind_, &handle_, &position_, &space_);
+        if (starting_) {
+            start_ = position_;
+            start_place_ = si_mark_place();
+            starting_ = false;
         }
-        if (kind == TOKEN_RPAREN && depth == 1) {
-            builder.finish();
-            break;
-        }
-        if (kind == TOKEN_RPAREN) --depth;
-        if (kind == TOKEN_LPAREN) ++depth;
-        builder.append(kind, handle, space);
-        cpp_arg_token(&kind, &handle, &position, &space);
+        return kind_ != TOKEN_END_OF_FILE;
     }
-
-    if (kind == TOKEN_END_OF_FILE) {
-        // The unfinished argument is read again as ordinary text.
-        cpp_warning("missing right parenthesis for actual parameter list", save);
-        si_return_to(save_place);
-        builder.finish_empty();
-    } else if (stopped_at_comma) {
-        while (true) {
-            cpp_arg_token(&kind, &handle, &position, &space);
-            if (kind == TOKEN_END_OF_FILE) {
-                cpp_warning("missing right parenthesis for actual parameter list", save);
-                si_return_to(save_place);
+    token_kind kind() const { return kind_; }
+    void append(actuals_builder& actuals) const { actuals.append(kind_, handle_, space_); }
+    void argument_starts() { starting_ = true; }
+    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
+        cpp_warning("missing right parenthesis for actual parameter list", start_);
+        si_return_to(start_place_);
+        actuals.finish_empty();
+        actuals.pad(n);
+    }
+    void too_many(int depth) {
+        for (;;) {
+            cpp_arg_token(&kind_, &handle_, &position_, &space_);
+            if (kind_ == TOKEN_END_OF_FILE) {
+                cpp_warning("missing right parenthesis for actual parameter list", start_);
+                si_return_to(start_place_);
                 return;
             }
-            if (kind == TOKEN_LPAREN) ++depth;
-            if (kind == TOKEN_RPAREN && --depth == 0) break;
+            if (kind_ == TOKEN_LPAREN) ++depth;
+            if (kind_ == TOKEN_RPAREN && --depth == 0) break;
         }
-        cpp_warning("too many actual parameters in macro call", save);
-        return;
-    } else if (builder.count < n) {
-        cpp_warning("too few actual parameters in macro call", position);
+        cpp_warning("too many actual parameters in macro call", start_);
     }
-    builder.pad(n);
+    void too_few() const { cpp_warning("too few actual parameters in macro call", position_); }
+
+  private:
+    token_kind kind_ = TOKEN_END_OF_FILE;
+    text_handle handle_ = 0;
+    si_position position_{};
+    bool space_ = false;
+    bool starting_ = true;
+    si_position start_{};
+    si_place start_place_{};
+};
+
+}  // namespace
+
+void cpp_collect_args() {
+    expansion_frame* frame = expansion_top;
+    actuals_builder actuals{actual_new()};
+    frame->actuals = actuals.current;
+    text_call_source source;
+    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }

@@ -1,7 +1,11 @@
 // Macro calls: the look-ahead for the '(' after the name of a function-like
 // macro, one finder for the three places a name is met in (the text, a
-// directive line, the end of an expansion falling through to the text).
+// directive line, the end of an expansion falling through to the text), and
+// one collector of the actual arguments over a source of argument tokens.
 #pragma once
+
+#include "cpp/cpp_adts.h"
+#include "toolkit/lex/lex_kinds.h"
 
 // How the look-ahead reads what stands between a name and its '('. Every
 // source gives back what it passed over when no '(' follows.
@@ -31,3 +35,44 @@ bool cpp_next_is_lparen();
 // The look-ahead in the text when a name's expansion has ended at the bottom
 // of the expansion top.
 bool cpp_next_is_lparen_after_expansion();
+
+// The actual arguments of a call whose '(' has been read, collected from
+// source into actuals up to the ')' that closes depth, the last n-th filled.
+// The source reads the tokens and holds the messages and what is done at
+// its end:
+//   bool next()            reads the next token; false at the source's end
+//   token_kind kind()      the kind of the token read
+//   void append(actuals)   appends the token read to the current actual
+//   void argument_starts() a new actual begins after a comma
+//   void at_end(actuals, n, depth)  the source ended inside the call
+//   void too_many(depth)   the last actual is filled and a comma followed
+//   void too_few()         the ')' came before the n-th actual
+template <class Source>
+void cpp_collect_call(Source& source, actuals_builder& actuals, int n, int depth) {
+    for (;;) {
+        if (!source.next()) {
+            source.at_end(actuals, n, depth);
+            return;
+        }
+        const token_kind kind = source.kind();
+        if (depth == 1 && kind == TOKEN_COMMA) {
+            actuals.finish();
+            if (actuals.count == n) {
+                source.too_many(depth);
+                return;
+            }
+            actuals.start_next();
+            source.argument_starts();
+            continue;
+        }
+        if (depth == 1 && kind == TOKEN_RPAREN) {
+            actuals.finish();
+            if (actuals.count < n) source.too_few();
+            actuals.pad(n);
+            return;
+        }
+        if (kind == TOKEN_LPAREN) ++depth;
+        if (kind == TOKEN_RPAREN) --depth;
+        source.append(actuals);
+    }
+}
