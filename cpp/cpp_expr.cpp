@@ -677,34 +677,60 @@ arg_token read_arg_token(bool quiet) {
     }
 }
 
-// After the argument count was reached at a comma: the rest of the call is
-// read and dropped.
-void discard_extra_args(int depth, bool quiet) {
-    for (;;) {
-        const arg_token t = read_arg_token(quiet);
-        switch (t.kind) {
-            case TOKEN_NEWLINE:
-                si_back_up(1);
-                [[fallthrough]];
-            case TOKEN_END_OF_FILE:
-                collection_report("missing right parenthesis for actual parameter list", t.position,
-                                  quiet);
-                return;
-            case TOKEN_LPAREN:
-                ++depth;
-                break;
-            case TOKEN_RPAREN:
-                if (--depth == 0) {
-                    collection_report("too many actual parameters in macro call", t.position,
-                                      quiet);
+// The arguments of a call on a directive line: the line feed ends them
+// (left unread), and each message stands at the token that shows it.
+class line_call_source {
+  public:
+    explicit line_call_source(bool quiet) : quiet_(quiet) {}
+
+    bool next() {
+        t_ = read_arg_token(quiet_);
+        return t_.kind != TOKEN_NEWLINE && t_.kind != TOKEN_END_OF_FILE;
+    }
+    token_kind kind() const { return t_.kind; }
+    void append(actuals_builder& actuals) const { actuals.append(t_.kind, t_.handle, t_.space); }
+    void argument_starts() const {}
+    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
+        collection_report("missing parenthesis for macro argument list", t_.position, quiet_);
+        actuals.finish();
+        actuals.pad(n);
+        if (t_.kind == TOKEN_NEWLINE) si_back_up(1);
+    }
+    // The rest of the call is read and dropped.
+    void too_many(int depth) {
+        for (;;) {
+            t_ = read_arg_token(quiet_);
+            switch (t_.kind) {
+                case TOKEN_NEWLINE:
+                    si_back_up(1);
+                    [[fallthrough]];
+                case TOKEN_END_OF_FILE:
+                    collection_report("missing right parenthesis for actual parameter list",
+                                      t_.position, quiet_);
                     return;
-                }
-                break;
-            default:
-                break;
+                case TOKEN_LPAREN:
+                    ++depth;
+                    break;
+                case TOKEN_RPAREN:
+                    if (--depth == 0) {
+                        collection_report("too many actual parameters in macro call", t_.position,
+                                          quiet_);
+                        return;
+                    }
+                    break;
+                default:
+                    break;
+            }
         }
     }
-}
+    void too_few() const {
+        collection_report("too few actual parameters in macro call", t_.position, quiet_);
+    }
+
+  private:
+    bool quiet_;
+    arg_token t_{TOKEN_END_OF_FILE, 0, {}, false};
+};
 
 }  // namespace
 
@@ -746,52 +772,8 @@ void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
 
 void cpp_collect_directive_args(bool quiet) {
     expansion_frame* frame = expansion_top;
-    const int n = frame->macro->n_formals;
-    int depth = 1;
-    actuals_builder builder{actual_new()};
-    frame->actuals = builder.current;
-    for (;;) {
-        const arg_token t = read_arg_token(quiet);
-        switch (t.kind) {
-            case TOKEN_NEWLINE:
-            case TOKEN_END_OF_FILE:
-                collection_report("missing parenthesis for macro argument list", t.position, quiet);
-                builder.finish();
-                builder.pad(n);
-                if (t.kind == TOKEN_NEWLINE) si_back_up(1);
-                return;
-            case TOKEN_RPAREN:
-                if (depth == 1) {
-                    builder.finish();
-                    if (builder.count < n) {
-                        collection_report("too few actual parameters in macro call", t.position,
-                                          quiet);
-                    }
-                    builder.pad(n);
-                    return;
-                }
-                --depth;
-                builder.append(t.kind, t.handle, t.space);
-                break;
-            case TOKEN_LPAREN:
-                ++depth;
-                builder.append(t.kind, t.handle, t.space);
-                break;
-            case TOKEN_COMMA:
-                if (depth == 1) {
-                    builder.finish();
-                    if (builder.count == n) {
-                        discard_extra_args(depth, quiet);
-                        return;
-                    }
-                    builder.start_next();
-                    break;
-                }
-                builder.append(t.kind, t.handle, t.space);
-                break;
-            default:
-                builder.append(t.kind, t.handle, t.space);
-                break;
-        }
-    }
+    actuals_builder actuals{actual_new()};
+    frame->actuals = actuals.current;
+    line_call_source source(quiet);
+    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
