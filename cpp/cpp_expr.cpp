@@ -12,6 +12,7 @@
 #include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -763,11 +764,7 @@ bool cpp_next_is_lparen() {
 
 void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
     cpp_invocation_position = invocation;
-    expansion_frame* frame = frame_push(macro);
-    frame->body_cursor = macro->body;
-    expansion_top = frame;
-    macro->state = PROCESSING_BODY;
-    cpp_pools_free_expansion();
+    cpp_start_expansion(macro);
 }
 
 void cpp_collect_directive_args(bool quiet) {

@@ -3,6 +3,7 @@
 // the text, a directive line, and the text after an expansion has ended.
 #include "cpp/cpp_macro_call.h"
 
+#include "cpp/cpp_data.h"
 #include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_lxutls.h"
 #include "toolkit/lex/lex.h"
@@ -82,4 +83,17 @@ bool cpp_next_is_lparen_after_expansion() {
     cpp_lparen_rules rules;
     rules.comment_bodies_skipped = false;
     return cpp_lparen_follows(rules);
+}
+
+void cpp_start_expansion(macro_def* macro) {
+    expansion_frame* frame = frame_push(macro);
+    frame->body_cursor = macro->body;
+    expansion_top = frame;
+    cpp_pools_free_expansion();
+    macro->state = PROCESSING_BODY;
+}
+
+void cpp_abandon_expansion() {
+    if (expansion_top != nullptr) frames_idle(expansion_top);
+    expansion_top = nullptr;
 }

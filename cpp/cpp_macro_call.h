@@ -36,6 +36,14 @@ bool cpp_next_is_lparen();
 // of the expansion top.
 bool cpp_next_is_lparen_after_expansion();
 
+// A new expansion of macro: its frame becomes the expansion top, the macro
+// is marked as being expanded and the short-lived pools of the previous
+// expansion are emptied.
+void cpp_start_expansion(macro_def* macro);
+// Gives up the expansion top: the macros it was reading are unmarked so that
+// later lines expand them again.
+void cpp_abandon_expansion();
+
 // The actual arguments of a call whose '(' has been read, collected from
 // source into actuals up to the ')' that closes depth, the last n-th filled.
 // The source reads the tokens and holds the messages and what is done at
