@@ -6,6 +6,8 @@
 
 #include "cpp/cpp_adts.h"
 #include "toolkit/lex/lex_kinds.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
 
 // How the look-ahead reads what stands between a name and its '('. Every
 // source gives back what it passed over when no '(' follows.
@@ -35,6 +37,16 @@ bool cpp_next_is_lparen();
 // The look-ahead in the text when a name's expansion has ended at the bottom
 // of the expansion top.
 bool cpp_next_is_lparen_after_expansion();
+
+// The next token of a call's arguments in the text: blanks, line ends and
+// comments (written) are passed over and leave space set; '#', '##' and a
+// trigraph backslash are ERROR_TOKEN; at the end of the file the end
+// character is given back.
+void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space);
+// The arguments of the call of the expansion top's macro in the text, its
+// '(' read; the unfinished argument is read again as text at the end of the
+// file.
+void cpp_collect_args();
 
 // A new expansion of macro: its frame becomes the expansion top, the macro
 // is marked as being expanded and the short-lived pools of the previous
