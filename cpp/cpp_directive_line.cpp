@@ -10,6 +10,7 @@
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 
@@ -50,8 +51,7 @@ bool directive_tail_macro_is_empty(text_handle name, si_position position) {
     const bool empty = first->kind == TOKEN_FINISHED;
     // An expansion given up part-way leaves its macros marked as being
     // expanded; unmark them so that later uses expand normally.
-    if (expansion_top != nullptr) frames_idle(expansion_top);
-    expansion_top = nullptr;
+    cpp_abandon_expansion();
     return empty;
 }
 

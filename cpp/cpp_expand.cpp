@@ -10,6 +10,7 @@
 #include "cpp/cpp_data.h"
 #include "cpp/cpp_diagnostics.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -418,120 +419,122 @@ step_result frame_step(expansion_frame** top, bool collecting) {
     return {step::FRAME_END, nullptr};
 }
 
-// The '(' after a name whose expansion has ended at the bottom of the
-// expansion top: looked for in the source, past white space and line ends.
-// When something else follows, reading is set back to where it was.
-token_node* lparen_from_source() {
-    si_place first{};
-    bool have_first = false;
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        if (!have_first) first = si_mark_place();
-        have_first = true;
-        switch (kind) {
-            case TOKEN_COMMENT:
-            case TOKEN_NEWLINE:
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_OTHER_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_LPAREN:
-                return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
-            default:
-                si_return_to(first);
-                return nullptr;
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Actual arguments
 
-// After the actual that filled the last parameter: the rest of the call, up
-// to its ')', is read and dropped.
-void skip_extra_actuals(expansion_frame** top) {
-    int depth = 1;
-    for (;;) {
-        const token_node* t = cpp_next_arg_token(top);
-        if (t == nullptr) {
-            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
-            return;
-        }
-        if (t->kind == TOKEN_LPAREN) ++depth;
-        if (t->kind == TOKEN_RPAREN && --depth == 0) break;
-    }
-    cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
-}
+// The arguments of a call once the expansion top is used up inside it: they
+// go on in the source. At the end of the file everything read from the
+// source is given back, to be read again as ordinary text. Messages stand
+// at the invocation.
+class source_call_source {
+  public:
+    explicit source_call_source(actuals_builder& actuals)
+        : kept_(actuals.current), kept_last_(actuals.last), kept_count_(actuals.count) {}
 
-// The expansion top is used up inside the call: the arguments go on in the
-// source. At the end of the file everything read from the source is given
-// back, to be read again as ordinary text.
-void collect_from_source(actuals_builder& actuals, int n, int depth) {
-    // Source tokens follow: what was shared so far becomes the actual's own.
-    actuals.flush_run();
-    actuals.delivered = nullptr;
-    actual_arg* const kept = actuals.current;
-    token_node* const kept_last = actuals.last;
-    const int kept_count = actuals.count;
-    si_place first{};
-    bool have_first = false;
-    bool error = false;
-    bool line_end = false;
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        text_handle value;
-        bool space;
-        cpp_get_macro_token(&kind, &position, &value, &space, &error);
-        if (!have_first) first = si_mark_place();
-        have_first = true;
-        if (kind == TOKEN_NEWLINE) {
+    bool next() {
+        bool line_end = false;
+        for (;;) {
+            bool error = false;
+            cpp_get_macro_token(&kind_, &position_, &value_, &space_, &error);
+            if (!have_first_) first_ = si_mark_place();
+            have_first_ = true;
             // A line end inside the arguments separates like white space.
+            if (kind_ != TOKEN_NEWLINE) break;
             line_end = true;
-            continue;
         }
-        space = space || line_end;
-        line_end = false;
-        if (kind == TOKEN_END_OF_FILE) {
-            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
-            si_return_to(first);
-            actuals.current = kept;
-            actuals.last = kept_last;
-            actuals.count = kept_count;
-            if (kept_last != nullptr) {
-                kept_last->next = nullptr;
-            } else {
-                kept->tokens = nullptr;
-            }
-            kept->next = nullptr;
-            actuals.finish();
-            actuals.pad(n);
+        space_ = space_ || line_end;
+        return kind_ != TOKEN_END_OF_FILE;
+    }
+    token_kind kind() const { return kind_; }
+    void append(actuals_builder& actuals) const { actuals.append(kind_, value_, space_); }
+    void argument_starts() const {}
+    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
+        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+        si_return_to(first_);
+        actuals.current = kept_;
+        actuals.last = kept_last_;
+        actuals.count = kept_count_;
+        if (kept_last_ != nullptr) {
+            kept_last_->next = nullptr;
+        } else {
+            kept_->tokens = nullptr;
+        }
+        kept_->next = nullptr;
+        actuals.finish();
+        actuals.pad(n);
+    }
+    void too_many(int /*depth*/) const {
+        cpp_warning("too many parameters in macro call", cpp_invocation_position);
+    }
+    void too_few() const {
+        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+    }
+
+  private:
+    actual_arg* const kept_;
+    token_node* const kept_last_;
+    const int kept_count_;
+    si_place first_{};
+    bool have_first_ = false;
+    token_kind kind_ = TOKEN_END_OF_FILE;
+    si_position position_{};
+    text_handle value_ = 0;
+    bool space_ = false;
+};
+
+// The arguments of a call read from an expansion stack: its tokens are
+// shared with the list they were read from. On the expansion top they go on
+// in the source when the stack is used up. Messages stand at the invocation.
+class stack_call_source {
+  public:
+    explicit stack_call_source(expansion_frame** top) : top_(top) {}
+
+    bool next() {
+        t_ = cpp_next_arg_token(top_);
+        return t_ != nullptr;
+    }
+    token_kind kind() const { return t_->kind; }
+    // The node itself is never relinked: it may belong to another list.
+    void append(actuals_builder& actuals) const {
+        actuals.append_delivered(t_, names(t_, (*top_)->macro));
+    }
+    void argument_starts() const {}
+    void at_end(actuals_builder& actuals, int n, int depth) const {
+        if (is_main_stack(top_)) {
+            // Source tokens follow: what was shared so far becomes the
+            // actual's own.
+            actuals.flush_run();
+            actuals.delivered = nullptr;
+            source_call_source source(actuals);
+            cpp_collect_call(source, actuals, n, depth);
             return;
         }
-        if (depth == 1 && kind == TOKEN_COMMA) {
-            actuals.finish();
-            if (actuals.count == n) {
-                cpp_warning("too many parameters in macro call", cpp_invocation_position);
+        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+        actuals.finish();
+        actuals.pad(n);
+    }
+    // The rest of the call, up to its ')', is read and dropped.
+    void too_many(int depth) const {
+        for (;;) {
+            const token_node* t = cpp_next_arg_token(top_);
+            if (t == nullptr) {
+                cpp_warning("no right parenthesis for macro argument list",
+                            cpp_invocation_position);
                 return;
             }
-            actuals.start_next();
-            continue;
+            if (t->kind == TOKEN_LPAREN) ++depth;
+            if (t->kind == TOKEN_RPAREN && --depth == 0) break;
         }
-        if (depth == 1 && kind == TOKEN_RPAREN) {
-            actuals.finish();
-            if (actuals.count < n) {
-                cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
-                actuals.pad(n);
-            }
-            return;
-        }
-        if (kind == TOKEN_LPAREN) ++depth;
-        if (kind == TOKEN_RPAREN) --depth;
-        actuals.append(kind, value, space);
+        cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
     }
-}
+    void too_few() const {
+        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+    }
+
+  private:
+    expansion_frame** top_;
+    token_node* t_ = nullptr;
+};
 
 // ---------------------------------------------------------------------------
 // Delivery
@@ -635,7 +638,10 @@ token_node* cpp_find_lparen(expansion_frame** top) {
                 pop_frame(top);
                 continue;
             }
-            return is_main_stack(top) ? lparen_from_source() : nullptr;
+            // The '(' after a name whose expansion has ended at the bottom of
+            // the expansion top is looked for in the source.
+            if (!is_main_stack(top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
+            return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
         }
         if (node->kind == TOKEN_NULL) {
             frame->body_cursor = token_after(node, frame->body_end);
@@ -665,44 +671,10 @@ token_node* cpp_find_lparen(expansion_frame** top) {
 }
 
 void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
-    const int n = frame->macro->n_formals;
     actuals_builder actuals{actual_new()};
     frame->actuals = actuals.current;
-    int depth = 1;
-    for (;;) {
-        token_node* t = cpp_next_arg_token(top);
-        if (t == nullptr) {
-            if (is_main_stack(top)) {
-                collect_from_source(actuals, n, depth);
-                return;
-            }
-            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
-            actuals.finish();
-            actuals.pad(n);
-            return;
-        }
-        if (depth == 1 && t->kind == TOKEN_RPAREN) {
-            actuals.finish();
-            if (actuals.count < n) {
-                cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
-                actuals.pad(n);
-            }
-            return;
-        }
-        if (depth == 1 && t->kind == TOKEN_COMMA) {
-            actuals.finish();
-            if (actuals.count == n) {
-                skip_extra_actuals(top);
-                return;
-            }
-            actuals.start_next();
-            continue;
-        }
-        if (t->kind == TOKEN_LPAREN) ++depth;
-        if (t->kind == TOKEN_RPAREN) --depth;
-        // The node itself is never relinked: it may belong to another list.
-        actuals.append_delivered(t, names(t, (*top)->macro));
-    }
+    stack_call_source source(top);
+    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "cpp/cpp_directive_line.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -677,34 +678,60 @@ arg_token read_arg_token(bool quiet) {
     }
 }
 
-// After the argument count was reached at a comma: the rest of the call is
-// read and dropped.
-void discard_extra_args(int depth, bool quiet) {
-    for (;;) {
-        const arg_token t = read_arg_token(quiet);
-        switch (t.kind) {
-            case TOKEN_NEWLINE:
-                si_back_up(1);
-                [[fallthrough]];
-            case TOKEN_END_OF_FILE:
-                collection_report("missing right parenthesis for actual parameter list", t.position,
-                                  quiet);
-                return;
-            case TOKEN_LPAREN:
-                ++depth;
-                break;
-            case TOKEN_RPAREN:
-                if (--depth == 0) {
-                    collection_report("too many actual parameters in macro call", t.position,
-                                      quiet);
+// The arguments of a call on a directive line: the line feed ends them
+// (left unread), and each message stands at the token that shows it.
+class line_call_source {
+  public:
+    explicit line_call_source(bool quiet) : quiet_(quiet) {}
+
+    bool next() {
+        t_ = read_arg_token(quiet_);
+        return t_.kind != TOKEN_NEWLINE && t_.kind != TOKEN_END_OF_FILE;
+    }
+    token_kind kind() const { return t_.kind; }
+    void append(actuals_builder& actuals) const { actuals.append(t_.kind, t_.handle, t_.space); }
+    void argument_starts() const {}
+    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
+        collection_report("missing parenthesis for macro argument list", t_.position, quiet_);
+        actuals.finish();
+        actuals.pad(n);
+        if (t_.kind == TOKEN_NEWLINE) si_back_up(1);
+    }
+    // The rest of the call is read and dropped.
+    void too_many(int depth) {
+        for (;;) {
+            t_ = read_arg_token(quiet_);
+            switch (t_.kind) {
+                case TOKEN_NEWLINE:
+                    si_back_up(1);
+                    [[fallthrough]];
+                case TOKEN_END_OF_FILE:
+                    collection_report("missing right parenthesis for actual parameter list",
+                                      t_.position, quiet_);
                     return;
-                }
-                break;
-            default:
-                break;
+                case TOKEN_LPAREN:
+                    ++depth;
+                    break;
+                case TOKEN_RPAREN:
+                    if (--depth == 0) {
+                        collection_report("too many actual parameters in macro call", t_.position,
+                                          quiet_);
+                        return;
+                    }
+                    break;
+                default:
+                    break;
+            }
         }
     }
-}
+    void too_few() const {
+        collection_report("too few actual parameters in macro call", t_.position, quiet_);
+    }
+
+  private:
+    bool quiet_;
+    arg_token t_{TOKEN_END_OF_FILE, 0, {}, false};
+};
 
 }  // namespace
 
@@ -727,97 +754,23 @@ bool cpp_evaluate_condition() {
 }
 
 bool cpp_next_is_lparen() {
-    si_place first{};
-    bool have_first = false;
-    for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
-        if (!have_first) {
-            first = si_mark_place();
-            have_first = true;
-        }
-        switch (kind) {
-            case TOKEN_LPAREN:
-                return true;
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_COMMENT:
-                // Given back with the rest, so it is read (and reported, if
-                // it runs into the end of the file) once, by the next reader.
-                if (cpp_skip_comment_quietly()) continue;
-                break;
-            case TOKEN_OTHER_WHITESPACE:
-                if (!expr.evaluating || !expr.error_reported) {
-                    cpp_report_vertical_whitespace(position);
-                }
-                continue;
-            default:
-                break;
-        }
-        si_return_to(first);
-        return false;
-    }
+    cpp_lparen_rules rules;
+    rules.line_ends_pass = false;
+    // Once the expression has a message, its vertical white space is not
+    // reported again.
+    rules.vertical_reported = !expr.evaluating || !expr.error_reported;
+    return cpp_lparen_follows(rules);
 }
 
 void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
     cpp_invocation_position = invocation;
-    expansion_frame* frame = frame_push(macro);
-    frame->body_cursor = macro->body;
-    expansion_top = frame;
-    macro->state = PROCESSING_BODY;
-    cpp_pools_free_expansion();
+    cpp_start_expansion(macro);
 }
 
 void cpp_collect_directive_args(bool quiet) {
     expansion_frame* frame = expansion_top;
-    const int n = frame->macro->n_formals;
-    int depth = 1;
-    actuals_builder builder{actual_new()};
-    frame->actuals = builder.current;
-    for (;;) {
-        const arg_token t = read_arg_token(quiet);
-        switch (t.kind) {
-            case TOKEN_NEWLINE:
-            case TOKEN_END_OF_FILE:
-                collection_report("missing parenthesis for macro argument list", t.position, quiet);
-                builder.finish();
-                builder.pad(n);
-                if (t.kind == TOKEN_NEWLINE) si_back_up(1);
-                return;
-            case TOKEN_RPAREN:
-                if (depth == 1) {
-                    builder.finish();
-                    if (builder.count < n) {
-                        collection_report("too few actual parameters in macro call", t.position,
-                                          quiet);
-                    }
-                    builder.pad(n);
-                    return;
-                }
-                --depth;
-                builder.append(t.kind, t.handle, t.space);
-                break;
-            case TOKEN_LPAREN:
-                ++depth;
-                builder.append(t.kind, t.handle, t.space);
-                break;
-            case TOKEN_COMMA:
-                if (depth == 1) {
-                    builder.finish();
-                    if (builder.count == n) {
-                        discard_extra_args(depth, quiet);
-                        return;
-                    }
-                    builder.start_next();
-                    break;
-                }
-                builder.append(t.kind, t.handle, t.space);
-                break;
-            default:
-                builder.append(t.kind, t.handle, t.space);
-                break;
-        }
-    }
+    actuals_builder actuals{actual_new()};
+    frame->actuals = actuals.current;
+    line_call_source source(quiet);
+    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }

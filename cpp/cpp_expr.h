@@ -2,6 +2,7 @@
 // expansions on directive lines with their argument collection.
 #pragma once
 
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/runtime/fe_types.h"
 
 struct macro_def;
@@ -11,9 +12,6 @@ struct macro_def;
 // first of a kind that can cascade only once; the line feed that ends the
 // line is left unread (at the end of the file, the end character).
 bool cpp_evaluate_condition();
-// True when the next token of the line is '(' (consumed); otherwise
-// reading is set back so that what was read is read again.
-bool cpp_next_is_lparen();
 // The expansion of macro, invoked at invocation, becomes the expansion top
 // (the macro is marked as being expanded; the short-lived expansion pools
 // are emptied). The caller collects the arguments of a function-like macro

@@ -14,6 +14,7 @@
 #include "cpp/cpp_expr.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "host/host.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
@@ -86,22 +87,15 @@ void name_start(const char* text, uint32_t length) {
     name_append(text, length);
 }
 
-// Giving up an expansion clears the expansion top; the macros it was
-// reading are unmarked so that later lines expand them again.
-void give_up_expansion() {
-    if (expansion_top != nullptr) frames_idle(expansion_top);
-    expansion_top = nullptr;
-}
-
 void illegal_form() {
     cpp_warning("illegal header name form", cpp_directive_position);
-    give_up_expansion();
+    cpp_abandon_expansion();
     cpp_skip_directive_rest();
 }
 
 void illegal_after_name() {
     cpp_warning("illegal characters after header name", cpp_directive_position);
-    give_up_expansion();
+    cpp_abandon_expansion();
     cpp_skip_directive_rest();
 }
 

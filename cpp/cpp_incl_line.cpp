@@ -11,6 +11,7 @@
 #include "cpp/cpp_incl.h"
 #include "cpp/cpp_lxutls.h"
 #include "cpp/cpp_macro.h"
+#include "cpp/cpp_macro_call.h"
 #include "cpp/cpp_screen.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
@@ -21,15 +22,8 @@ cpp_pragma_function pragma_functions[256];
 
 namespace {
 
-// Giving up an expansion clears the expansion top; the macros it was
-// reading are unmarked so that later lines expand them again.
-void give_up_expansion() {
-    if (expansion_top != nullptr) frames_idle(expansion_top);
-    expansion_top = nullptr;
-}
-
 void skip_rest() {
-    give_up_expansion();
+    cpp_abandon_expansion();
     cpp_skip_directive_rest();
 }
 

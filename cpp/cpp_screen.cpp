@@ -102,16 +102,6 @@ next_step from_expansion(pp_token& token) {
     return next_step::RETURN;
 }
 
-// A new expansion of macro in the text: its frame becomes the expansion top
-// and the short-lived pools of the previous expansion are emptied.
-void start_expansion(macro_def* macro) {
-    expansion_frame* frame = frame_push(macro);
-    frame->body_cursor = macro->body;
-    expansion_top = frame;
-    cpp_pools_free_expansion();
-    macro->state = PROCESSING_BODY;
-}
-
 bool is_plain_replacement(const token_node* body) {
     return body->next == nullptr && body->kind != TOKEN_IDENTIFIER &&
            body->kind != TOKEN_CALC_LINE && body->kind != TOKEN_CALC_FILE;
@@ -150,14 +140,14 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
             cpp_write_separating_blank();
             return next_step::RETURN;
         }
-        start_expansion(macro);
+        cpp_start_expansion(macro);
         return from_expansion(token);
     }
     if (!cpp_next_is_lparen_text()) {
         write(token, TOKEN_IDENTIFIER, name, position);
         return next_step::RETURN;
     }
-    start_expansion(macro);
+    cpp_start_expansion(macro);
     cpp_collect_args();
     return from_expansion(token);
 }

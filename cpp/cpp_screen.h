@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cpp/cpp_macro_call.h"
 #include "toolkit/lex/lex_kinds.h"
 
 struct macro_def;
@@ -53,8 +54,3 @@ void cpp_write_whitespace(si_position position);
 // The spacing table: with separate_tokens on, an expanded token of kind next
 // written after one of kind last is preceded by a blank.
 bool cpp_tokens_need_space(token_kind last, token_kind next);
-
-// Macro calls in the text.
-bool cpp_next_is_lparen_text();
-void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space);
-void cpp_collect_args();
