@@ -13,6 +13,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+using namespace qrx;
+
 namespace {
 
 constexpr size_t LEX_BENCH_BYTES = 12u << 20;

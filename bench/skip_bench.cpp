@@ -9,13 +9,17 @@
 #include <string>
 
 #include "bench_corpus.h"
-#include "cpp/cpp_adts.h"
-#include "cpp/cpp_cmdln.h"
-#include "cpp/cpp_data.h"
-#include "cpp/cpp_screen.h"
+#include "cpp/output.h"
+#include "cpp/records.h"
+#include "cpp/screen.h"
+#include "cpp/startup.h"
+#include "cpp/state.h"
+#include "cpp/streams.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
+
+using namespace qrx;
 
 namespace {
 

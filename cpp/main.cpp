@@ -1,6 +1,6 @@
 // The qrx executable: hands the command line to the driver.
-#include "cpp/cpp_driver.h"
+#include "cpp/driver.h"
 
 int main(int argc, char** argv) {
-    return cpp_main(argc, argv);
+    return qrx::cpp_main(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace qrx {
+
 // Clean-up run by the signal handlers before the process ends; it must be
 // async-signal-safe.
 using host_cleanup_fn = void (*)();
@@ -127,3 +129,5 @@ void host_show_help();
 // host_show_help with the program's path given (null: it could not be
 // obtained); the help text is the one in the directory of program_path.
 void host_show_help_for(const char* program_path);
+
+}  // namespace qrx

@@ -15,6 +15,8 @@
 
 #include "host/host.h"
 
+namespace qrx {
+
 namespace {
 
 // The last value read from the include variable. The buffer grows when a
@@ -168,3 +170,5 @@ const char* host_file_name_start(const char* path) {
     }
     return start;
 }
+
+}  // namespace qrx

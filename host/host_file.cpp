@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace qrx {
+
 namespace {
 
 constexpr char HOST_CTRL_Z = 0x1A;
@@ -322,3 +324,5 @@ int host_file_close(int descriptor) {
     if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
     return ::close(descriptor) == 0 ? 0 : -1;
 }
+
+}  // namespace qrx

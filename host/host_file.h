@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace qrx {
+
 // Why host_file_open refused a name.
 enum class host_open_failure : uint8_t {
     NONE,
@@ -56,3 +58,5 @@ void host_file_release_adopted();
 // True when `path` names a file (the same device and inode) that
 // host_file_open has opened during the run.
 bool host_file_read_by_run(const char* path);
+
+}  // namespace qrx

@@ -12,6 +12,8 @@
 
 #include "host/host.h"
 
+namespace qrx {
+
 namespace {
 
 constexpr char HOST_PAGER[] = "more";
@@ -79,3 +81,5 @@ void host_show_help_for(const char* program_path) {
         host_report_failure("cannot open qrx_hlp.txt\" to get help text");
     }
 }
+
+}  // namespace qrx

@@ -15,6 +15,8 @@
 #include "host/host.h"
 #include "host/host_file.h"
 
+namespace qrx {
+
 namespace {
 
 constexpr char HOST_OUTPUT_TEMPLATE[] = "qrxXXXXXX";
@@ -195,3 +197,5 @@ void host_output_reset() {
         slot.stream = nullptr;
     }
 }
+
+}  // namespace qrx

@@ -4,6 +4,8 @@
 
 #include "host/host.h"
 
+namespace qrx {
+
 bool host_path_exists(const char* path) {
     struct stat info;
     return path != nullptr && stat(path, &info) == 0;
@@ -20,3 +22,5 @@ bool host_is_directory(const char* path) {
     struct stat info;
     return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+}  // namespace qrx

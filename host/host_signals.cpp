@@ -14,6 +14,8 @@
 
 #include "host/host.h"
 
+namespace qrx {
+
 namespace {
 
 constexpr size_t HOST_COMMAND_LINE_MAX = 8192;
@@ -310,3 +312,5 @@ void host_install_hooks(host_cleanup_fn cleanup) {
         if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &interrupt, nullptr);
     }
 }
+
+}  // namespace qrx

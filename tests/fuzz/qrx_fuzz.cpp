@@ -34,7 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "cpp/cpp_driver.h"
+#include "cpp/driver.h"
+
+using namespace qrx;
 
 // The linker's bounds of the inline 8-bit coverage counters (this unit is
 // built without coverage, so the names do not clash with the compiler's).

@@ -1,8 +1,11 @@
 // Unit tests of the directive-line reader: what each field of its rules
 // changes in the tokens delivered and the messages given, the one token of
 // look-ahead, and where a refused operand of `defined` reads again from.
-#include "cpp/cpp_directive_line.h"
+#include "cpp/directive_line.h"
+
 #include "screen_fixture.h"
+
+using namespace qrx;
 
 namespace {
 

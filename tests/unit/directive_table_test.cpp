@@ -1,12 +1,17 @@
 // Unit tests of the directive table: exact matching of names, the handler
 // each row names, and which handler the group skipper runs for a name.
+#include "cpp/directive_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "cpp/cpp_directive_table.h"
-#include "cpp/cpp_incl.h"
-#include "cpp/cpp_macro.h"
+#include "cpp/conditionals.h"
+#include "cpp/define.h"
+#include "cpp/include.h"
+#include "cpp/line_pragma_error.h"
+
+using namespace qrx;
 
 namespace {
 

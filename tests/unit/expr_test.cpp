@@ -4,8 +4,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "cpp/cpp_incl.h"
+#include "cpp/header_name.h"
+#include "cpp/include.h"
 #include "screen_fixture.h"
+
+using namespace qrx;
 
 namespace {
 

@@ -23,10 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "cpp/cpp_driver.h"
+#include "cpp/early_exit.h"
 #include "host/host_file.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
+
+using namespace qrx;
 
 namespace fs = std::filesystem;
 

@@ -19,6 +19,8 @@
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
+using namespace qrx;
+
 namespace {
 
 struct lexeme {

@@ -16,6 +16,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+using namespace qrx;
+
 namespace {
 
 const std::string RULE = std::string(72, '-') + "\n";

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cpp/cpp_macro.h"
+#include "cpp/expand.h"
 #include "screen_fixture.h"
+
+using namespace qrx;
 
 namespace {
 

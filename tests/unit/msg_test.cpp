@@ -17,6 +17,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+using namespace qrx;
+
 namespace {
 
 std::vector<std::string> stored_texts() {

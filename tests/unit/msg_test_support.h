@@ -10,6 +10,8 @@
 #include "toolkit/msg/msg.h"
 #include "toolkit/msg/msg_internal.h"
 
+namespace qrx {
+
 // What `write` writes to the stream it is given.
 template <class F>
 std::string capture(F write) {
@@ -41,3 +43,5 @@ inline void discard_messages() {
     msg_state.total = 0;
     for (uint32_t& n : msg_state.severity_count) n = 0;
 }
+
+}  // namespace qrx

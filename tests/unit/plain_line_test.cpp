@@ -1,11 +1,13 @@
 // Unit tests of the plain-line scan that the screener's line copy and the
 // group skipper share: where it ends and what it noted, under each set of
 // rules, in the sixteen-byte blocks and in the tail.
+#include "cpp/plain_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cpp/cpp_plain_line.h"
+using namespace qrx;
 
 namespace {
 

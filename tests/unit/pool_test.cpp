@@ -14,6 +14,8 @@
 #include "toolkit/pool/mm.h"
 #include "toolkit/pool/mm_internal.h"
 
+using namespace qrx;
+
 namespace {
 
 uintptr_t addr(const void* p) {

@@ -21,6 +21,8 @@
 #include "toolkit/source/si.h"
 #include "toolkit/source/si_internal.h"
 
+using namespace qrx;
+
 namespace {
 
 struct report {

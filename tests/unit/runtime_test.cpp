@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "cpp/cpp_driver.h"
+#include "cpp/early_exit.h"
 #include "tests/unit/msg_test_support.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
+
+using namespace qrx;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "screen_fixture.h"
 
+using namespace qrx;
+
 namespace {
 
 struct run_result {

@@ -12,16 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "cpp/cpp_adts.h"
-#include "cpp/cpp_cmdln.h"
-#include "cpp/cpp_data.h"
-#include "cpp/cpp_screen.h"
+#include "cpp/output.h"
+#include "cpp/records.h"
+#include "cpp/screen.h"
+#include "cpp/startup.h"
+#include "cpp/state.h"
 #include "switch_table.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
+
+namespace qrx {
 
 class PreprocessorTest : public testing::Test {
   protected:
@@ -143,3 +146,5 @@ class PreprocessorTest : public testing::Test {
     std::vector<std::string> files_;
     FILE* out_ = nullptr;
 };
+
+}  // namespace qrx

@@ -5,6 +5,8 @@
 
 #include "screen_fixture.h"
 
+using namespace qrx;
+
 namespace {
 
 class Screen : public PreprocessorTest {};

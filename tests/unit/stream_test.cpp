@@ -12,6 +12,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+using namespace qrx;
+
 namespace {
 
 class Streams : public testing::Test {

@@ -8,8 +8,10 @@
 #include <iterator>
 #include <span>
 
-#include "cpp/cpp_cmdln.h"
-#include "cpp/cpp_data.h"
+#include "cpp/state.h"
+#include "cpp/streams.h"
+
+namespace qrx {
 
 struct named_switch {
     const char* name;
@@ -39,3 +41,5 @@ inline constexpr size_t SWITCH_COUNT = std::size(all_switches);
 
 // The switches a #pragma can set: the first fourteen rows.
 inline constexpr std::span<const named_switch> pragma_switches{all_switches, 14};
+
+}  // namespace qrx

@@ -14,6 +14,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/text/text_internal.h"
 
+using namespace qrx;
+
 namespace {
 
 class TextTable : public testing::Test {

@@ -8,6 +8,8 @@
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 // Rule sets; the start state of a rule set has the same number.
 enum : uint8_t {
     LEX_MAIN_LEXER = 1,
@@ -44,3 +46,5 @@ void lex_next_token(token_kind* kind, si_position* position);
 // automaton step ("lex-debug").
 void lex_trace_token(token_kind kind, uint32_t length, const char* text, si_position position);
 void lex_trace_step(uint16_t state, int c);
+
+}  // namespace qrx

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace qrx {
+
 inline constexpr int LEX_CLASS_COUNT = 54;
 // Class 0 has no transition anywhere: NUL and line feed.
 inline constexpr uint8_t LEX_CLASS_NONE = 0;
@@ -77,3 +79,5 @@ static_assert(lex_char_class['#'] == 42 && lex_char_class['-'] == 21 && lex_char
 static_assert(lex_char_class['@'] == LEX_CLASS_OTHER && lex_char_class[127] == LEX_CLASS_OTHER);
 static_assert(lex_char_class[128] == LEX_CLASS_HIGH && lex_char_class[255] == LEX_CLASS_HIGH);
 static_assert(lex_char_class[0] == LEX_CLASS_NONE && lex_char_class['\n'] == LEX_CLASS_NONE);
+
+}  // namespace qrx

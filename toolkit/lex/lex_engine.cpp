@@ -9,6 +9,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+namespace qrx {
+
 uint8_t lex_ruleset = LEX_MAIN_LEXER;
 const char* const lex_ruleset_name[3] = {"[ILLEGAL RULESET]", "main_lexer", "first_token_lexer"};
 uint8_t top_pp_include = 0;
@@ -254,3 +256,5 @@ void lex_trace_token(token_kind kind, uint32_t length, const char* text, si_posi
     fprintf(out, ", ruleset=%s", lex_ruleset_text(lex_ruleset));
     fputs(kind >= FIRST_TOKEN ? " [discard]\n" : "\n", out);
 }
+
+}  // namespace qrx

@@ -7,6 +7,8 @@
 #include "toolkit/lex/lex_spelling.h"
 #include "toolkit/text/text.h"
 
+namespace qrx {
+
 text_handle kind_text[TOKEN_KIND_COUNT];
 
 namespace {
@@ -50,3 +52,5 @@ void lex_terminate() {
     for (text_handle& h : kind_text) h = 0;
     lex_filled_at_clear = 0;
 }
+
+}  // namespace qrx

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "toolkit/runtime/fe_types.h"
+
+namespace qrx {
+
 // clang-format off
 #define QRX_TOKEN_KINDS(X) \
     X(TOKEN_END_OF_FILE, "END-OF-FILE") /* 0 */ \
@@ -142,8 +146,6 @@ enum token_kind : uint8_t {
 static_assert(TOKEN_KIND_COUNT == 122);
 static_assert(TOKEN_IDENTIFIER == 80 && TOKEN_CHARCONST == 91 && TOKEN_CALC_FILE == 106);
 
-#include "toolkit/runtime/fe_types.h"
-
 // One token with its place, as it travels between the screener and its
 // callers. handle is the token's spelling (kind_text of the kind for
 // END-OF-FILE).
@@ -167,3 +169,5 @@ extern text_handle kind_text[TOKEN_KIND_COUNT];
 void lex_initialize();
 // Forgets kind_text, so that a later lex_initialize fills it again.
 void lex_terminate();
+
+}  // namespace qrx

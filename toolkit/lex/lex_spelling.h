@@ -7,6 +7,8 @@
 
 #include "toolkit/lex/lex_kinds.h"
 
+namespace qrx {
+
 struct lex_spelling {
     token_kind kind;
     const char* text;
@@ -110,3 +112,5 @@ static_assert(lex_spellings_in_kind_order());
 // stand for, in that order.
 inline constexpr char lex_trigraph_last[] = "=(/)'<!>-";
 inline constexpr char lex_trigraph_meaning[] = "#[\\]^{|}~";
+
+}  // namespace qrx

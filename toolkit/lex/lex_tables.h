@@ -7,6 +7,8 @@
 
 #include "toolkit/lex/lex_kinds.h"
 
+namespace qrx {
+
 // One automaton state. The successor on class c is
 // lex_transitions[row_base + c], valid only for lowest <= c <= highest;
 // a state whose lowest exceeds its highest has no transitions and is final.
@@ -24,3 +26,5 @@ extern const uint16_t lex_state_count;
 // transition hold 0.
 extern const uint16_t lex_transitions[];
 extern const uint32_t lex_transition_count;
+
+}  // namespace qrx

@@ -8,6 +8,8 @@
 
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 // Catalogue entry numbers; each equals the entry's index in the catalogue.
 enum msg_number : uint16_t {
     MSG_NO_MESSAGE = 0,
@@ -84,3 +86,5 @@ void msg_print_messages(FILE* out, bool all);
 void msg_print_without_source(FILE* out, bool all);
 void msg_write_listing(si_stream main_stream, FILE* listing);
 const char* msg_set_format(int number, const char* text);
+
+}  // namespace qrx

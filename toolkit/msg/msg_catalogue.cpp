@@ -5,6 +5,8 @@
 #include "toolkit/msg/msg.h"
 #include "toolkit/msg/msg_internal.h"
 
+namespace qrx {
+
 namespace {
 
 struct msg_entry {
@@ -111,3 +113,5 @@ const char* msg_severity_upper_name(msg_severity severity) {
 char msg_severity_letter(msg_severity severity) {
     return severity_in_range(severity) ? severities[severity].letter : '?';
 }
+
+}  // namespace qrx

@@ -10,6 +10,8 @@
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/source/si.h"
 
+namespace qrx {
+
 namespace {
 
 inline constexpr size_t CUT_LENGTH = 996;  // kept before "..." when a wrapped text overflows
@@ -187,3 +189,5 @@ void msg_write_listing_form(FILE* out, msg_record* m) {
     m->printed = 1;
     msg_state.lines_printed = static_cast<uint16_t>(msg_state.lines_printed + newlines);
 }
+
+}  // namespace qrx

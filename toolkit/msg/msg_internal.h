@@ -9,6 +9,8 @@
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 inline constexpr int MSG_PARAM_COUNT = '~' - '!' + 1;  // one slot per printable character
 inline constexpr int MSG_EXPAND_SIZE = 1000;           // expansion buffer, NUL included
 inline constexpr int MSG_LINE_WIDTH = 72;
@@ -75,3 +77,5 @@ void msg_write_listing_form(FILE* out, msg_record* m);
 
 // Location format kept by the printers (format 8).
 const char* msg_location_format();
+
+}  // namespace qrx

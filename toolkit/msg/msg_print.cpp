@@ -10,6 +10,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+namespace qrx {
+
 namespace {
 
 inline constexpr int FORMAT_COUNT = 10;
@@ -426,3 +428,5 @@ void msg_write_listing(si_stream main_stream, FILE* listing) {
     si_set_quiet(was_quiet);
     msg_restore_params(&saved);
 }
+
+}  // namespace qrx

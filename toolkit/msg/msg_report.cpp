@@ -10,6 +10,8 @@
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 
+namespace qrx {
+
 msg_module_state msg_state;
 
 namespace {
@@ -231,3 +233,5 @@ void msg_clear_messages() {
         release_record(record);
     }
 }
+
+}  // namespace qrx

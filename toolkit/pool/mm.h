@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qrx {
+
 struct mm_pool_desc;  // defined in mm_internal.h; clients hold handles only
 using mm_pool = mm_pool_desc*;
 
@@ -45,3 +47,5 @@ void mm_check_vfreelist(mm_pool pool);
 void mm_set_check_level(mm_check_level level);
 void mm_set_free_level(mm_free_level level);
 void mm_set_patterns(uint32_t new_memory, uint32_t old_memory);
+
+}  // namespace qrx

@@ -3,6 +3,8 @@
 // v-block goes back. A failed check reports through mm_error.
 #include "toolkit/pool/mm_internal.h"
 
+namespace qrx {
+
 namespace {
 
 bool owns_chunk(mm_pool pool, const mm_chunk* c) {
@@ -145,3 +147,5 @@ void mm_not_free_check(mm_pool pool, uintptr_t b, int64_t n) {
     }
     if (count != pool->free_count) vlist_error(pool, 21, {pool, &pool->free_count});
 }
+
+}  // namespace qrx

@@ -9,6 +9,8 @@
 
 #include "toolkit/pool/mm.h"
 
+namespace qrx {
+
 // Descriptor kinds; only these three are valid, 0 marks a closed pool.
 inline constexpr int16_t MM_FBLOCK_KIND = 600;
 inline constexpr int16_t MM_VBLOCK_BARE_KIND = 601;
@@ -172,3 +174,5 @@ mm_chunk* mm_owner_check(mm_pool pool, uintptr_t a, const char* name);
 
 // Errors 12, 21 or 23 when block b of size n overlaps a free block of pool.
 void mm_not_free_check(mm_pool pool, uintptr_t b, int64_t n);
+
+}  // namespace qrx

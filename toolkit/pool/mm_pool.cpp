@@ -9,6 +9,8 @@
 #include "toolkit/pool/mm_internal.h"
 #include "toolkit/runtime/fe.h"
 
+namespace qrx {
+
 mm_manager_state mm_state;
 mm_pool mm_misc_pool = nullptr;
 mm_pool mm_sorted_pool = nullptr;
@@ -722,3 +724,5 @@ void* mm_adjust_vblock(mm_pool pool, void* block, uint32_t size) {
     release_vblock(pool, data - MM_SIZE_WORD, static_cast<int64_t>(old_size), owner, false);
     return fresh;
 }
+
+}  // namespace qrx

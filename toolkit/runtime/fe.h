@@ -8,6 +8,8 @@
 
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 // Switch indices into fe_switch.
 enum fe_switch_index : uint8_t {
     FE_TEXT_DEBUG = 0,
@@ -66,3 +68,5 @@ void fe_set_trace_stream(FILE* stream);
 void* fe_safe_alloc(size_t count, size_t size);
 void fe_trace_char(FILE* stream, int c);
 const char* fe_time_string();
+
+}  // namespace qrx

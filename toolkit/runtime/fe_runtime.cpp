@@ -13,6 +13,8 @@
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
+namespace qrx {
+
 struct fe_exit_entry {
     fe_exit_entry* next;
     fe_exit_fn function;
@@ -245,3 +247,5 @@ const char* fe_time_string() {
              local.tm_min, local.tm_sec, local.tm_year + 1900);
     return fe.time_text;
 }
+
+}  // namespace qrx

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace qrx {
+
 // Longest file name the toolkit and the driver handle, terminator included.
 inline constexpr int FE_NAME_MAX = 1024;
 
@@ -62,3 +64,5 @@ enum : msg_severity {
     MSG_SYSTEM_ERROR = 5,
     MSG_ASSERTION = 6,
 };
+
+}  // namespace qrx

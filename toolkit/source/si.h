@@ -9,6 +9,8 @@
 
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 inline constexpr int SI_BUFFER_SIZE = 2048;
 inline constexpr int SI_READ_CHUNK = 1024;
 // Files open at once (the main file and 20 nested inclusions); the include
@@ -185,3 +187,5 @@ inline void si_advance_past_line_feed(size_t n) {
     ++si_state.line;
     si_state.column = 1;
 }
+
+}  // namespace qrx

@@ -7,6 +7,8 @@
 
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 struct si_stream_entry {
     const char* name;       // file name as registered (a pool copy; static for 0 and 1)
     const char* base_name;  // points into name, just after its last '/'
@@ -24,3 +26,5 @@ bool si_streams_started();
 // Entry of a handle; the caller has checked it against si_highest_stream().
 si_stream_entry* si_stream_entry_of(si_stream stream);
 si_stream si_highest_stream();
+
+}  // namespace qrx

@@ -11,6 +11,8 @@
 #include "toolkit/source/si.h"
 #include "toolkit/source/si_internal.h"
 
+namespace qrx {
+
 si_reader si_state;
 char si_static_text[SI_STATIC_TEXT_SIZE];
 
@@ -771,3 +773,5 @@ si_result si_move_to_lost_mark() {
 void si_line_too_long() {
     si_report_long_line();
 }
+
+}  // namespace qrx

@@ -7,6 +7,8 @@
 #include "toolkit/source/si.h"
 #include "toolkit/source/si_internal.h"
 
+namespace qrx {
+
 namespace {
 
 constexpr const char* SI_NULL_STREAM_NAME = "<<null stream>>";
@@ -237,3 +239,5 @@ const char* si_dir_name(const char* directory) {
     copy[length] = SI_DIR_SEPARATOR;
     return copy;
 }
+
+}  // namespace qrx

@@ -7,6 +7,8 @@
 
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 inline constexpr int TEXT_BUCKETS = 503;
 
 void text_initialize();
@@ -22,3 +24,5 @@ void text_print(FILE* out, text_handle handle);
 uint32_t text_clear_count();
 void text_report(FILE* out);
 void text_dump(FILE* out);
+
+}  // namespace qrx

@@ -7,6 +7,8 @@
 
 #include "toolkit/runtime/fe_types.h"
 
+namespace qrx {
+
 // One interned spelling. Lookups go through an open-addressed index keyed
 // by hash; the 503 chains with move-to-front exist only in the reports, as
 // the entries of each chain index (bucket) in the order of their last use,
@@ -35,3 +37,5 @@ text_handle text_grown_capacity(text_handle m, text_handle limit);
 // Handle limit used by the next growth; TEXT_HANDLE_LIMIT unless a test
 // lowered it. It is also the figure that 5TEXTHOVF and text_report print.
 void text_set_handle_limit(text_handle limit);
+
+}  // namespace qrx

@@ -12,6 +12,8 @@
 #include "toolkit/text/text.h"
 #include "toolkit/text/text_internal.h"
 
+namespace qrx {
+
 namespace {
 
 constexpr const char* TEXT_NULL_SPELLING = "<NULL_STRING>";
@@ -329,3 +331,5 @@ void text_report(FILE* out) {
                  static_cast<int>(text_state.clear_count));
     std::fprintf(out, "\n");
 }
+
+}  // namespace qrx

@@ -1,0 +1,25 @@
+// Command line: options, switches, the definitions file made from -D and
+// -U, the value of __STDC__, and the primary input (a file or a copy of
+// standard input).
+#pragma once
+
+#include "toolkit/runtime/fe_types.h"
+
+namespace qrx {
+
+// Reads the arguments and opens the primary input. Returns false when the
+// run cannot go on (the driver then ends with cpp_command_line_failure_status).
+bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy);
+
+// Closes the output and the listing (trace false) or the trace file (trace
+// true) that the command line made, and puts each in place of the file it
+// names. False, after a line on standard error, when one could not be
+// written whole or names a file the run has read; that one is left as it was.
+// Standard streams are not touched.
+bool cpp_close_command_files(bool trace);
+
+// 1, or 2 when the input named was refused as not a regular file (a FIFO,
+// a device): a user's error rather than a failure of the command line.
+int cpp_command_line_failure_status();
+
+}  // namespace qrx

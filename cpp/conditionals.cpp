@@ -1,0 +1,414 @@
+// Conditional inclusion: #if, #ifdef, #ifndef, #elif, #else and #endif on
+// the conditional stack, the skipping of groups whose condition is false,
+// and the recording of include guards for files wrapped in one #ifndef.
+#include "cpp/conditionals.h"
+
+#include <string_view>
+
+#include "cpp/char_level.h"
+#include "cpp/diagnostics.h"
+#include "cpp/directive_line.h"
+#include "cpp/directive_table.h"
+#include "cpp/expression.h"
+#include "cpp/header_name.h"
+#include "cpp/plain_line.h"
+#include "cpp/records.h"
+#include "cpp/screen.h"
+#include "cpp/state.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
+
+namespace qrx {
+
+namespace {
+
+struct cond_state {
+    // Set by a handler that returns without reading the rest of its line,
+    // so that skipping goes on from the middle of that line.
+    bool rest_unread;
+};
+
+cond_state cond;
+
+// A new level for an opening directive, at the directive's position.
+cond_entry* open_level() {
+    cond_entry* level = cond_push();
+    level->position = cpp_directive_position;
+    return level;
+}
+
+// Leaves the line end unread after cpp_check_directive_end, which consumed
+// the line feed or, at the end of the file, already gave the end character
+// back.
+void put_back_line_end() {
+    const int c = si_get_char();
+    si_back_up(c == SI_EOF_CHAR ? 1 : 2);
+}
+
+// The level's text is to be skipped: no group of it has been taken yet.
+void exclude(cond_entry* level) {
+    level->local_state = HAVE_NOT_SEEN_TRUE_CONDITION;
+    level->pp_include = 0;
+}
+
+// The rest of the opening line must be empty; then the group is skipped.
+void skip_after_line(cond_entry* level) {
+    exclude(level);
+    cpp_check_directive_end();
+    put_back_line_end();
+    cpp_skip_group();
+}
+
+// Opened inside skipped text: nothing of the line is read.
+bool opened_in_skipped_text(cond_entry* level) {
+    if (level->pp_include) return false;
+    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cond.rest_unread = true;
+    return true;
+}
+
+// The new level of #ifdef or #ifndef and the token after the directive.
+struct level_name {
+    cond_entry* level;
+    token_kind kind;
+    si_position position;
+    text_handle name;
+};
+
+// Opens the level and reads the name; false (nothing read) when the level
+// was opened inside skipped text.
+bool open_named_level(level_name& n) {
+    n.level = open_level();
+    if (opened_in_skipped_text(n.level)) return false;
+    cpp_directive_identifier(&n.kind, &n.position, &n.name);
+    return true;
+}
+
+// After #endif of a level opened by a file's leading #ifndef: when only
+// newlines and white space follow up to the end of the file, the file's
+// guard is complete. Reading is set back to the token found.
+void look_for_guard_end() {
+    token_kind kind;
+    si_position position;
+    do {
+        lex_next_token(&kind, &position);
+    } while (kind == TOKEN_NEWLINE || kind == TOKEN_HORIZ_WHITESPACE ||
+             kind == TOKEN_OTHER_WHITESPACE || kind == TOKEN_BSLASH_NL);
+    if (kind == TOKEN_END_OF_FILE) include_guard_table[position.stream].complete = true;
+    si_set_position(position);
+}
+
+// The rest of an #else or #endif line: ignored with endif_comments on,
+// else it must be empty.
+void finish_else_endif_line() {
+    if (endif_comments) {
+        cpp_skip_directive_rest();
+    } else {
+        cpp_check_directive_end();
+    }
+}
+
+// End of file while skipping. An included file is closed and skipping goes
+// on in the including one (false); at the end of the primary input the end
+// character is left unread (true). given_back: a comment reader already
+// gave it back.
+bool skip_reaches_end_of_file(bool given_back) {
+    if (si_file_depth() > 1) {
+        cpp_close_included_file();
+        return false;
+    }
+    if (!given_back) si_back_up(1);
+    return true;
+}
+
+// Where skipping stands: in a line already known to be no directive, at
+// the start of a line, or after its '#'.
+enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
+
+// A candidate directive name in skipped text; its handler runs when it is
+// one of the conditional directives or #include.
+skip_step skip_directive_name(token_kind kind, si_position position) {
+    const char* text = si_text();
+    uint32_t length = si_text_length();
+    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+        return skip_step::REST_OF_LINE;
+    }
+    void (*handler)() = cpp_skipped_directive_handler(std::string_view(text, length));
+    if (handler == nullptr) return skip_step::REST_OF_LINE;
+    cpp_directive_position = position;
+    cond.rest_unread = false;
+    handler();
+    if (cpp_inclusion_on()) return skip_step::DONE;
+    return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+}
+
+// The next step after token (kind, position) in skipping step `step`;
+// comments and the end of the file have been dealt with.
+skip_step skip_next(skip_step step, token_kind kind, si_position position) {
+    switch (step) {
+        case skip_step::REST_OF_LINE:
+            return kind == TOKEN_NEWLINE ? skip_step::LINE_START : step;
+        case skip_step::LINE_START:
+            switch (kind) {
+                case TOKEN_NEWLINE:
+                case TOKEN_HORIZ_WHITESPACE:
+                case TOKEN_OTHER_WHITESPACE:
+                case TOKEN_BSLASH_NL:
+                    return step;
+                case TOKEN_SHARP:
+                    return skip_step::AFTER_SHARP;
+                default:
+                    return skip_step::REST_OF_LINE;
+            }
+        default:  // AFTER_SHARP
+            switch (kind) {
+                case TOKEN_HORIZ_WHITESPACE:
+                case TOKEN_BSLASH_NL:
+                    return step;
+                case TOKEN_OTHER_WHITESPACE:
+                    cpp_report_vertical_whitespace(position);
+                    return step;
+                case TOKEN_NEWLINE:
+                    return skip_step::LINE_START;
+                case TOKEN_IDENTIFIER:
+                case TOKEN_IDENTIFIER_BNL:
+                case TOKEN_IDENTIFIER_DOL:
+                    return skip_directive_name(kind, position);
+                default:
+                    return skip_step::REST_OF_LINE;
+            }
+    }
+}
+
+// The argument of a skipped #include that is no header name: the tokens
+// up to and including the newline.
+void skip_include_tokens() {
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                return;
+            case TOKEN_END_OF_FILE:
+                si_back_up(1);
+                return;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Skips, in one step, a skipped line that cannot matter: it holds no
+// character that could begin a comment, a splice or a trigraph, no NUL, end
+// character or vertical white space, no column past the longest line, and
+// (at the start of a line) does not begin with '#'. When the reader's buffer
+// ends before the line feed, the part read so far is passed over if it
+// holds no quote and does not end in '/'; skipping then goes on in the rest
+// of the line. Returns whether anything was passed over; step is then the
+// next step.
+bool skip_plain_line(skip_step& step) {
+    if (!cpp_line_shortcuts_allowed()) return false;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return false;
+    const unsigned char* s = run.bytes;
+    size_t from = 0;
+    if (step == skip_step::LINE_START) {
+        from = cpp_leading_blanks(s);
+        if (s[from] == '#' || s[from] == '\0') return false;
+    }
+    const cpp_plain_line line = cpp_scan_plain_line<CPP_SKIP_RULES>(s, run.length, from);
+    switch (line.end) {
+        case cpp_plain_end::LINE_FEED:
+            // The line feed is read at the column length bytes on; past the
+            // longest column the lexer reports the line as too long.
+            if (!si_within_line_limit(line.length)) return false;
+            si_advance_past_line_feed(line.length);
+            step = skip_step::LINE_START;
+            return true;
+        case cpp_plain_end::BUFFER_END:
+            if (line.quoted || line.length == 0 || s[line.length - 1] == '/') return false;
+            si_advance_in_line(line.length);
+            step = skip_step::REST_OF_LINE;
+            return true;
+        case cpp_plain_end::STOP:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool cpp_inclusion_on() {
+    return cond_top == nullptr || cond_top->pp_include != 0;
+}
+
+void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
+    cpp_directive_line line{{.intern = cpp_line_intern::IDENTIFIERS, .give_back_newline = true}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    *handle = t.handle;
+}
+
+void cpp_if_directive() {
+    cond_entry* level = open_level();
+    if (opened_in_skipped_text(level)) return;
+    if (cpp_evaluate_condition()) {
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        return;
+    }
+    skip_after_line(level);
+}
+
+void cpp_ifdef_directive() {
+    level_name n;
+    if (!open_named_level(n)) return;
+    if (n.kind != TOKEN_IDENTIFIER) {
+        // The rest of the line is skipped with the group.
+        cpp_warning("ifdef argument is not an identifier", n.position);
+        exclude(n.level);
+        cpp_skip_group();
+        return;
+    }
+    if (macro_lookup(n.name) == nullptr) {
+        skip_after_line(n.level);
+        return;
+    }
+    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cpp_check_directive_end();
+}
+
+void cpp_ifndef_directive() {
+    level_name n;
+    if (!open_named_level(n)) return;
+    if (n.kind != TOKEN_IDENTIFIER) {
+        // Unlike #ifdef, the group is included.
+        cpp_warning("ifndef argument is not an identifier", n.position);
+        n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        cpp_check_directive_end();
+        return;
+    }
+    if (at_file_start) {
+        n.level->first_in_file = 1;
+        include_guard_table[n.position.stream].guard_macro = n.name;
+    }
+    if (macro_lookup(n.name) != nullptr) {
+        skip_after_line(n.level);
+        return;
+    }
+    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cpp_check_directive_end();
+}
+
+void cpp_elif_directive() {
+    cond_entry* level = cond_top;
+    if (level == nullptr || level->local_state == SAW_ELSE) {
+        cpp_warning("out of place 'elif' directive ignored", cpp_directive_position);
+        cpp_skip_directive_rest();
+        return;
+    }
+    if (level->pp_include) {
+        // A group of the chain was taken: the rest is skipped unevaluated.
+        level->pp_include = 0;
+        cpp_skip_group();
+        return;
+    }
+    if (level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
+        cond.rest_unread = true;
+        return;
+    }
+    if (cpp_evaluate_condition()) {
+        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        level->pp_include = 1;
+        return;
+    }
+    cpp_check_directive_end();
+}
+
+void cpp_else_directive() {
+    cond_entry* level = cond_top;
+    if (level == nullptr || level->local_state == SAW_ELSE) {
+        cpp_warning("out of place 'else' directive ignored", cpp_directive_position);
+        cpp_skip_directive_rest();
+        return;
+    }
+    const bool was_included = level->pp_include != 0;
+    const bool seen_true = level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    level->local_state = SAW_ELSE;
+    if (!seen_true) {
+        level->pp_include = 1;
+        finish_else_endif_line();
+        return;
+    }
+    if (!was_included) {
+        cond.rest_unread = true;
+        return;
+    }
+    level->pp_include = 0;
+    if (!endif_comments) {
+        cpp_check_directive_end();
+        put_back_line_end();
+    }
+    cpp_skip_group();
+}
+
+void cpp_endif_directive() {
+    cond_entry* level = cond_top;
+    if (level == nullptr) {
+        cpp_warning("out of place 'endif' directive ignored", cpp_directive_position);
+        cpp_skip_directive_rest();
+        return;
+    }
+    finish_else_endif_line();
+    if (level->first_in_file) look_for_guard_end();
+    cond_pop();
+}
+
+void cpp_skip_group() {
+    skip_step step = skip_step::REST_OF_LINE;
+    for (;;) {
+        if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
+            skip_plain_line(step)) {
+            continue;
+        }
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        // A comment is skipped whole, even across lines, in every step.
+        if (kind == TOKEN_COMMENT && cpp_skip_directive_comment()) continue;
+        if (kind == TOKEN_COMMENT || kind == TOKEN_END_OF_FILE) {
+            if (skip_reaches_end_of_file(kind == TOKEN_COMMENT)) return;
+            step = skip_step::LINE_START;
+            continue;
+        }
+        step = skip_next(step, kind, position);
+        if (step == skip_step::DONE) return;
+    }
+}
+
+void cpp_skip_include_line() {
+    const int c = cpp_include_first_char();
+    if (c == SI_EOF_CHAR) {
+        si_back_up(1);
+        return;
+    }
+    if (c == '\n') return;
+    if (c == '"' || c == '<') {
+        // Read as a header name, so that an apostrophe in it starts no
+        // character constant.
+        cpp_read_header_name(c == '<');
+        cpp_skip_directive_rest();
+        return;
+    }
+    si_back_up(1);
+    skip_include_tokens();
+}
+
+}  // namespace qrx

@@ -1,8 +1,0 @@
-// The process-wide streams and flags that the command line sets and the
-// driver, the output and the listing read.
-#include "cpp/cpp_cmdln.h"
-
-FILE* output_file = stdout;
-FILE* list_file = nullptr;
-FILE* trace_file = stderr;
-bool show_banner = true;

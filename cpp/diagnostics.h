@@ -1,0 +1,30 @@
+// The preprocessor's diagnostics: the few shapes its own messages take, a
+// text with no second text at a source position, one call per severity,
+// all reported through the message module.
+#pragma once
+
+#include <string>
+
+#include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe_types.h"
+
+namespace qrx {
+
+inline void cpp_information(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_INFORMATION);
+}
+
+inline void cpp_warning(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_WARNING);
+}
+
+inline void cpp_error(const char* text, si_position position) {
+    msg_report(text, "", position, MSG_ERROR);
+}
+
+// Messages that name a file are built as strings.
+inline void cpp_error(const std::string& text, si_position position) {
+    cpp_error(text.c_str(), position);
+}
+
+}  // namespace qrx

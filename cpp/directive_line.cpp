@@ -1,0 +1,316 @@
+// The reader of a directive line: one loop over the lexer's tokens that
+// passes over splices, blanks, comments and vertical white space as the
+// directive's rules say, interns what they ask for, and checks or skips the
+// end of the line.
+#include "cpp/directive_line.h"
+
+#include "cpp/char_level.h"
+#include "cpp/diagnostics.h"
+#include "cpp/expand.h"
+#include "cpp/expression.h"
+#include "cpp/macro_call.h"
+#include "cpp/records.h"
+#include "cpp/state.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+
+namespace qrx {
+
+namespace {
+
+bool is_identifier(token_kind kind) {
+    return kind == TOKEN_IDENTIFIER || kind == TOKEN_IDENTIFIER_BNL || kind == TOKEN_IDENTIFIER_DOL;
+}
+
+// The kinds cpp_line_intern::OPERANDS interns through cpp_intern_lexeme.
+bool is_operand(token_kind kind) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_OCTCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_PPNUM:
+        case TOKEN_STRINGCONST:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_PPNUM_BNL:
+        case TOKEN_STRINGCONST_BNL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// An identifier met after the operands of a directive: silent only when it
+// names a macro that expands to nothing. Returns false for "illegal token".
+bool directive_tail_macro_is_empty(text_handle name, si_position position) {
+    macro_def* macro = macro_lookup(name);
+    if (macro == nullptr) return false;
+    if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen()) return false;
+    cpp_start_directive_expansion(macro, position);
+    if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
+    const token_node* first = cpp_expand_next(&expansion_top);
+    const bool empty = first->kind == TOKEN_FINISHED;
+    // An expansion given up part-way leaves its macros marked as being
+    // expanded; unmark them so that later uses expand normally.
+    cpp_abandon_expansion();
+    return empty;
+}
+
+// The check of the end of a line whose tail may hold macros that expand to
+// nothing; leaves the line feed unread.
+void expect_end_expanding() {
+    top_pp_include = 0;
+    bool reported = false;
+    const auto illegal = [&reported](si_position position) {
+        if (!reported) cpp_warning("illegal token on pp directive line", position);
+        reported = true;
+    };
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                si_back_up(1);
+                return;
+            case TOKEN_END_OF_FILE:
+                if (!reported) cpp_warning("file ends in unfinished pp directive", position);
+                si_back_up(1);
+                return;
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return;
+                break;
+            case TOKEN_OTHER_WHITESPACE:
+                if (!reported) cpp_report_vertical_whitespace(position);
+                break;
+            case TOKEN_IDENTIFIER:
+            case TOKEN_IDENTIFIER_BNL:
+            case TOKEN_IDENTIFIER_DOL: {
+                const text_handle name = cpp_intern_lexeme(kind, position);
+                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(name, position)) {
+                    illegal(position);
+                }
+                break;
+            }
+            default:
+                illegal(position);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void cpp_report_vertical_whitespace(si_position position) {
+    msg_report("vertical whitespace within pp directive", "", position,
+               VERTICAL_WHITESPACE_SEVERITY);
+}
+
+void cpp_directive_line::report_vertical(si_position position) const {
+    switch (rules.vertical) {
+        case cpp_line_vertical::AT_TOKEN:
+            cpp_report_vertical_whitespace(position);
+            break;
+        case cpp_line_vertical::AT_DIRECTIVE:
+            cpp_report_vertical_whitespace(cpp_directive_position);
+            break;
+        case cpp_line_vertical::QUIET:
+            break;
+    }
+}
+
+void cpp_directive_line::intern(cpp_line_token& t) {
+    switch (rules.intern) {
+        case cpp_line_intern::NONE:
+            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) {
+                t.kind = cpp_split_dollar(t.text, t.length, t.position);
+            }
+            return;
+        case cpp_line_intern::LEXEMES:
+            t.handle =
+                cpp_is_lexeme(t.kind) ? cpp_intern_lexeme(t.kind, t.position) : kind_text[t.kind];
+            return;
+        case cpp_line_intern::OPERANDS:
+            if (t.kind == TOKEN_IDENTIFIER_DOL) {
+                t.kind = cpp_split_dollar(t.text, t.length, t.position);
+                if (t.kind == TOKEN_IDENTIFIER) t.handle = text_enter(t.text, t.length);
+            } else if (is_operand(t.kind)) {
+                t.handle = cpp_intern_lexeme(t.kind, t.position);
+            }
+            return;
+        case cpp_line_intern::IDENTIFIERS:
+            if (!is_identifier(t.kind)) return;
+            if (t.kind == TOKEN_IDENTIFIER_DOL &&
+                cpp_split_dollar(t.text, t.length, t.position) == ERROR_TOKEN) {
+                t.kind = ERROR_TOKEN;
+                return;
+            }
+            t.kind = TOKEN_IDENTIFIER;
+            t.handle = text_enter(t.text, t.length);
+            return;
+    }
+}
+
+cpp_line_token cpp_directive_line::read() {
+    cpp_line_token t;
+    bool resume_pending = true;
+    for (;;) {
+        lex_next_token(&t.kind, &t.position);
+        if (resume_pending) {
+            t.resume = si_mark_place();
+            resume_pending = false;
+        }
+        bool deliver = false;
+        switch (t.kind) {
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_HORIZ_WHITESPACE:
+                t.space_before = true;
+                deliver = rules.keep_blanks;
+                break;
+            case TOKEN_COMMENT:
+                t.space_before = true;
+                if (!cpp_skip_directive_comment()) {
+                    // The end character has been given back already.
+                    t.unended_comment = true;
+                    if (rules.unended_comment_reads_on) break;
+                    t.kind = TOKEN_END_OF_FILE;
+                    si_get_position(&t.position);
+                    intern(t);
+                    return t;
+                }
+                deliver = rules.keep_blanks;
+                break;
+            case TOKEN_OTHER_WHITESPACE:
+                report_vertical(t.position);
+                t.space_before = true;
+                t.after_vertical = true;
+                resume_pending = true;
+                deliver = rules.keep_blanks;
+                break;
+            case TOKEN_END_OF_FILE:
+                if (rules.give_back_end) si_back_up(1);
+                deliver = true;
+                break;
+            case TOKEN_NEWLINE:
+                if (rules.give_back_newline) si_back_up(1);
+                deliver = true;
+                break;
+            default:
+                deliver = true;
+                break;
+        }
+        if (!deliver) continue;
+        t.text = si_text();
+        t.length = si_text_length();
+        intern(t);
+        return t;
+    }
+}
+
+cpp_line_token cpp_directive_line::next() {
+    if (has_ahead_) {
+        has_ahead_ = false;
+        return ahead_;
+    }
+    return read();
+}
+
+const cpp_line_token& cpp_directive_line::peek() {
+    if (!has_ahead_) {
+        ahead_ = read();
+        has_ahead_ = true;
+    }
+    return ahead_;
+}
+
+bool cpp_directive_line::skip_rest() {
+    top_pp_include = 0;
+    if (has_ahead_) {
+        has_ahead_ = false;
+        // A line feed or end already taken ends the line here.
+        if (ahead_.kind == TOKEN_NEWLINE && !rules.give_back_newline) return true;
+        if (ahead_.kind == TOKEN_END_OF_FILE && !rules.give_back_end) return false;
+    }
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_NEWLINE:
+                return true;
+            case TOKEN_COMMENT:
+                if (!cpp_copy_comment()) return false;
+                break;
+            case TOKEN_END_OF_FILE:
+                cpp_warning("file ends in an unfinished pp directive", position);
+                si_back_up(1);
+                return false;
+            default:
+                break;
+        }
+    }
+}
+
+void cpp_directive_line::expect_end(cpp_line_end how) {
+    has_ahead_ = false;
+    if (how == cpp_line_end::EXPANDING) {
+        expect_end_expanding();
+        return;
+    }
+    for (;;) {
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (kind) {
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_BSLASH_NL:
+                break;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) return;
+                break;
+            case TOKEN_NEWLINE:
+                return;
+            case TOKEN_END_OF_FILE:
+                cpp_warning("file ends in unfinished pp directive", position);
+                si_back_up(1);
+                return;
+            case TOKEN_OTHER_WHITESPACE:
+                cpp_report_vertical_whitespace(position);
+                skip_rest();
+                return;
+            default:
+                if (position.column < fixed_line_length) {
+                    cpp_warning("illegal token on pp directive line", position);
+                }
+                skip_rest();
+                return;
+        }
+    }
+}
+
+bool cpp_directive_line_token(token_kind* kind, si_position* position) {
+    cpp_directive_line line{{.give_back_end = false}};
+    const cpp_line_token t = line.next();
+    *kind = t.kind;
+    *position = t.position;
+    return !t.unended_comment;
+}
+
+void cpp_check_directive_end() {
+    cpp_directive_line().expect_end();
+}
+
+bool cpp_skip_directive_rest() {
+    return cpp_directive_line().skip_rest();
+}
+
+void cpp_check_directive_end_expanding() {
+    cpp_directive_line().expect_end(cpp_line_end::EXPANDING);
+}
+
+}  // namespace qrx

@@ -1,0 +1,149 @@
+// The reader of a directive line: its tokens one at a time with one token of
+// look-ahead, and the end of the line checked or skipped. What each directive
+// reads differently (blanks and comments, vertical white space, what is
+// interned) is a field of the rules value it reads under.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/lex/lex_kinds.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
+
+namespace qrx {
+
+// Which spellings a directive line's reader interns into the token's handle.
+enum class cpp_line_intern : uint8_t {
+    // None: the handle is 0 and the caller takes text and length.
+    NONE,
+    // Names, numbers and constants as cpp_intern_lexeme rewrites them (a
+    // lone '$' an ERROR_TOKEN holding "$"); every other kind its kind's text.
+    LEXEMES,
+    // The operands of #line and #pragma: names, decimal and octal numbers,
+    // preprocessing numbers and strings; a lone '$' an ERROR_TOKEN without
+    // text; every other kind handle 0.
+    OPERANDS,
+    // Names only, all as TOKEN_IDENTIFIER; a lone '$' an ERROR_TOKEN
+    // without text; every other kind handle 0.
+    IDENTIFIERS,
+};
+
+// Where and whether vertical white space on the line is reported.
+enum class cpp_line_vertical : uint8_t {
+    AT_TOKEN,      // at its own position, each time it is met
+    AT_DIRECTIVE,  // at the directive's position, each time it is met
+    QUIET,         // not at all (a message about the line has been given)
+};
+
+// How a directive reads its line.
+struct cpp_line_rules {
+    // Blanks, comments and vertical white space are delivered as
+    // TOKEN_HORIZ_WHITESPACE, TOKEN_COMMENT (its body read past) and
+    // TOKEN_OTHER_WHITESPACE instead of being passed over.
+    bool keep_blanks = false;
+    // A comment that runs into the end of the file is marked on the next
+    // token and reading goes on; otherwise it ends the line with
+    // TOKEN_END_OF_FILE at the place reached.
+    bool unended_comment_reads_on = false;
+    cpp_line_vertical vertical = cpp_line_vertical::AT_TOKEN;
+    // Under cpp_line_intern::NONE, a name holding '$' is split as the
+    // dollar_ident switch says (the other interns always split); without
+    // it the caller splits where it takes a name.
+    bool split_dollar = false;
+    cpp_line_intern intern = cpp_line_intern::NONE;
+    // The end-of-file character of a TOKEN_END_OF_FILE is given back, so
+    // that whoever reads next meets it again.
+    bool give_back_end = true;
+    // The line feed of a TOKEN_NEWLINE is given back too.
+    bool give_back_newline = false;
+};
+
+// The readers and their rules:
+//   #define (cpp_get_macro_token): LEXEMES, an unended comment reads on,
+//     the end of the file kept;
+//   #include's macro form (cpp_header_token): LEXEMES;
+//   #line and #pragma (cpp_directive_token): OPERANDS;
+//   #ifdef, #ifndef, #undef (cpp_directive_identifier): IDENTIFIERS, the
+//     line feed given back;
+//   #if and #elif (cpp_expression_token): the defaults;
+//   the operand of `defined`: the end of the file kept, QUIET once the
+//     expression has a message;
+//   #error: blanks kept, vertical white space AT_DIRECTIVE, '$' split.
+
+// One token of a directive line.
+struct cpp_line_token {
+    token_kind kind = TOKEN_END_OF_FILE;
+    si_position position{};
+    // As the rules' intern says; 0 where it interns nothing.
+    text_handle handle = 0;
+    // The spelling as read (after the '$' split of split_dollar), valid
+    // until the reader moves on.
+    const char* text = "";
+    uint32_t length = 0;
+    // A blank, comment or vertical white space came before the token.
+    bool space_before = false;
+    // A comment before the token ran into the end of the file.
+    bool unended_comment = false;
+    // Vertical white space came before the token; resume is then the
+    // position of what followed the last of it, else of what came first.
+    bool after_vertical = false;
+    si_place resume{};  // the reader's own line and column: exact past column 65535
+};
+
+// How the end of a directive line is checked.
+enum class cpp_line_end : uint8_t {
+    // Only blanks and comments may follow; the line feed is read.
+    PLAIN,
+    // Macros that expand to nothing may follow too; the line feed is left
+    // unread.
+    EXPANDING,
+};
+
+// The reader of the rest of the current directive line. A token taken by
+// peek and not by next is lost when the reader goes; skip_rest and
+// expect_end read on from the lexer after it, so peek only where the token
+// is then taken, or is the line's end.
+class cpp_directive_line {
+  public:
+    explicit cpp_directive_line(const cpp_line_rules& line_rules = {}) : rules(line_rules) {}
+
+    // The next token the rules let through.
+    cpp_line_token next();
+    // The token next will return, read now and kept.
+    const cpp_line_token& peek();
+    // Discards the rest of the line, copying its comments to the output;
+    // false at the end of the input. Clears top_pp_include.
+    bool skip_rest();
+    // After a directive's operands: reports what should not be there and
+    // reads up to the end of the line.
+    void expect_end(cpp_line_end how = cpp_line_end::PLAIN);
+
+    cpp_line_rules rules;
+
+  private:
+    cpp_line_token read();
+    void intern(cpp_line_token& t);
+    void report_vertical(si_position position) const;
+
+    cpp_line_token ahead_;
+    bool has_ahead_ = false;
+};
+
+// Reports "vertical whitespace within pp directive" at position.
+void cpp_report_vertical_whitespace(si_position position);
+
+// Reads the next token of a directive line that is no blank, splice or
+// comment, reporting vertical white space on the way. False when a comment
+// runs into the end of the file (reported, the end character given back):
+// kind is then TOKEN_END_OF_FILE and position the place reached.
+bool cpp_directive_line_token(token_kind* kind, si_position* position);
+
+// After a directive's operands: the line must end here.
+void cpp_check_directive_end();
+// Discards the rest of a directive line; false at end of input.
+bool cpp_skip_directive_rest();
+// After the operands of directives whose tail may hold macros that expand
+// to nothing; leaves the line feed unread.
+void cpp_check_directive_end_expanding();
+
+}  // namespace qrx

@@ -1,0 +1,108 @@
+// Program driver: start-up and shut-down order of the toolkit and the
+// preprocessor, the version banner, the main screening loop, the closing
+// line of the listing and the exit status.
+#include "cpp/driver.h"
+
+#include <cstdio>
+
+#include "cpp/command_line.h"
+#include "cpp/early_exit.h"
+#include "cpp/output.h"
+#include "cpp/screen.h"
+#include "cpp/startup.h"
+#include "cpp/streams.h"
+#include "host/host.h"
+#include "host/host_file.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/pool/mm.h"
+#include "toolkit/runtime/fe.h"
+
+namespace qrx {
+
+namespace {
+
+void write_banner() {
+    fprintf(stderr, "Quellux (R) Fortran Preprocessor Version %s\n", QRX_VERSION);
+    fputs("C-style preprocessing for Fortran source, columns kept as read.\n", stderr);
+    fputs("\n", stderr);
+}
+
+// A completed run ends with 2 when an error or worse was reported, else 0.
+int completed_run_status() {
+    return fe_highest_severity >= MSG_ERROR ? 2 : 0;
+}
+
+// Flushes a standard stream the preprocessed text or the listing went to.
+// True when every byte written reached it: a full disk must not pass for a
+// complete run.
+bool flush_standard(FILE* stream, const char* error) {
+    if (stream != stdout && stream != stderr) return true;
+    if (fflush(stream) == 0 && !ferror(stream)) return true;
+    fputs(error, stderr);
+    return false;
+}
+
+}  // namespace
+
+int cpp_main(int argc, char** argv) {
+    // The preprocessed text is the bulk of the program's writing; a larger
+    // buffer on standard output, set before anything is written to it,
+    // means fewer system calls and changes nothing else.
+    static char output_buffer[1 << 16];
+    setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    cpp_install_hooks();
+    host_install_hooks(cpp_cleanup_files_signal_safe);
+    fe_initialize();
+    lex_initialize();
+    mm_initialize();
+    cpp_initialize();
+
+    si_stream input = 0;
+    bool input_is_copy = false;
+    if (!cpp_command_line(argc, argv, &input, &input_is_copy)) {
+        cpp_finish();
+        // The messages that explain the failure (an unknown option, say)
+        // are printed before the toolkit stops; it requires them printed.
+        msg_print_messages(stderr, true);
+        lex_terminate();
+        fe_terminate();
+        cpp_fatal_exit(cpp_command_line_failure_status());
+    }
+    if (show_banner) write_banner();
+    if (output_file != nullptr) cpp_output_init();
+
+    pp_token token;
+    screen_output_only = true;
+    do {
+        cpp_screen_token(token);
+    } while (token.kind != TOKEN_END_OF_FILE);
+
+    cpp_finish();
+    msg_print_messages(stderr, true);
+    if (list_file != nullptr) {
+        msg_write_listing(input, list_file);
+        fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));
+    }
+    int status = completed_run_status();
+    bool written = flush_standard(output_file, "Error writing the preprocessed output.\n");
+    if (list_file != nullptr)
+        written = flush_standard(list_file, "Error writing the listing file.\n") && written;
+    written = cpp_close_command_files(false) && written;
+    output_file = nullptr;
+    list_file = nullptr;
+    lex_terminate();
+    fe_terminate();
+    if (trace_file != stderr) {
+        trace_file = stderr;
+        fe_set_trace_stream(stderr);
+    }
+    written = cpp_close_command_files(true) && written;
+    host_file_release_adopted();
+    if (!written) status = 2;
+    fflush(stderr);
+    fflush(stdout);
+    return status;
+}
+
+}  // namespace qrx

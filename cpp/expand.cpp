@@ -1,0 +1,799 @@
+// Macro expansion: the engine that delivers a macro's replacement one token
+// at a time from a stack of expansion frames, with parameters replaced by
+// their arguments expanded on nested stacks, '#', '##' and rebuilt constants,
+// rescanning under the recursion marks, and calls whose arguments run on.
+#include "cpp/expand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cpp/define.h"
+#include "cpp/diagnostics.h"
+#include "cpp/macro_call.h"
+#include "cpp/records.h"
+#include "cpp/state.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
+
+namespace qrx {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Texts built by pasting, stringizing and joining
+
+// Builds a text in work_buffer; one that outgrows the buffer goes on in a
+// string of its own, so that no result is cut.
+class text_builder {
+  public:
+    void add(const char* text, uint32_t length) {
+        if (!spilled_ && WORK_BUFFER_SIZE - used_ >= length) {
+            std::memcpy(work_buffer + used_, text, length);
+            used_ += length;
+            return;
+        }
+        if (!spilled_) spill_.assign(work_buffer, used_);
+        spilled_ = true;
+        spill_.append(text, length);
+    }
+    void add(char c) { add(&c, 1); }
+    // The spelling of a token; handle 0 (a marker without text) adds nothing.
+    void add_token(const token_node* token) {
+        if (token->value != 0 && token->kind != TOKEN_NULL) {
+            add(text_string(token->value), text_length(token->value));
+        }
+    }
+    text_handle enter() const {
+        return spilled_ ? text_enter(spill_.data(), static_cast<uint32_t>(spill_.size()))
+                        : text_enter(work_buffer, used_);
+    }
+
+  private:
+    uint32_t used_ = 0;
+    bool spilled_ = false;
+    std::string spill_;
+};
+
+// The tokens of an actual as they stand in a rebuilt text: a blank where
+// space_before is set, except before the first (an actual has no leading
+// blank, even after a use of its parameter marked the first token spaced).
+void add_actual(text_builder& text, const token_node* tokens, const token_node* end, bool escape) {
+    bool first = true;
+    for (const token_node* t = tokens; t != nullptr && t != end; t = t->next) {
+        if (t->kind == TOKEN_NULL) continue;
+        if (t->space_before && !first) text.add(' ');
+        first = false;
+        if (escape && (t->kind == TOKEN_STRINGCONST || t->kind == TOKEN_CHARCONST)) {
+            const char* s = text_string(t->value);
+            for (uint32_t i = 0, n = text_length(t->value); i < n; ++i) {
+                if (s[i] == '"' || s[i] == '\\') text.add('\\');
+                text.add(s[i]);
+            }
+        } else {
+            text.add_token(t);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The paste table
+
+// Two operators that paste into a third; dots marks the sides that must be
+// an ERROR_TOKEN spelled "..", the lexer's result for two dots.
+struct paste_rule {
+    token_kind left;
+    token_kind right;
+    token_kind result;
+    bool left_dots;
+    bool right_dots;
+};
+constexpr paste_rule paste_table[] = {
+    {TOKEN_AMP, TOKEN_AMP, TOKEN_AMPAMP, false, false},
+    {TOKEN_AMP, TOKEN_EQ, TOKEN_AMPEQ, false, false},
+    {TOKEN_BAR, TOKEN_BAR, TOKEN_BARBAR, false, false},
+    {TOKEN_BAR, TOKEN_EQ, TOKEN_BAREQ, false, false},
+    {TOKEN_DASH, TOKEN_DASH, TOKEN_DASHDASH, false, false},
+    {TOKEN_DASH, TOKEN_EQ, TOKEN_DASHEQ, false, false},
+    {TOKEN_DASH, TOKEN_GT, TOKEN_DASHGT, false, false},
+    {TOKEN_DOT, ERROR_TOKEN, TOKEN_ELLIPSIS, false, true},
+    {ERROR_TOKEN, TOKEN_DOT, TOKEN_ELLIPSIS, true, false},
+    {TOKEN_EQ, TOKEN_EQ, TOKEN_EQEQ, false, false},
+    {TOKEN_EXCL, TOKEN_EQ, TOKEN_EXCLEQ, false, false},
+    {TOKEN_GT, TOKEN_EQ, TOKEN_GTEQ, false, false},
+    {TOKEN_GT, TOKEN_GT, TOKEN_GTGT, false, false},
+    {TOKEN_GT, TOKEN_GTEQ, TOKEN_GTGTEQ, false, false},
+    {TOKEN_GTGT, TOKEN_EQ, TOKEN_GTGTEQ, false, false},
+    {TOKEN_LT, TOKEN_EQ, TOKEN_LTEQ, false, false},
+    {TOKEN_LT, TOKEN_LT, TOKEN_LTLT, false, false},
+    {TOKEN_LT, TOKEN_LTEQ, TOKEN_LTLTEQ, false, false},
+    {TOKEN_LTLT, TOKEN_EQ, TOKEN_LTLTEQ, false, false},
+    {TOKEN_PCT, TOKEN_EQ, TOKEN_PCTEQ, false, false},
+    {TOKEN_PLUS, TOKEN_EQ, TOKEN_PLUSEQ, false, false},
+    {TOKEN_PLUS, TOKEN_PLUS, TOKEN_PLUSPLUS, false, false},
+    {TOKEN_SLASH, TOKEN_EQ, TOKEN_SLASHEQ, false, false},
+    {TOKEN_STAR, TOKEN_EQ, TOKEN_STAREQ, false, false},
+    {TOKEN_UP, TOKEN_EQ, TOKEN_UPEQ, false, false},
+};
+
+bool spelled(const token_node* token, const char* text) {
+    const uint32_t length = static_cast<uint32_t>(std::strlen(text));
+    return token->value != 0 && text_length(token->value) == length &&
+           std::memcmp(text_string(token->value), text, length) == 0;
+}
+
+const paste_rule* find_paste_rule(const token_node* left, const token_node* right) {
+    for (const paste_rule& rule : paste_table) {
+        if (rule.left == left->kind && rule.right == right->kind &&
+            (!rule.left_dots || spelled(left, "..")) &&
+            (!rule.right_dots || spelled(right, ".."))) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+bool is_word(const token_node* token) {
+    const char* s = text_string(token->value);
+    for (uint32_t i = 0, n = text_length(token->value); i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+              (c >= 'A' && c <= 'Z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Kind of the joined text when an identifier is pasted with right; ERROR_TOKEN
+// where the two texts make no token.
+token_kind identifier_paste_kind(const token_node* left, const token_node* right) {
+    switch (right->kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_DECCONST:
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+            return TOKEN_IDENTIFIER;
+        case TOKEN_PPNUM:
+        case TOKEN_FLOATCONST:
+            return is_word(right) ? TOKEN_IDENTIFIER : TOKEN_PPNUM;
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+            // L before a narrow constant makes it wide.
+            if (spelled(left, "L") && text_string(right->value)[0] != 'L') return right->kind;
+            return ERROR_TOKEN;
+        default:
+            return ERROR_TOKEN;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frames and recursion marks
+
+bool names(const token_node* token, const macro_def* macro) {
+    return token->kind == TOKEN_IDENTIFIER && macro->name != 0 && token->value == macro->name;
+}
+
+// The macro that token may start: an identifier naming a macro, not marked.
+macro_def* startable_macro(const token_node* token) {
+    if (token->kind != TOKEN_IDENTIFIER || token->no_expand) return nullptr;
+    return macro_lookup(token->value);
+}
+
+bool is_main_stack(expansion_frame** top) {
+    return top == &expansion_top;
+}
+
+// The frame at *top has ended and has a frame below: that one becomes the
+// top, its macro marked as the nested stack it may hold requires.
+void pop_frame(expansion_frame** top) {
+    expansion_frame* ended = *top;
+    ended->macro->state = NOT_PROCESSING_BODY;
+    *top = ended->previous;
+    frame_free(ended);
+    expansion_frame* frame = *top;
+    if (frame->top_of_stack != nullptr) {
+        frames_reset_chain(frame);
+        frame->macro->state = NOT_PROCESSING_BODY;
+    } else {
+        frame->macro->state = PROCESSING_BODY;
+    }
+}
+
+// Starts the expansion of the n-th actual of frame on its nested stack
+// (space: the space_before of the parameter in the body) and returns its
+// first token; FINISHED when the argument expands to nothing.
+token_node* expand_actual(expansion_frame* frame, int n, bool space) {
+    frame->top_of_stack = frame_for_actual(frame->actuals, n, space);
+    frame->macro->state = NOT_PROCESSING_BODY;
+    token_node* t = cpp_expand_next(&frame->top_of_stack);
+    if (t->kind == TOKEN_FINISHED) frame->macro->state = PROCESSING_BODY;
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Body nodes
+
+token_node* file_token(const token_node* marker) {
+    static const char no_file[] = "\"\"";
+    token_node* t =
+        token_new_aux(TOKEN_STRINGCONST, file_incl_top != nullptr ? file_incl_top->filename
+                                                                  : text_enter_string(no_file));
+    t->space_before = marker->space_before;
+    return t;
+}
+
+token_node* line_token(const token_node* marker) {
+    const long line = static_cast<long>(cpp_invocation_position.line) +
+                      (file_incl_top != nullptr ? file_incl_top->line_offset : 0);
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", line);
+    token_node* t = token_new_aux(TOKEN_DECCONST, text_enter_string(text));
+    t->space_before = marker->space_before;
+    return t;
+}
+
+// One operand at frame's body cursor; the cursor advances past it. A
+// parameter gives the first token of its raw argument; when more tokens of
+// it remain, paste is cleared, so that the paste waits for its last token.
+token_node* fetch_operand(expansion_frame* frame, bool& paste) {
+    token_node* node = frame->body_cursor;
+    if (node == nullptr) return null_node;
+    switch (node->kind) {
+        case TOKEN_IDENTIFIER: {
+            const int n = cpp_formal_number(node, frame->macro);
+            if (n == 0) break;
+            frame->body_cursor = token_after(node, frame->body_end);
+            cpp_load_actual(frame, n);
+            token_node* first = frame->actuals_cursor;
+            frame->actuals_cursor = token_after(first, frame->actuals_end);
+            if (frame->actuals_cursor != nullptr) paste = false;
+            return first;
+        }
+        case TOKEN_LCHR:
+        case TOKEN_LSTR:
+            return cpp_join_constant(frame, &paste);
+        case TOKEN_STRINGIZE:
+            return cpp_stringize(frame);
+        default:
+            break;
+    }
+    frame->body_cursor = token_after(node, frame->body_end);
+    return node;
+}
+
+// The body node at the cursor when it is not an identifier: the operand it
+// starts with the pastes that follow applied. With raw_markers (argument
+// collection) the file and line markers are left for later.
+token_node* body_operand(expansion_frame* frame, bool raw_markers) {
+    bool paste = false;
+    token_node* node = frame->body_cursor;
+    if (node->kind == TOKEN_LOOKAHEAD) {
+        paste = true;
+        node = frame->body_cursor = token_after(node, frame->body_end);
+    }
+    token_node* t;
+    if (node->kind == TOKEN_IDENTIFIER || node->kind == TOKEN_LCHR || node->kind == TOKEN_LSTR ||
+        node->kind == TOKEN_STRINGIZE) {
+        t = fetch_operand(frame, paste);
+    } else if (!raw_markers && node->kind == TOKEN_CALC_FILE) {
+        t = file_token(node);
+        frame->body_cursor = token_after(node, frame->body_end);
+    } else if (!raw_markers && node->kind == TOKEN_CALC_LINE) {
+        t = line_token(node);
+        frame->body_cursor = token_after(node, frame->body_end);
+    } else {
+        t = node;
+        frame->body_cursor = token_after(node, frame->body_end);
+    }
+    while (paste) {
+        paste = false;
+        token_node* at = frame->body_cursor;
+        if (at != nullptr && at->kind == TOKEN_PASTE)
+            at = frame->body_cursor = token_after(at, frame->body_end);
+        if (at != nullptr && at->kind == TOKEN_LOOKAHEAD) {
+            paste = true;
+            frame->body_cursor = token_after(at, frame->body_end);
+        }
+        token_node* right = fetch_operand(frame, paste);
+        t = cpp_paste(t, right);
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Invocation
+
+// Where the name that starts an invocation came from: A the expansion of an
+// argument, B the pending tokens of an argument, C the body or a paste.
+enum class origin { ARGUMENT, PENDING, BODY };
+
+// Invocation of macro, named by token, from the stack at *top. True: a frame
+// was pushed and delivery goes on from it; false: token is delivered as it
+// stands (a token read after it has then been put back).
+bool invoke(expansion_frame** top, token_node* token, macro_def* macro, origin from) {
+    const bool space = token->space_before != 0;
+    if (macro->n_formals == OBJECT_LIKE) {
+        expansion_frame* frame = frame_push(macro);
+        frame->body_cursor = macro->body;
+        token_set_space(frame->body_cursor, space);
+        macro->state = PROCESSING_BODY;
+        frame->previous = *top;
+        *top = frame;
+        return true;
+    }
+    token_node* next = cpp_find_lparen(top);
+    if (next == nullptr) return false;
+    if (next->kind != TOKEN_LPAREN) {
+        if (names(next, (*top)->macro)) next = token_own(next);
+        cpp_push_back(top, next);
+        token_set_space((*top)->body_cursor, space);
+        return false;
+    }
+    expansion_frame* frame = frame_push(macro);
+    cpp_collect_actuals(frame, top);
+    frame->body_cursor = macro->body;
+    token_set_space(frame->body_cursor, space);
+    expansion_frame* below = *top;
+    if (from == origin::PENDING) {
+        if (below->top_of_stack != nullptr) frames_idle(below);
+        macro->state = PROCESSING_BODY;
+    } else {
+        macro->state = PROCESSING_BODY;
+        if (below->top_of_stack != nullptr) frames_idle(below);
+        below->macro->state = PROCESSING_BODY;
+    }
+    frame->previous = below;
+    *top = frame;
+    return true;
+}
+
+// What one step of delivery came to.
+enum class step { TOKEN, PUSHED, FRAME_END };
+
+struct step_result {
+    step what;
+    token_node* token;
+};
+
+// The final check on a token about to be delivered from the body: a macro
+// name is invoked unless it is marked or its macro is being expanded.
+step_result deliver(expansion_frame** top, token_node* t, origin from) {
+    macro_def* macro = startable_macro(t);
+    if (macro == nullptr) return {step::TOKEN, t};
+    if (macro->state == PROCESSING_BODY) return {step::TOKEN, token_own(t)};
+    if (invoke(top, t, macro, from)) return {step::PUSHED, nullptr};
+    return {step::TOKEN, t};
+}
+
+// Steps 1 to 3 of delivery on the frame at *top: the nested stack, the
+// pending tokens, the body. With collecting set, no name is invoked and the
+// file and line markers stay as they are (argument collection).
+step_result frame_step(expansion_frame** top, bool collecting) {
+    expansion_frame* frame = *top;
+    if (frame->top_of_stack != nullptr) {
+        token_node* t = cpp_expand_next(&frame->top_of_stack);
+        if (t->kind != TOKEN_FINISHED) {
+            if (collecting) return {step::TOKEN, t};
+            macro_def* macro = startable_macro(t);
+            if (macro == nullptr) return {step::TOKEN, t};
+            if (macro == frame->macro) return {step::TOKEN, token_own(t)};
+            // A function-like name its argument left unexpanded.
+            if (invoke(top, t, macro, origin::ARGUMENT)) return {step::PUSHED, nullptr};
+            return {step::TOKEN, t};
+        }
+        frame->macro->state = PROCESSING_BODY;
+    }
+    while (frame->actuals_cursor != nullptr) {
+        token_node* t = cpp_take_pending(frame);
+        if (t->kind == TOKEN_NULL) continue;
+        if (collecting) return {step::TOKEN, t};
+        macro_def* macro = startable_macro(t);
+        if (macro == nullptr) return {step::TOKEN, t};
+        if (macro->state == PROCESSING_BODY) return {step::TOKEN, token_own(t)};
+        if (invoke(top, t, macro, origin::PENDING)) return {step::PUSHED, nullptr};
+        return {step::TOKEN, t};
+    }
+    while (frame->body_cursor != nullptr) {
+        token_node* node = frame->body_cursor;
+        if (node->kind == TOKEN_NULL) {
+            frame->body_cursor = token_after(node, frame->body_end);
+            continue;
+        }
+        if (node->kind != TOKEN_IDENTIFIER) {
+            token_node* t = body_operand(frame, collecting);
+            if (t->kind == TOKEN_NULL) continue;
+            if (collecting) return {step::TOKEN, t};
+            return deliver(top, t, origin::BODY);
+        }
+        frame->body_cursor = token_after(node, frame->body_end);
+        const int n = cpp_formal_number(node, frame->macro);
+        if (n == 0) {
+            if (collecting) return {step::TOKEN, node};
+            return deliver(top, node, origin::BODY);
+        }
+        token_node* t = expand_actual(frame, n, node->space_before != 0);
+        if (t->kind == TOKEN_FINISHED) continue;
+        if (collecting) return {step::TOKEN, t};
+        if (names(t, frame->macro)) return {step::TOKEN, token_own(t)};
+        return deliver(top, t, origin::BODY);
+    }
+    return {step::FRAME_END, nullptr};
+}
+
+// ---------------------------------------------------------------------------
+// Actual arguments
+
+// The arguments of a call once the expansion top is used up inside it: they
+// go on in the source. At the end of the file everything read from the
+// source is given back, to be read again as ordinary text. Messages stand
+// at the invocation.
+class source_call_source {
+  public:
+    explicit source_call_source(actuals_builder& actuals)
+        : kept_(actuals.current), kept_last_(actuals.last), kept_count_(actuals.count) {}
+
+    bool next() {
+        bool line_end = false;
+        for (;;) {
+            bool error = false;
+            cpp_get_macro_token(&kind_, &position_, &value_, &space_, &error);
+            if (!have_first_) first_ = si_mark_place();
+            have_first_ = true;
+            // A line end inside the arguments separates like white space.
+            if (kind_ != TOKEN_NEWLINE) break;
+            line_end = true;
+        }
+        space_ = space_ || line_end;
+        return kind_ != TOKEN_END_OF_FILE;
+    }
+    token_kind kind() const { return kind_; }
+    void append(actuals_builder& actuals) const { actuals.append(kind_, value_, space_); }
+    void argument_starts() const {}
+    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
+        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+        si_return_to(first_);
+        actuals.current = kept_;
+        actuals.last = kept_last_;
+        actuals.count = kept_count_;
+        if (kept_last_ != nullptr) {
+            kept_last_->next = nullptr;
+        } else {
+            kept_->tokens = nullptr;
+        }
+        kept_->next = nullptr;
+        actuals.finish();
+        actuals.pad(n);
+    }
+    void too_many(int /*depth*/) const {
+        cpp_warning("too many parameters in macro call", cpp_invocation_position);
+    }
+    void too_few() const {
+        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+    }
+
+  private:
+    actual_arg* const kept_;
+    token_node* const kept_last_;
+    const int kept_count_;
+    si_place first_{};
+    bool have_first_ = false;
+    token_kind kind_ = TOKEN_END_OF_FILE;
+    si_position position_{};
+    text_handle value_ = 0;
+    bool space_ = false;
+};
+
+// The arguments of a call read from an expansion stack: its tokens are
+// shared with the list they were read from. On the expansion top they go on
+// in the source when the stack is used up. Messages stand at the invocation.
+class stack_call_source {
+  public:
+    explicit stack_call_source(expansion_frame** top) : top_(top) {}
+
+    bool next() {
+        t_ = cpp_next_arg_token(top_);
+        return t_ != nullptr;
+    }
+    token_kind kind() const { return t_->kind; }
+    // The node itself is never relinked: it may belong to another list.
+    void append(actuals_builder& actuals) const {
+        actuals.append_delivered(t_, names(t_, (*top_)->macro));
+    }
+    void argument_starts() const {}
+    void at_end(actuals_builder& actuals, int n, int depth) const {
+        if (is_main_stack(top_)) {
+            // Source tokens follow: what was shared so far becomes the
+            // actual's own.
+            actuals.flush_run();
+            actuals.delivered = nullptr;
+            source_call_source source(actuals);
+            cpp_collect_call(source, actuals, n, depth);
+            return;
+        }
+        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+        actuals.finish();
+        actuals.pad(n);
+    }
+    // The rest of the call, up to its ')', is read and dropped.
+    void too_many(int depth) const {
+        for (;;) {
+            const token_node* t = cpp_next_arg_token(top_);
+            if (t == nullptr) {
+                cpp_warning("no right parenthesis for macro argument list",
+                            cpp_invocation_position);
+                return;
+            }
+            if (t->kind == TOKEN_LPAREN) ++depth;
+            if (t->kind == TOKEN_RPAREN && --depth == 0) break;
+        }
+        cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
+    }
+    void too_few() const {
+        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+    }
+
+  private:
+    expansion_frame** top_;
+    token_node* t_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Delivery
+
+// Calls of cpp_expand_next on the expansion top under way: memory is
+// reclaimed only between two of them, when no token is held elsewhere.
+int main_stack_calls = 0;
+
+struct main_stack_call {
+    explicit main_stack_call(bool on) : on_(on) {
+        if (on_) ++main_stack_calls;
+    }
+    ~main_stack_call() {
+        if (on_) --main_stack_calls;
+    }
+    main_stack_call(const main_stack_call&) = delete;
+    main_stack_call& operator=(const main_stack_call&) = delete;
+
+  private:
+    bool on_;
+};
+
+}  // namespace
+
+token_node* cpp_expand_next(expansion_frame** top) {
+    const bool main_stack = is_main_stack(top);
+    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim();
+    const main_stack_call call(main_stack);
+    for (;;) {
+        const step_result r = frame_step(top, false);
+        if (r.what == step::TOKEN) return r.token;
+        if (r.what == step::PUSHED) continue;
+        expansion_frame* frame = *top;
+        if (frame->previous == nullptr) {
+            frame->macro->state = NOT_PROCESSING_BODY;
+            *top = nullptr;
+            frame_free(frame);
+            return finished_node;
+        }
+        pop_frame(top);
+    }
+}
+
+token_node* cpp_next_arg_token(expansion_frame** top) {
+    for (;;) {
+        const step_result r = frame_step(top, true);
+        if (r.what == step::TOKEN) return r.token;
+        expansion_frame* frame = *top;
+        if (frame->previous == nullptr) {
+            frame->macro->state = NOT_PROCESSING_BODY;
+            return nullptr;
+        }
+        pop_frame(top);
+    }
+}
+
+token_node* cpp_take_pending(expansion_frame* frame) {
+    token_node* t = frame->actuals_cursor;
+    frame->actuals_cursor = token_after(t, frame->actuals_end);
+    while (frame->actuals_cursor == nullptr && frame->body_cursor != nullptr &&
+           frame->body_cursor->kind == TOKEN_PASTE) {
+        frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
+        bool paste = false;
+        if (frame->body_cursor != nullptr && frame->body_cursor->kind == TOKEN_LOOKAHEAD) {
+            paste = true;
+            frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
+        }
+        token_node* right = fetch_operand(frame, paste);
+        t = cpp_paste(t, right);
+        if (!paste || frame->actuals_cursor != nullptr) return t;
+    }
+    return t;
+}
+
+token_node* cpp_find_lparen(expansion_frame** top) {
+    for (;;) {
+        expansion_frame* frame = *top;
+        if (frame->top_of_stack != nullptr) {
+            token_node* t = cpp_expand_next(&frame->top_of_stack);
+            if (t->kind != TOKEN_FINISHED) return t;
+            frame->macro->state = PROCESSING_BODY;
+        }
+        token_node* const saved_actuals = frame->actuals_cursor;
+        token_node* const saved_actuals_end = frame->actuals_end;
+        token_node* const saved_body = frame->body_cursor;
+        const auto restore = [&] {
+            frame->actuals_cursor = saved_actuals;
+            frame->actuals_end = saved_actuals_end;
+            frame->body_cursor = saved_body;
+        };
+        if (saved_actuals != nullptr) {
+            token_node* t = cpp_take_pending(frame);
+            if (t->kind == TOKEN_LPAREN) return t;
+            if (t->kind == TOKEN_NULL) continue;
+            restore();
+            return nullptr;
+        }
+        token_node* node = frame->body_cursor;
+        if (node == nullptr) {
+            if (frame->previous != nullptr) {
+                pop_frame(top);
+                continue;
+            }
+            // The '(' after a name whose expansion has ended at the bottom of
+            // the expansion top is looked for in the source.
+            if (!is_main_stack(top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
+            return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
+        }
+        if (node->kind == TOKEN_NULL) {
+            frame->body_cursor = token_after(node, frame->body_end);
+            continue;
+        }
+        if (node->kind == TOKEN_LPAREN) {
+            frame->body_cursor = token_after(node, frame->body_end);
+            return node;
+        }
+        if (node->kind == TOKEN_IDENTIFIER) {
+            const int n = cpp_formal_number(node, frame->macro);
+            // A plain name is no '('; nothing is consumed.
+            if (n == 0) return nullptr;
+            // An argument's first token is consumed either way: the caller
+            // puts it back when it is no '('.
+            frame->body_cursor = token_after(node, frame->body_end);
+            token_node* t = expand_actual(frame, n, node->space_before != 0);
+            if (t->kind == TOKEN_FINISHED) continue;
+            return t;
+        }
+        token_node* t = body_operand(frame, false);
+        if (t->kind == TOKEN_NULL) continue;
+        if (t->kind == TOKEN_LPAREN) return t;
+        restore();
+        return nullptr;
+    }
+}
+
+void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
+    actuals_builder actuals{actual_new()};
+    frame->actuals = actuals.current;
+    stack_call_source source(top);
+    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Operands, pasting and rebuilt constants
+
+token_node* cpp_paste(const token_node* left, const token_node* right) {
+    token_node* t = token_new_blank_aux();
+    t->space_before = left->space_before;
+    if (right->kind == TOKEN_NULL || left->kind == TOKEN_NULL) {
+        const token_node* kept = right->kind == TOKEN_NULL ? left : right;
+        t->kind = kept->kind;
+        t->value = kept->value;
+        return t;
+    }
+    if (const paste_rule* rule = find_paste_rule(left, right)) {
+        t->kind = rule->result;
+        t->value = kind_text[rule->result];
+        return t;
+    }
+    t->kind = left->kind == TOKEN_IDENTIFIER ? identifier_paste_kind(left, right) : ERROR_TOKEN;
+    text_builder text;
+    text.add_token(left);
+    text.add_token(right);
+    t->value = text.enter();
+    return t;
+}
+
+token_node* cpp_stringize(expansion_frame* frame) {
+    const token_node* node = frame->body_cursor;
+    cpp_load_actual(frame, node->value);
+    text_builder text;
+    text.add('"');
+    add_actual(text, frame->actuals_cursor, frame->actuals_end, true);
+    text.add('"');
+    token_node* t = token_new_string_aux();
+    t->value = text.enter();
+    t->space_before = node->space_before;
+    frame->actuals_cursor = nullptr;
+    frame->body_cursor = token_after(node, frame->body_end);
+    return t;
+}
+
+token_node* cpp_join_constant(expansion_frame* frame, bool* paste) {
+    const token_node* open = frame->body_cursor;
+    const bool is_string = open->kind == TOKEN_LSTR;
+    const token_kind close = is_string ? TOKEN_RSTR : TOKEN_RCHR;
+    const char quote = is_string ? '"' : '\'';
+    text_builder text;
+    const token_node* node = open->next;
+    if (node != nullptr && node->kind == TOKEN_ELL) {
+        text.add('L');
+        node = node->next;
+    }
+    text.add(quote);
+    for (; node != nullptr && node->kind != close; node = node->next) {
+        switch (node->kind) {
+            case TOKEN_STRINGIZE:
+            case TOKEN_CHARIZE: {
+                const actual_arg* actual = actual_nth(frame->actuals, node->value);
+                if (actual != nullptr) add_actual(text, actual->tokens, actual->end, false);
+                break;
+            }
+            case TOKEN_LOOKAHEAD:
+                *paste = true;
+                break;
+            case TOKEN_STRINGCONST:
+            case TOKEN_CHARCONST:
+                // A piece: its text between its two quotes.
+                if (text_length(node->value) >= 2) {
+                    text.add(text_string(node->value) + 1, text_length(node->value) - 2);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    text.add(quote);
+    frame->body_cursor = node != nullptr ? token_after(node, frame->body_end) : nullptr;
+    token_node* t = token_copy_aux(open);
+    t->kind = is_string ? TOKEN_STRINGCONST : TOKEN_CHARCONST;
+    t->value = text.enter();
+    t->formal_index = 0;
+    t->next = nullptr;
+    return t;
+}
+
+void cpp_push_back(expansion_frame** top, token_node* token) {
+    macro_def* holder = macro_anonymous();
+    token_node* copy = token_copy_aux(token);
+    copy->next = nullptr;
+    copy->formal_index = 0;
+    holder->body = copy;
+    expansion_frame* frame = frame_push(holder);
+    frame->body_cursor = copy;
+    expansion_frame* below = *top;
+    if (below->top_of_stack != nullptr) frames_idle(below);
+    below->macro->state = PROCESSING_BODY;
+    frame->previous = below;
+    *top = frame;
+}
+
+void cpp_load_actual(expansion_frame* frame, int n) {
+    const actual_arg* actual = actual_nth(frame->actuals, n);
+    const bool found = actual != nullptr && actual->tokens != nullptr;
+    frame->actuals_cursor = found ? actual->tokens : null_node;
+    frame->actuals_end = found ? actual->end : nullptr;
+}
+
+int cpp_formal_number(token_node* node, const macro_def* macro) {
+    if (node->formal_index >= 0) return node->formal_index;
+    const int number = cpp_parameter_number(macro, node->value);
+    // The cache is a signed byte: a parameter numbered past 127 is looked
+    // up again each time.
+    if (number <= INT8_MAX) node->formal_index = static_cast<int8_t>(number);
+    return number;
+}
+
+}  // namespace qrx

@@ -1,0 +1,563 @@
+// The screener: the main token loop with its beginning-of-line and mid-line
+// tables, identifiers that start macro expansions in the text, directive
+// lines dispatched through the directive table, and the ends of files.
+#include "cpp/screen.h"
+
+#include <string_view>
+
+#include "cpp/char_level.h"
+#include "cpp/diagnostics.h"
+#include "cpp/directive_line.h"
+#include "cpp/directive_table.h"
+#include "cpp/expand.h"
+#include "cpp/include.h"
+#include "cpp/line_pragma_error.h"
+#include "cpp/output.h"
+#include "cpp/plain_line.h"
+#include "cpp/records.h"
+#include "cpp/state.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
+#include "toolkit/text/text.h"
+
+namespace qrx {
+
+namespace {
+
+// What the screener does after handling one token. AFTER_BLANK is the
+// beginning of a line right after white space or a comment: the end of
+// input there means a last line without its line feed. A splice passed over
+// at the beginning of a line leads back to plain LINE_START.
+enum class next_step { MID_LINE, LINE_START, AFTER_BLANK, RETURN };
+
+si_position current_position() {
+    si_position position;
+    si_get_position(&position);
+    return position;
+}
+
+// Fills the caller's record and writes the token.
+void write(pp_token& token, token_kind kind, text_handle handle, si_position position) {
+    token.kind = kind;
+    token.handle = handle;
+    token.position = position;
+    cpp_write_token(token);
+}
+
+// Whether a spelling that is only copied may stay out of the text table and
+// out of the caller's record: the caller reads no records, and no dump of the
+// table at the end will show what was left out.
+bool copy_only() {
+    return screen_output_only && !fe_switch[FE_TEXT_TRACE];
+}
+
+// Writes a token that is only copied. Its spelling is interned and returned
+// in the record unless the caller reads no records.
+void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
+                si_position position) {
+    if (!copy_only()) {
+        write(token, kind, text_enter(text, length), position);
+        return;
+    }
+    token.kind = kind;
+    token.handle = 0;
+    token.position = position;
+    cpp_write_text(kind, text, length, position);
+}
+
+// End of the current file. An included file is closed and the including one
+// resumes on a fresh line; the primary input ends the screening.
+next_step end_of_file(pp_token& token, si_position position) {
+    if (si_file_depth() > 1) {
+        cpp_close_included_file();
+        cpp_write_newline();
+        output_line = 0;
+        return next_step::LINE_START;
+    }
+    token.kind = TOKEN_END_OF_FILE;
+    token.handle = kind_text[TOKEN_END_OF_FILE];
+    token.position = position;
+    return next_step::RETURN;
+}
+
+// Whether the last call of from_expansion ended the expansion: the source
+// then resumes at the start of a token, and the text up to the next macro
+// may be copied.
+bool expansion_ended = false;
+
+// One token from the active expansion. FINISHED (the expansion is used up)
+// leaves a separating blank; pp-numbers and error tokens are written without
+// ending the call.
+next_step from_expansion(pp_token& token) {
+    expansion_ended = false;
+    const token_node* node = cpp_expand_next(&expansion_top);
+    if (node->kind == TOKEN_FINISHED) {
+        cpp_write_separating_blank();
+        expansion_ended = true;
+        return next_step::MID_LINE;
+    }
+    token.kind = node->kind;
+    token.handle = node->value;
+    token.position = cpp_invocation_position;
+    cpp_write_spaced(token, node->space_before != 0);
+    if (node->kind == TOKEN_PPNUM || node->kind == ERROR_TOKEN) return next_step::MID_LINE;
+    return next_step::RETURN;
+}
+
+bool is_plain_replacement(const token_node* body) {
+    return body->next == nullptr && body->kind != TOKEN_IDENTIFIER &&
+           body->kind != TOKEN_CALC_LINE && body->kind != TOKEN_CALC_FILE;
+}
+
+next_step identifier(pp_token& token, token_kind kind, si_position position) {
+    const char* text;
+    uint32_t length;
+    cpp_prepare_lexeme(kind, position, text, length);
+    if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
+        write_text(token, ERROR_TOKEN, text, length, position);
+        return next_step::MID_LINE;
+    }
+    // A macro's name is in the text table, so a name that is not there is
+    // only copied.
+    text_handle name = 0;
+    if (!copy_only()) {
+        name = text_enter(text, length);
+    } else if (expand_macros && macro_name_possible(text, length)) {
+        name = text_find(text, length);
+    }
+    macro_def* macro = name != 0 && expand_macros ? macro_lookup(name) : nullptr;
+    if (macro == nullptr) {
+        write_text(token, TOKEN_IDENTIFIER, text, length, position);
+        return next_step::RETURN;
+    }
+    cpp_invocation_position = position;
+    if (macro->n_formals == OBJECT_LIKE) {
+        const token_node* body = macro->body;
+        if (body->kind == TOKEN_NULL) {
+            cpp_write_separating_blank();
+            return next_step::MID_LINE;
+        }
+        if (is_plain_replacement(body)) {
+            write(token, body->kind, body->value, position);
+            cpp_write_separating_blank();
+            return next_step::RETURN;
+        }
+        cpp_start_expansion(macro);
+        return from_expansion(token);
+    }
+    if (!cpp_next_is_lparen_text()) {
+        write(token, TOKEN_IDENTIFIER, name, position);
+        return next_step::RETURN;
+    }
+    cpp_start_expansion(macro);
+    cpp_collect_args();
+    return from_expansion(token);
+}
+
+next_step mid_line(pp_token& token, token_kind kind, si_position position) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_IDENTIFIER_DOL:
+            return identifier(token, kind, position);
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_HEXCONST_BNL:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_FLOATCONST_BNL:
+        case TOKEN_PPNUM:
+        case TOKEN_PPNUM_BNL:
+        case ERROR_TOKEN:
+        case TOKEN_CHARCONST:
+        case TOKEN_STRINGCONST:
+        case TOKEN_CHARCONST_BNL:
+        case TOKEN_STRINGCONST_BNL: {
+            // A pp-number with a splice keeps its kind here; pp-numbers and
+            // error tokens are written without ending the call.
+            token_kind written = kind;
+            const char* text;
+            uint32_t length;
+            cpp_prepare_lexeme(written, position, text, length);
+            write_text(token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
+            return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
+                                                              : next_step::RETURN;
+        }
+        case TOKEN_COMMENT:
+            if (!cpp_copy_comment()) return end_of_file(token, current_position());
+            cpp_write_separating_blank();
+            return next_step::MID_LINE;
+        case TOKEN_NEWLINE:
+            cpp_write_newline();
+            return next_step::LINE_START;
+        case TOKEN_HORIZ_WHITESPACE:
+        case TOKEN_OTHER_WHITESPACE:
+            cpp_write_whitespace(position);
+            return next_step::MID_LINE;
+        case TOKEN_SHARP:
+        case TOKEN_SHARP_SHARP:
+        case TOKEN_TRI_BSLASH:
+            write(token, kind, kind_text[kind], position);
+            return next_step::MID_LINE;
+        case TOKEN_BSLASH_NL:
+            return next_step::MID_LINE;
+        case FIRST_TOKEN:
+            lex_ruleset = LEX_MAIN_LEXER;
+            si_back_up(1);
+            at_file_start = true;
+            return next_step::LINE_START;
+        case TOKEN_END_OF_FILE:
+            if (position.line == 1 && position.column == 1) {
+                token.kind = TOKEN_END_OF_FILE;
+                token.handle = kind_text[TOKEN_END_OF_FILE];
+                token.position = position;
+                return next_step::RETURN;
+            }
+            cpp_warning("file does not end in unescaped newline", position);
+            return end_of_file(token, position);
+        default:
+            write(token, kind, kind_text[kind], position);
+            return next_step::RETURN;
+    }
+}
+
+void unrecognized_directive(si_position position) {
+    msg_report("unrecognized preprocessing directive name", "", position,
+               red_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+    cpp_skip_directive_rest();
+}
+
+// Acts on the first significant token after '#'; returns whether the
+// directive leaves at_file_start as it is.
+bool dispatch_directive(token_kind kind, si_position position) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_IDENTIFIER_BNL:
+        case TOKEN_IDENTIFIER_DOL: {
+            const char* text = si_text();
+            uint32_t length = si_text_length();
+            if (kind == TOKEN_IDENTIFIER_DOL &&
+                cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+                unrecognized_directive(position);
+                return false;
+            }
+            cpp_directive_position = position;
+            const cpp_directive* entry = cpp_find_directive(std::string_view(text, length));
+            if (entry == nullptr) {
+                unrecognized_directive(position);
+                return false;
+            }
+            entry->handler();
+            return (entry->flags & CPP_DIRECTIVE_INCL) != 0;
+        }
+        case TOKEN_DECCONST:
+        case TOKEN_DECCONST_BNL:
+        case TOKEN_OCTCONST:
+        case TOKEN_OCTCONST_BNL:
+        case TOKEN_PPNUM:
+        case TOKEN_PPNUM_BNL:
+            cpp_number_line_directive(kind, si_text(), si_text_length());
+            return false;
+        default:
+            unrecognized_directive(position);
+            return false;
+    }
+}
+
+// Sets lex_text_reading for the span of a scope and restores it after.
+class text_reading_scope {
+  public:
+    explicit text_reading_scope(uint8_t value) : saved_(lex_text_reading) {
+        lex_text_reading = value;
+    }
+    ~text_reading_scope() { lex_text_reading = saved_; }
+    text_reading_scope(const text_reading_scope&) = delete;
+    text_reading_scope& operator=(const text_reading_scope&) = delete;
+
+  private:
+    uint8_t saved_;
+};
+
+// A directive line, after its '#'. Each directive leaves one newline in the
+// output and forces a line marker before what follows; a null directive
+// leaves just its newline. The line (and the groups a conditional skips) is
+// read under the splice flag's rule rather than as ordinary text.
+next_step directive_line(pp_token& token) {
+    const text_reading_scope directive(0);
+    token_kind kind;
+    si_position position;
+    if (!cpp_directive_line_token(&kind, &position)) return end_of_file(token, position);
+    switch (kind) {
+        case TOKEN_END_OF_FILE:
+            cpp_warning("file ends in unfinished pp directive", position);
+            return end_of_file(token, position);
+        case TOKEN_NEWLINE:
+            cpp_write_newline();
+            return next_step::LINE_START;
+        default:
+            if (!dispatch_directive(kind, position)) at_file_start = false;
+            cpp_write_newline();
+            output_line = 0;
+            return next_step::LINE_START;
+    }
+}
+
+// Beginning-of-line mode: blanks, comments and splices before a '#' still
+// make a directive line.
+next_step line_start(pp_token& token, token_kind kind, si_position position, bool after_blank) {
+    switch (kind) {
+        case TOKEN_NEWLINE:
+            cpp_write_newline();
+            return next_step::LINE_START;
+        case TOKEN_HORIZ_WHITESPACE:
+        case TOKEN_OTHER_WHITESPACE:
+            cpp_write_whitespace(position);
+            return next_step::AFTER_BLANK;
+        case TOKEN_COMMENT:
+            if (!cpp_copy_comment()) return end_of_file(token, current_position());
+            cpp_write_separating_blank();
+            return next_step::AFTER_BLANK;
+        case TOKEN_BSLASH_NL:
+            return next_step::LINE_START;
+        case TOKEN_END_OF_FILE:
+            if (after_blank) cpp_warning("file does not end in unescaped newline", position);
+            return end_of_file(token, position);
+        case TOKEN_SHARP:
+            return directive_line(token);
+        default:
+            at_file_start = false;
+            return mid_line(token, kind, position);
+    }
+}
+
+// Letters, digits and '_'.
+constexpr cpp_byte_set make_name_chars() {
+    cpp_byte_set t{};
+    for (int c = 0; c < 256; ++c) {
+        t.has[c] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return t;
+}
+constexpr cpp_byte_set name_chars = make_name_chars();
+
+// What copy_plain_line and copy_to_macro did: nothing, a whole line, or the
+// start of a line (the rest is read token by token).
+enum class plain_copy { NONE, LINE, START };
+
+// Copies the first n bytes of the buffered run, which a line feed follows:
+// the text without its trailing blanks, which go with the newline, under the
+// marker rule for its first item; then the newline. The reader moves past
+// the line feed. at_file_start is cleared when text is written and
+// `clears_file_start`.
+plain_copy copy_line(const si_run& run, size_t n, bool clears_file_start) {
+    const char* s = reinterpret_cast<const char*>(run.bytes);
+    size_t m = n;
+    while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
+    if (m > 0) {
+        if (clears_file_start) at_file_start = false;
+        cpp_write_plain_line(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
+    } else {
+        cpp_write_newline();
+    }
+    si_advance_past_line_feed(n);
+    return plain_copy::LINE;
+}
+
+// Copies the first n bytes of the buffered run, the start of a line that
+// goes on, under the marker rule for its first item; the reader moves past
+// them. at_file_start is cleared when `clears_file_start`.
+plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) {
+    const char* s = reinterpret_cast<const char*>(run.bytes);
+    if (clears_file_start) at_file_start = false;
+    cpp_write_plain_start(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
+    si_advance_in_line(n);
+    return plain_copy::START;
+}
+
+// Whether text may be copied without reading it token by token: the caller
+// only wants the output, the shortcuts are allowed (no lexer trace reports
+// each token), and the file's first token has been read.
+bool shortcuts_on() {
+    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
+}
+
+// With macros expanded in the text, from the read position, where a token
+// begins: the text up to the next name of a macro is copied in one piece
+// when the name surely begins a token and the kind of the token before it is
+// known, that is after a blank, '(' or ','; or, with no such name, the text
+// up to the line feed, whose trailing blanks go with the newline. The text
+// copied holds only characters that are written as read: no constant, no
+// comment, splice, trigraph, '$', NUL, control character other than the
+// tab, byte of 127 and above, and no column past the longest line.
+// `line_start` (after a line's leading blanks only): the name is no longer
+// at the start of the file. `run` is the buffered run, not empty. Nothing
+// is read when the result is NONE.
+plain_copy copy_to_macro(const si_run& run, bool line_start) {
+    const unsigned char* s = run.bytes;
+    size_t i = 0;
+    for (;;) {
+        const unsigned char c = s[i];
+        if (c == '\n') break;
+        if (name_chars.has[c]) {
+            const size_t start = i;
+            while (name_chars.has[s[i]]) ++i;
+            if (s[start] <= '9') continue;  // within a number
+            const char* text = reinterpret_cast<const char*>(s + start);
+            const auto length = static_cast<uint32_t>(i - start);
+            if (!macro_name_possible(text, length)) continue;
+            const text_handle name = text_find(text, length);
+            if (name == 0 || macro_lookup(name) == nullptr) continue;
+            // The name begins a token after a blank, '(' or ','.
+            if (start == 0 || !si_within_line_limit(start)) return plain_copy::NONE;
+            token_kind before;
+            switch (s[start - 1]) {
+                case ' ':
+                case '\t':
+                    before = TOKEN_HORIZ_WHITESPACE;
+                    break;
+                case '(':
+                    before = TOKEN_LPAREN;
+                    break;
+                case ',':
+                    before = TOKEN_COMMA;
+                    break;
+                default:
+                    return plain_copy::NONE;
+            }
+            copy_line_start(run, start, line_start);
+            last_kind = before;
+            return plain_copy::START;
+        }
+        if (c == '\'' || c == '"') {
+            // A constant closed on the line, holding only characters written
+            // as read and '/'.
+            size_t j = i + 1;
+            while (s[j] != c &&
+                   (cpp_plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
+                ++j;
+            if (s[j] != c) return plain_copy::NONE;
+            i = j + 1;
+            continue;
+        }
+        if (!cpp_plain_chars.has[c] || c == '$') {
+            if (c != '/' || s[i + 1] == '*' || s[i + 1] == '\0') return plain_copy::NONE;
+        }
+        ++i;
+    }
+    if (!si_within_line_limit(i)) return plain_copy::NONE;
+    return copy_line(run, i, line_start);
+}
+
+// The start of a line that the buffer's end cuts, scanned up to there: the
+// part up to its last non-blank character outside constants is copied, and
+// the rest is left to the lexer.
+plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& line) {
+    const unsigned char* s = run.bytes;
+    size_t safe = line.in_constant ? line.constant_start : line.length;
+    // The cut falls on a blank outside constants, where the lexer would
+    // begin a token too: a token cut in two would take a NUL byte at the
+    // start of the next block into its second part.
+    while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
+        if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
+        --safe;
+    }
+    while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
+    if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
+    return copy_line_start(run, safe, true);
+}
+
+// At the start of a line, in the text, without lexer traces: a line whose
+// tokens would all be written as read is copied in one piece, with the
+// marker rule for its first item and its trailing blanks dropped, exactly as
+// token by token. The line must not begin a directive and must hold no
+// comment, splice, trigraph, constant left open, NUL or end character, no
+// byte that the lexer's classes treat apart and no column past the longest
+// line. When the buffer ends before the line feed, the part up to its last
+// non-blank character outside constants (not a '/', which could begin a
+// comment) is copied and the rest is left to the lexer. With macros expanded
+// in the text the line is left to copy_to_macro. Nothing is read when the
+// result is NONE.
+plain_copy copy_plain_line() {
+    if (!shortcuts_on() || (expand_macros && expansion_top != nullptr)) return plain_copy::NONE;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return plain_copy::NONE;
+    const size_t lead = cpp_leading_blanks(run.bytes);
+    if (run.bytes[lead] == '#') return plain_copy::NONE;
+    if (expand_macros) return copy_to_macro(run, true);
+    const cpp_plain_line line = cpp_scan_plain_line<CPP_COPY_RULES>(run.bytes, run.length, lead);
+    switch (line.end) {
+        case cpp_plain_end::LINE_FEED:
+            // The line feed is read at the column length bytes on; past the
+            // longest column the lexer reports the line as too long.
+            if (line.in_constant || !si_within_line_limit(line.length)) return plain_copy::NONE;
+            return copy_line(run, line.length, true);
+        case cpp_plain_end::BUFFER_END:
+            return copy_cut_line(run, lead, line);
+        case cpp_plain_end::STOP:
+            break;
+    }
+    return plain_copy::NONE;
+}
+
+// After an expansion in the text: the source text up to the next macro, or
+// the rest of the line, copied when it can be (see copy_to_macro).
+next_step copy_after_expansion() {
+    if (!shortcuts_on() || !expand_macros) return next_step::MID_LINE;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return next_step::MID_LINE;
+    return copy_to_macro(run, false) == plain_copy::LINE ? next_step::LINE_START
+                                                         : next_step::MID_LINE;
+}
+
+}  // namespace
+
+bool screen_output_only = false;
+
+void cpp_screen_token(pp_token& token) {
+    // Ordinary text is read the same way wherever it stands: trigraphs and
+    // splices outside constants are copied as they are.
+    const text_reading_scope text(1);
+    next_step step = next_step::MID_LINE;
+    for (;;) {
+        if (step == next_step::RETURN) return;
+        if (step == next_step::MID_LINE && expansion_top != nullptr) {
+            step = from_expansion(token);
+            if (expansion_ended) step = copy_after_expansion();
+            continue;
+        }
+        if (step == next_step::LINE_START) {
+            const plain_copy copied = copy_plain_line();
+            if (copied == plain_copy::LINE) continue;
+            if (copied == plain_copy::START) step = next_step::MID_LINE;
+        }
+        token_kind kind;
+        si_position position;
+        lex_next_token(&kind, &position);
+        switch (step) {
+            case next_step::MID_LINE:
+                step = mid_line(token, kind, position);
+                break;
+            case next_step::LINE_START:
+                step = line_start(token, kind, position, false);
+                break;
+            case next_step::AFTER_BLANK:
+                step = line_start(token, kind, position, true);
+                break;
+            case next_step::RETURN:
+                return;
+        }
+    }
+}
+
+void cpp_close_included_file() {
+    si_close_stream();
+    if (pushd_include) cpp_include_dir_restore();
+    file_incl_pop();
+}
+
+}  // namespace qrx
