@@ -46,9 +46,10 @@ bool is_operand(token_kind kind) {
 bool directive_tail_macro_is_empty(text_handle name, si_position position) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) return false;
-    if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen()) return false;
+    cpp_line_source source;
+    if (macro->n_formals != OBJECT_LIKE && !source.lparen_follows()) return false;
     cpp_start_directive_expansion(macro, position);
-    if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
+    if (macro->n_formals != OBJECT_LIKE) cpp_collect_call(source, expansion_top);
     const token_node* first = cpp_expand_next(&expansion_top);
     const bool empty = first->kind == TOKEN_FINISHED;
     // An expansion given up part-way leaves its macros marked as being
@@ -119,16 +120,24 @@ void cpp_directive_line::report_vertical(si_position position) const {
             cpp_report_vertical_whitespace(cpp_directive_position);
             break;
         case cpp_line_vertical::QUIET:
+        case cpp_line_vertical::DELIVERED:
             break;
     }
 }
 
 void cpp_directive_line::intern(cpp_line_token& t) {
+    // The spelling is taken here only where a '$' split needs it; the split
+    // shortens it, so it is kept on the token.
+    const auto split = [&t] {
+        const char* text = si_text();
+        uint32_t length = si_text_length();
+        const token_kind kind = cpp_split_dollar(text, length, t.position);
+        t.spell(text, length);
+        return kind;
+    };
     switch (rules.intern) {
         case cpp_line_intern::NONE:
-            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) {
-                t.kind = cpp_split_dollar(t.text, t.length, t.position);
-            }
+            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) t.kind = split();
             return;
         case cpp_line_intern::LEXEMES:
             t.handle =
@@ -136,21 +145,20 @@ void cpp_directive_line::intern(cpp_line_token& t) {
             return;
         case cpp_line_intern::OPERANDS:
             if (t.kind == TOKEN_IDENTIFIER_DOL) {
-                t.kind = cpp_split_dollar(t.text, t.length, t.position);
-                if (t.kind == TOKEN_IDENTIFIER) t.handle = text_enter(t.text, t.length);
+                t.kind = split();
+                if (t.kind == TOKEN_IDENTIFIER) t.handle = text_enter(t.text(), t.length());
             } else if (is_operand(t.kind)) {
                 t.handle = cpp_intern_lexeme(t.kind, t.position);
             }
             return;
         case cpp_line_intern::IDENTIFIERS:
             if (!is_identifier(t.kind)) return;
-            if (t.kind == TOKEN_IDENTIFIER_DOL &&
-                cpp_split_dollar(t.text, t.length, t.position) == ERROR_TOKEN) {
+            if (t.kind == TOKEN_IDENTIFIER_DOL && split() == ERROR_TOKEN) {
                 t.kind = ERROR_TOKEN;
                 return;
             }
             t.kind = TOKEN_IDENTIFIER;
-            t.handle = text_enter(t.text, t.length);
+            t.handle = text_enter(t.text(), t.length());
             return;
     }
 }
@@ -174,12 +182,13 @@ cpp_line_token cpp_directive_line::read() {
                 break;
             case TOKEN_COMMENT:
                 t.space_before = true;
-                if (!cpp_skip_directive_comment()) {
+                if (!(rules.comments_written ? cpp_copy_comment() : cpp_skip_directive_comment())) {
                     // The end character has been given back already.
                     t.unended_comment = true;
                     if (rules.unended_comment_reads_on) break;
                     t.kind = TOKEN_END_OF_FILE;
                     si_get_position(&t.position);
+                    t.spell("", 0);
                     intern(t);
                     return t;
                 }
@@ -190,13 +199,17 @@ cpp_line_token cpp_directive_line::read() {
                 t.space_before = true;
                 t.after_vertical = true;
                 resume_pending = true;
-                deliver = rules.keep_blanks;
+                deliver = rules.keep_blanks || rules.vertical == cpp_line_vertical::DELIVERED;
                 break;
             case TOKEN_END_OF_FILE:
                 if (rules.give_back_end) si_back_up(1);
                 deliver = true;
                 break;
             case TOKEN_NEWLINE:
+                if (rules.line_feeds_pass) {
+                    t.space_before = true;
+                    break;
+                }
                 if (rules.give_back_newline) si_back_up(1);
                 deliver = true;
                 break;
@@ -205,8 +218,6 @@ cpp_line_token cpp_directive_line::read() {
                 break;
         }
         if (!deliver) continue;
-        t.text = si_text();
-        t.length = si_text_length();
         intern(t);
         return t;
     }

@@ -33,6 +33,9 @@ enum class cpp_line_vertical : uint8_t {
     AT_TOKEN,      // at its own position, each time it is met
     AT_DIRECTIVE,  // at the directive's position, each time it is met
     QUIET,         // not at all (a message about the line has been given)
+    // Not reported but delivered as TOKEN_OTHER_WHITESPACE, for a caller
+    // that reports it as its own messages go.
+    DELIVERED,
 };
 
 // How a directive reads its line.
@@ -56,6 +59,10 @@ struct cpp_line_rules {
     bool give_back_end = true;
     // The line feed of a TOKEN_NEWLINE is given back too.
     bool give_back_newline = false;
+    // Line feeds are passed over as blanks and comments are written to the
+    // output: the arguments of a call in the text, read by the same loop.
+    bool line_feeds_pass = false;
+    bool comments_written = false;
 };
 
 // The readers and their rules:
@@ -68,7 +75,8 @@ struct cpp_line_rules {
 //   #if and #elif (cpp_expression_token): the defaults;
 //   the operand of `defined`: the end of the file kept, QUIET once the
 //     expression has a message;
-//   #error: blanks kept, vertical white space AT_DIRECTIVE, '$' split.
+//   #error: blanks kept, vertical white space AT_DIRECTIVE, '$' split;
+//   the arguments of macro calls: see cpp/token_source.cpp.
 
 // One token of a directive line.
 struct cpp_line_token {
@@ -77,9 +85,16 @@ struct cpp_line_token {
     // As the rules' intern says; 0 where it interns nothing.
     text_handle handle = 0;
     // The spelling as read (after the '$' split of split_dollar), valid
-    // until the reader moves on.
-    const char* text = "";
-    uint32_t length = 0;
+    // until the reader moves on. It is taken from the reader only when
+    // asked for: most tokens of a directive line are never spelled.
+    const char* text() const { return spelled_ ? text_ : si_text(); }
+    uint32_t length() const { return spelled_ ? length_ : si_text_length(); }
+    // Fixes the spelling (a '$' split shortened it, or there is none).
+    void spell(const char* text, uint32_t length) {
+        text_ = text;
+        length_ = length;
+        spelled_ = true;
+    }
     // A blank, comment or vertical white space came before the token.
     bool space_before = false;
     // A comment before the token ran into the end of the file.
@@ -88,6 +103,11 @@ struct cpp_line_token {
     // position of what followed the last of it, else of what came first.
     bool after_vertical = false;
     si_place resume{};  // the reader's own line and column: exact past column 65535
+
+  private:
+    const char* text_ = "";
+    uint32_t length_ = 0;
+    bool spelled_ = false;
 };
 
 // How the end of a directive line is checked.

@@ -9,13 +9,9 @@
 #include <string>
 
 #include "cpp/define.h"
-#include "cpp/diagnostics.h"
 #include "cpp/macro_call.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
-#include "toolkit/lex/lex.h"
-#include "toolkit/msg/msg.h"
-#include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
 namespace qrx {
@@ -172,10 +168,6 @@ token_kind identifier_paste_kind(const token_node* left, const token_node* right
 // ---------------------------------------------------------------------------
 // Frames and recursion marks
 
-bool names(const token_node* token, const macro_def* macro) {
-    return token->kind == TOKEN_IDENTIFIER && macro->name != 0 && token->value == macro->name;
-}
-
 // The macro that token may start: an identifier naming a macro, not marked.
 macro_def* startable_macro(const token_node* token) {
     if (token->kind != TOKEN_IDENTIFIER || token->no_expand) return nullptr;
@@ -324,16 +316,10 @@ bool invoke(expansion_frame** top, token_node* token, macro_def* macro, origin f
         *top = frame;
         return true;
     }
-    token_node* next = cpp_find_lparen(top);
-    if (next == nullptr) return false;
-    if (next->kind != TOKEN_LPAREN) {
-        if (names(next, (*top)->macro)) next = token_own(next);
-        cpp_push_back(top, next);
-        token_set_space((*top)->body_cursor, space);
-        return false;
-    }
+    cpp_stack_source source(top, space);
+    if (!source.lparen_follows()) return false;
     expansion_frame* frame = frame_push(macro);
-    cpp_collect_actuals(frame, top);
+    cpp_collect_call(source, frame);
     frame->body_cursor = macro->body;
     token_set_space(frame->body_cursor, space);
     expansion_frame* below = *top;
@@ -417,128 +403,11 @@ step_result frame_step(expansion_frame** top, bool collecting) {
         token_node* t = expand_actual(frame, n, node->space_before != 0);
         if (t->kind == TOKEN_FINISHED) continue;
         if (collecting) return {step::TOKEN, t};
-        if (names(t, frame->macro)) return {step::TOKEN, token_own(t)};
+        if (cpp_token_names(t, frame->macro)) return {step::TOKEN, token_own(t)};
         return deliver(top, t, origin::BODY);
     }
     return {step::FRAME_END, nullptr};
 }
-
-// ---------------------------------------------------------------------------
-// Actual arguments
-
-// The arguments of a call once the expansion top is used up inside it: they
-// go on in the source. At the end of the file everything read from the
-// source is given back, to be read again as ordinary text. Messages stand
-// at the invocation.
-class source_call_source {
-  public:
-    explicit source_call_source(actuals_builder& actuals)
-        : kept_(actuals.current), kept_last_(actuals.last), kept_count_(actuals.count) {}
-
-    bool next() {
-        bool line_end = false;
-        for (;;) {
-            bool error = false;
-            cpp_get_macro_token(&kind_, &position_, &value_, &space_, &error);
-            if (!have_first_) first_ = si_mark_place();
-            have_first_ = true;
-            // A line end inside the arguments separates like white space.
-            if (kind_ != TOKEN_NEWLINE) break;
-            line_end = true;
-        }
-        space_ = space_ || line_end;
-        return kind_ != TOKEN_END_OF_FILE;
-    }
-    token_kind kind() const { return kind_; }
-    void append(actuals_builder& actuals) const { actuals.append(kind_, value_, space_); }
-    void argument_starts() const {}
-    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
-        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
-        si_return_to(first_);
-        actuals.current = kept_;
-        actuals.last = kept_last_;
-        actuals.count = kept_count_;
-        if (kept_last_ != nullptr) {
-            kept_last_->next = nullptr;
-        } else {
-            kept_->tokens = nullptr;
-        }
-        kept_->next = nullptr;
-        actuals.finish();
-        actuals.pad(n);
-    }
-    void too_many(int /*depth*/) const {
-        cpp_warning("too many parameters in macro call", cpp_invocation_position);
-    }
-    void too_few() const {
-        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
-    }
-
-  private:
-    actual_arg* const kept_;
-    token_node* const kept_last_;
-    const int kept_count_;
-    si_place first_{};
-    bool have_first_ = false;
-    token_kind kind_ = TOKEN_END_OF_FILE;
-    si_position position_{};
-    text_handle value_ = 0;
-    bool space_ = false;
-};
-
-// The arguments of a call read from an expansion stack: its tokens are
-// shared with the list they were read from. On the expansion top they go on
-// in the source when the stack is used up. Messages stand at the invocation.
-class stack_call_source {
-  public:
-    explicit stack_call_source(expansion_frame** top) : top_(top) {}
-
-    bool next() {
-        t_ = cpp_next_arg_token(top_);
-        return t_ != nullptr;
-    }
-    token_kind kind() const { return t_->kind; }
-    // The node itself is never relinked: it may belong to another list.
-    void append(actuals_builder& actuals) const {
-        actuals.append_delivered(t_, names(t_, (*top_)->macro));
-    }
-    void argument_starts() const {}
-    void at_end(actuals_builder& actuals, int n, int depth) const {
-        if (is_main_stack(top_)) {
-            // Source tokens follow: what was shared so far becomes the
-            // actual's own.
-            actuals.flush_run();
-            actuals.delivered = nullptr;
-            source_call_source source(actuals);
-            cpp_collect_call(source, actuals, n, depth);
-            return;
-        }
-        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
-        actuals.finish();
-        actuals.pad(n);
-    }
-    // The rest of the call, up to its ')', is read and dropped.
-    void too_many(int depth) const {
-        for (;;) {
-            const token_node* t = cpp_next_arg_token(top_);
-            if (t == nullptr) {
-                cpp_warning("no right parenthesis for macro argument list",
-                            cpp_invocation_position);
-                return;
-            }
-            if (t->kind == TOKEN_LPAREN) ++depth;
-            if (t->kind == TOKEN_RPAREN && --depth == 0) break;
-        }
-        cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
-    }
-    void too_few() const {
-        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
-    }
-
-  private:
-    expansion_frame** top_;
-    token_node* t_ = nullptr;
-};
 
 // ---------------------------------------------------------------------------
 // Delivery
@@ -613,7 +482,11 @@ token_node* cpp_take_pending(expansion_frame* frame) {
     return t;
 }
 
-token_node* cpp_find_lparen(expansion_frame** top) {
+bool cpp_token_names(const token_node* token, const macro_def* macro) {
+    return token->kind == TOKEN_IDENTIFIER && macro->name != 0 && token->value == macro->name;
+}
+
+token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom) {
     for (;;) {
         expansion_frame* frame = *top;
         if (frame->top_of_stack != nullptr) {
@@ -642,10 +515,8 @@ token_node* cpp_find_lparen(expansion_frame** top) {
                 pop_frame(top);
                 continue;
             }
-            // The '(' after a name whose expansion has ended at the bottom of
-            // the expansion top is looked for in the source.
-            if (!is_main_stack(top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
-            return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
+            *at_bottom = true;
+            return nullptr;
         }
         if (node->kind == TOKEN_NULL) {
             frame->body_cursor = token_after(node, frame->body_end);
@@ -672,13 +543,6 @@ token_node* cpp_find_lparen(expansion_frame** top) {
         restore();
         return nullptr;
     }
-}
-
-void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
-    actuals_builder actuals{actual_new()};
-    frame->actuals = actuals.current;
-    stack_call_source source(top);
-    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,12 +26,13 @@ token_node* cpp_take_pending(expansion_frame* frame);
 // the bottom frame of the stack is exhausted (the stack is left as it is).
 token_node* cpp_next_arg_token(expansion_frame** top);
 // After the name of a function-like macro: the '(' (consumed); null when no
-// '(' follows (nothing consumed); or another token, taken from an argument's
-// expansion (consumed: the caller puts it back with cpp_push_back).
-token_node* cpp_find_lparen(expansion_frame** top);
-// Fills the actuals of frame, a call whose '(' stands in the stack at *top
-// (arguments may run on into the source when *top is the expansion top).
-void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top);
+// '(' follows (nothing consumed), with *at_bottom set when the bottom frame
+// of the stack is used up (what follows is then in the text); or another
+// token, taken from an argument's expansion (consumed: the caller puts it
+// back with cpp_push_back).
+token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom);
+// Whether token is an identifier that names macro.
+bool cpp_token_names(const token_node* token, const macro_def* macro);
 // The token that pasting left and right gives (a new aux token).
 token_node* cpp_paste(const token_node* left, const token_node* right);
 // The string constant made of the raw actual named by the TOKEN_STRINGIZE

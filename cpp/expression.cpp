@@ -1,7 +1,7 @@
 // Constant expressions of #if and #elif: the token reader that expands
 // macros and applies `defined`, number and character-constant conversion,
 // and the recursive-descent evaluator in 32-bit arithmetic with signedness;
-// also the start of macro expansions on directive lines and their arguments.
+// also the start of macro expansions on directive lines.
 #include "cpp/expression.h"
 
 #include <string_view>
@@ -13,7 +13,6 @@
 #include "cpp/macro_call.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
-#include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
@@ -33,7 +32,6 @@ constexpr expr_value signed_zero = {0, true};
 
 // The evaluator's state, reset at the start of each expression.
 struct expr_state {
-    bool evaluating;  // inside cpp_evaluate_condition
     token_kind kind;  // current token
     si_position position;
     text_handle handle;
@@ -63,10 +61,12 @@ void report_once(const char* text, si_position position) {
     ++expr.skip_depth;
 }
 
-si_position input_position() {
-    si_position position;
-    si_get_position(&position);
-    return position;
+// Vertical white space among a call's arguments, under the same rule.
+void report_vertical_once(si_position position) {
+    if (expr.error_reported) return;
+    cpp_report_vertical_whitespace(position);
+    expr.error_reported = true;
+    ++expr.skip_depth;
 }
 
 void set_constant(uint32_t bits, bool is_signed) {
@@ -235,12 +235,18 @@ bool line_identifier(token_kind kind, si_position position) {
         cpp_start_directive_expansion(macro, position);
         return true;
     }
-    if (!cpp_next_is_lparen()) {
+    // The call's messages follow the once-per-expression rule; vertical
+    // white space before its '(' is reported until the expression has a
+    // message, and marks none itself.
+    cpp_line_source source({.warning = report_once,
+                            .vertical = report_vertical_once,
+                            .vertical_before_lparen = !expr.error_reported});
+    if (!source.lparen_follows()) {
         set_constant(0, true);
         return false;
     }
     cpp_start_directive_expansion(macro, position);
-    cpp_collect_directive_args(true);
+    cpp_collect_call(source, expansion_top);
     return true;
 }
 
@@ -298,12 +304,12 @@ void cpp_expression_token() {
             case TOKEN_OCTCONST_BNL:
             case TOKEN_HEXCONST_BNL:
             case TOKEN_DECCONST_BNL:
-                cpp_convert_number(t.text, t.length);
+                cpp_convert_number(t.text(), t.length());
                 return;
             case TOKEN_CHARCONST:
             case TOKEN_CHARCONST_BNL: {
-                const char* text = t.text;
-                uint32_t length = t.length;
+                const char* text = t.text();
+                uint32_t length = t.length();
                 if (kind == TOKEN_CHARCONST_BNL) {
                     cpp_constant_splices(text, length);
                 } else if (string_trigraphs) {
@@ -603,142 +609,9 @@ void expression_end_check() {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Macro arguments on a directive line.
-
-// A message of the argument collection: in the evaluator (quiet) under the
-// once-per-expression rule, elsewhere always.
-void collection_report(const char* text, si_position position, bool quiet) {
-    if (quiet) {
-        report_once(text, position);
-    } else {
-        cpp_warning(text, position);
-    }
-}
-
-struct arg_token {
-    token_kind kind;
-    text_handle handle;
-    si_position position;
-    bool space;
-};
-
-// Next argument token of the line. TOKEN_NEWLINE is left consumed; at the
-// end of the file the end character has been given back.
-arg_token read_arg_token(bool quiet) {
-    arg_token t{TOKEN_END_OF_FILE, 0, {}, false};
-    for (;;) {
-        lex_next_token(&t.kind, &t.position);
-        if (cpp_is_lexeme(t.kind)) {
-            t.handle = cpp_intern_lexeme(t.kind, t.position);
-            return t;
-        }
-        switch (t.kind) {
-            case TOKEN_NEWLINE:
-                return t;
-            case TOKEN_END_OF_FILE:
-                si_back_up(1);
-                return t;
-            case TOKEN_HORIZ_WHITESPACE:
-                t.space = true;
-                continue;
-            case TOKEN_COMMENT:
-                if (!cpp_skip_directive_comment()) {
-                    t.kind = TOKEN_END_OF_FILE;
-                    t.position = input_position();
-                    return t;
-                }
-                t.space = true;
-                continue;
-            case TOKEN_OTHER_WHITESPACE:
-                if (quiet) {
-                    if (!expr.error_reported) {
-                        cpp_report_vertical_whitespace(t.position);
-                        expr.error_reported = true;
-                        ++expr.skip_depth;
-                    }
-                } else {
-                    cpp_report_vertical_whitespace(t.position);
-                }
-                t.space = true;
-                continue;
-            case TOKEN_BSLASH_NL:
-                continue;
-            case TOKEN_SHARP:
-            case TOKEN_SHARP_SHARP:
-                t.kind = ERROR_TOKEN;
-                t.handle = kind_text[ERROR_TOKEN];
-                return t;
-            case TOKEN_TRI_BSLASH:
-                t.kind = ERROR_TOKEN;
-                t.handle = text_enter("\\", 1);
-                return t;
-            default:
-                t.handle = kind_text[t.kind];
-                return t;
-        }
-    }
-}
-
-// The arguments of a call on a directive line: the line feed ends them
-// (left unread), and each message stands at the token that shows it.
-class line_call_source {
-  public:
-    explicit line_call_source(bool quiet) : quiet_(quiet) {}
-
-    bool next() {
-        t_ = read_arg_token(quiet_);
-        return t_.kind != TOKEN_NEWLINE && t_.kind != TOKEN_END_OF_FILE;
-    }
-    token_kind kind() const { return t_.kind; }
-    void append(actuals_builder& actuals) const { actuals.append(t_.kind, t_.handle, t_.space); }
-    void argument_starts() const {}
-    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
-        collection_report("missing parenthesis for macro argument list", t_.position, quiet_);
-        actuals.finish();
-        actuals.pad(n);
-        if (t_.kind == TOKEN_NEWLINE) si_back_up(1);
-    }
-    // The rest of the call is read and dropped.
-    void too_many(int depth) {
-        for (;;) {
-            t_ = read_arg_token(quiet_);
-            switch (t_.kind) {
-                case TOKEN_NEWLINE:
-                    si_back_up(1);
-                    [[fallthrough]];
-                case TOKEN_END_OF_FILE:
-                    collection_report("missing right parenthesis for actual parameter list",
-                                      t_.position, quiet_);
-                    return;
-                case TOKEN_LPAREN:
-                    ++depth;
-                    break;
-                case TOKEN_RPAREN:
-                    if (--depth == 0) {
-                        collection_report("too many actual parameters in macro call", t_.position,
-                                          quiet_);
-                        return;
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
-    void too_few() const {
-        collection_report("too few actual parameters in macro call", t_.position, quiet_);
-    }
-
-  private:
-    bool quiet_;
-    arg_token t_{TOKEN_END_OF_FILE, 0, {}, false};
-};
-
 }  // namespace
 
 bool cpp_evaluate_condition() {
-    expr.evaluating = true;
     expr.error_reported = false;
     expr.skip_depth = 0;
     expr.defined_name = 0;
@@ -746,35 +619,16 @@ bool cpp_evaluate_condition() {
     if (expr.kind == TOKEN_NEWLINE) {
         cpp_warning("missing conditional expression", expr.position);
         si_back_up(1);
-        expr.evaluating = false;
         return false;
     }
     const expr_value v = parse_conditional();
     expression_end_check();
-    expr.evaluating = false;
     return v.bits != 0;
-}
-
-bool cpp_next_is_lparen() {
-    cpp_lparen_rules rules;
-    rules.line_ends_pass = false;
-    // Once the expression has a message, its vertical white space is not
-    // reported again.
-    rules.vertical_reported = !expr.evaluating || !expr.error_reported;
-    return cpp_lparen_follows(rules);
 }
 
 void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
     cpp_invocation_position = invocation;
     cpp_start_expansion(macro);
-}
-
-void cpp_collect_directive_args(bool quiet) {
-    expansion_frame* frame = expansion_top;
-    actuals_builder actuals{actual_new()};
-    frame->actuals = actuals.current;
-    line_call_source source(quiet);
-    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 
 }  // namespace qrx

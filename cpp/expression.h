@@ -1,5 +1,5 @@
 // Constant expressions of #if and #elif, and the start of macro
-// expansions on directive lines with their argument collection.
+// expansions on directive lines.
 #pragma once
 
 #include "cpp/macro_call.h"
@@ -17,12 +17,8 @@ bool cpp_evaluate_condition();
 // The expansion of macro, invoked at invocation, becomes the expansion top
 // (the macro is marked as being expanded; the short-lived expansion pools
 // are emptied). The caller collects the arguments of a function-like macro
-// and then reads the expansion with cpp_expand_next.
+// (cpp_collect_call over a cpp_line_source) and then reads the expansion
+// with cpp_expand_next.
 void cpp_start_directive_expansion(macro_def* macro, si_position invocation);
-// After the '(' of a call on a directive line: the arguments, up to the
-// matching ')', become the actuals of the expansion top, always as many as
-// the macro has parameters. A line that ends first is given back. quiet:
-// messages follow the evaluator's once-per-expression rule.
-void cpp_collect_directive_args(bool quiet);
 
 }  // namespace qrx

@@ -107,9 +107,10 @@ void illegal_after_name() {
 // expansion started.
 bool start_macro(macro_def* macro, si_position position) {
     const bool function_like = macro->n_formals != OBJECT_LIKE;
-    if (function_like && !cpp_next_is_lparen()) return false;
+    cpp_line_source source;
+    if (function_like && !source.lparen_follows()) return false;
     cpp_start_directive_expansion(macro, position);
-    if (function_like) cpp_collect_directive_args(false);
+    if (function_like) cpp_collect_call(source, expansion_top);
     return true;
 }
 
@@ -213,10 +214,11 @@ bool continue_from_line(bool angle) {
     }
     if (kind == TOKEN_IDENTIFIER) {
         macro_def* macro = macro_lookup(handle);
-        if (macro != nullptr && (macro->n_formals == OBJECT_LIKE || cpp_next_is_lparen())) {
+        cpp_line_source source;
+        if (macro != nullptr && (macro->n_formals == OBJECT_LIKE || source.lparen_follows())) {
             if (!angle && space) name_append_char(' ');
             cpp_start_directive_expansion(macro, position);
-            if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
+            if (macro->n_formals != OBJECT_LIKE) cpp_collect_call(source, expansion_top);
             return false;
         }
     }

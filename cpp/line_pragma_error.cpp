@@ -119,12 +119,13 @@ bool expand_operand(text_handle name, si_position position, operand* result) {
     }
     for (;;) {
         const bool function_like = macro->n_formals != OBJECT_LIKE;
-        if (function_like && !cpp_next_is_lparen()) {
+        cpp_line_source source;
+        if (function_like && !source.lparen_follows()) {
             illegal_token(position);
             return false;
         }
         cpp_start_directive_expansion(macro, position);
-        if (function_like) cpp_collect_directive_args(false);
+        if (function_like) cpp_collect_call(source, expansion_top);
         const token_node* first = cpp_expand_next(&expansion_top);
         if (first->kind != TOKEN_FINISHED) {
             *result = {first->kind, first->value, position, true};
@@ -378,8 +379,8 @@ void collect_error_text(error_text& text) {
             default:
                 break;
         }
-        const char* chars = t.text;
-        uint32_t length = t.length;
+        const char* chars = t.text();
+        uint32_t length = t.length();
         error_token_text(t.kind, chars, length);
         if (!text.append(chars, length)) {
             line.skip_rest();

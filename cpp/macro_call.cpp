@@ -1,18 +1,15 @@
 // Macro calls: one look-ahead for the '(' after a function-like macro's name
 // over the reader, with what each source lets pass between the two as rules
 // (the text, a directive line, the text after an expansion has ended); the
-// start and abandon of expansions; the arguments of a call in the text.
+// start and abandon of expansions; one collector of the arguments.
 #include "cpp/macro_call.h"
 
 #include "cpp/char_level.h"
-#include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
-#include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
-#include "toolkit/text/text.h"
 
 namespace qrx {
 
@@ -74,24 +71,6 @@ bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
     return false;
 }
 
-// The look-ahead passes over white space, newlines, splices and comments
-// without writing anything. When no '(' follows, reading goes back to the
-// first token after the name, so the screener writes what was passed over
-// (comments included) once, as ordinary text. When a '(' follows and
-// comments stood before it, they are read again and written, so that each
-// comment reaches the output exactly once in either case.
-bool cpp_next_is_lparen_text() {
-    cpp_lparen_rules rules;
-    rules.comments_written = true;
-    return cpp_lparen_follows(rules);
-}
-
-bool cpp_next_is_lparen_after_expansion() {
-    cpp_lparen_rules rules;
-    rules.comment_bodies_skipped = false;
-    return cpp_lparen_follows(rules);
-}
-
 void cpp_start_expansion(macro_def* macro) {
     expansion_frame* frame = frame_push(macro);
     frame->body_cursor = macro->body;
@@ -105,106 +84,38 @@ void cpp_abandon_expansion() {
     expansion_top = nullptr;
 }
 
-void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space) {
-    *space = false;
+void cpp_collect_call(cpp_token_source& source, actuals_builder& actuals, int n, int depth) {
     for (;;) {
-        lex_next_token(kind, position);
-        if (cpp_is_lexeme(*kind)) {
-            *handle = cpp_intern_lexeme(*kind, *position);
+        if (!source.next()) {
+            source.at_end(actuals, n, depth);
             return;
         }
-        switch (*kind) {
-            case TOKEN_END_OF_FILE:
-                si_back_up(1);
-                *handle = kind_text[TOKEN_END_OF_FILE];
+        const token_kind kind = source.kind();
+        if (depth == 1 && kind == TOKEN_COMMA) {
+            actuals.finish();
+            if (actuals.count == n) {
+                source.too_many(depth);
                 return;
-            case TOKEN_SHARP:
-            case TOKEN_SHARP_SHARP:
-            case TOKEN_TRI_BSLASH:
-                // Inside arguments these are never operators.
-                *handle = kind_text[*kind];
-                *kind = ERROR_TOKEN;
-                return;
-            case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) {
-                    *kind = TOKEN_END_OF_FILE;
-                    *handle = kind_text[TOKEN_END_OF_FILE];
-                    si_get_position(position);
-                    return;
-                }
-                *space = true;
-                break;
-            case TOKEN_NEWLINE:
-            case TOKEN_HORIZ_WHITESPACE:
-            case TOKEN_OTHER_WHITESPACE:
-                *space = true;
-                break;
-            case TOKEN_BSLASH_NL:
-                break;
-            default:
-                *handle = kind_text[*kind];
-                return;
+            }
+            actuals.start_next();
+            source.argument_starts();
+            continue;
         }
+        if (depth == 1 && kind == TOKEN_RPAREN) {
+            actuals.finish();
+            if (actuals.count < n) source.too_few();
+            actuals.pad(n);
+            return;
+        }
+        if (kind == TOKEN_LPAREN) ++depth;
+        if (kind == TOKEN_RPAREN) --depth;
+        source.append(actuals);
     }
 }
 
-namespace {
-
-// The arguments of a call in the text. The messages stand at the first token
-// of the argument under way, except "too few" at the ')'; at the end of the
-// file the unfinished argument is read again as ordinary text.
-class text_call_source {
-  public:
-    bool next() {
-        cpp_arg_token(&kind_, &handle_, &position_, &space_);
-        if (starting_) {
-            start_ = position_;
-            start_place_ = si_mark_place();
-            starting_ = false;
-        }
-        return kind_ != TOKEN_END_OF_FILE;
-    }
-    token_kind kind() const { return kind_; }
-    void append(actuals_builder& actuals) const { actuals.append(kind_, handle_, space_); }
-    void argument_starts() { starting_ = true; }
-    void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
-        cpp_warning("missing right parenthesis for actual parameter list", start_);
-        si_return_to(start_place_);
-        actuals.finish_empty();
-        actuals.pad(n);
-    }
-    void too_many(int depth) {
-        for (;;) {
-            cpp_arg_token(&kind_, &handle_, &position_, &space_);
-            if (kind_ == TOKEN_END_OF_FILE) {
-                cpp_warning("missing right parenthesis for actual parameter list", start_);
-                si_return_to(start_place_);
-                return;
-            }
-            if (kind_ == TOKEN_LPAREN) ++depth;
-            if (kind_ == TOKEN_RPAREN && --depth == 0) break;
-        }
-        cpp_warning("too many actual parameters in macro call", start_);
-    }
-    void too_few() const { cpp_warning("too few actual parameters in macro call", position_); }
-
-  private:
-    token_kind kind_ = TOKEN_END_OF_FILE;
-    text_handle handle_ = 0;
-    si_position position_{};
-    bool space_ = false;
-    bool starting_ = true;
-    si_position start_{};
-    si_place start_place_{};
-};
-
-}  // namespace
-
-void cpp_collect_args() {
-    expansion_frame* frame = expansion_top;
+void cpp_collect_call(cpp_token_source& source, expansion_frame* frame) {
     actuals_builder actuals{actual_new()};
     frame->actuals = actuals.current;
-    text_call_source source;
     cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 

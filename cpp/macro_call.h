@@ -1,10 +1,11 @@
 // Macro calls: the look-ahead for the '(' after the name of a function-like
-// macro, one finder for the three places a name is met in (the text, a
-// directive line, the end of an expansion falling through to the text), and
-// one collector of the actual arguments over a source of argument tokens.
+// macro over the reader, under the rules of the source it is met in; one
+// collector of the actual arguments over a token source; the start and the
+// abandon of expansions.
 #pragma once
 
 #include "cpp/records.h"
+#include "cpp/token_source.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
@@ -32,24 +33,6 @@ struct cpp_lparen_rules {
 // name.
 bool cpp_lparen_follows(const cpp_lparen_rules& rules);
 
-// The look-ahead in the text after the name, comments written once.
-bool cpp_next_is_lparen_text();
-// The look-ahead on a directive line (its line feed ends it).
-bool cpp_next_is_lparen();
-// The look-ahead in the text when a name's expansion has ended at the bottom
-// of the expansion top.
-bool cpp_next_is_lparen_after_expansion();
-
-// The next token of a call's arguments in the text: blanks, line ends and
-// comments (written) are passed over and leave space set; '#', '##' and a
-// trigraph backslash are ERROR_TOKEN; at the end of the file the end
-// character is given back.
-void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space);
-// The arguments of the call of the expansion top's macro in the text, its
-// '(' read; the unfinished argument is read again as text at the end of the
-// file.
-void cpp_collect_args();
-
 // A new expansion of macro: its frame becomes the expansion top, the macro
 // is marked as being expanded and the short-lived pools of the previous
 // expansion are emptied.
@@ -58,45 +41,12 @@ void cpp_start_expansion(macro_def* macro);
 // later lines expand them again.
 void cpp_abandon_expansion();
 
-// The actual arguments of a call whose '(' has been read, collected from
-// source into actuals up to the ')' that closes depth, the last n-th filled.
-// The source reads the tokens and holds the messages and what is done at
-// its end:
-//   bool next()            reads the next token; false at the source's end
-//   token_kind kind()      the kind of the token read
-//   void append(actuals)   appends the token read to the current actual
-//   void argument_starts() a new actual begins after a comma
-//   void at_end(actuals, n, depth)  the source ended inside the call
-//   void too_many(depth)   the last actual is filled and a comma followed
-//   void too_few()         the ')' came before the n-th actual
-template <class Source>
-void cpp_collect_call(Source& source, actuals_builder& actuals, int n, int depth) {
-    for (;;) {
-        if (!source.next()) {
-            source.at_end(actuals, n, depth);
-            return;
-        }
-        const token_kind kind = source.kind();
-        if (depth == 1 && kind == TOKEN_COMMA) {
-            actuals.finish();
-            if (actuals.count == n) {
-                source.too_many(depth);
-                return;
-            }
-            actuals.start_next();
-            source.argument_starts();
-            continue;
-        }
-        if (depth == 1 && kind == TOKEN_RPAREN) {
-            actuals.finish();
-            if (actuals.count < n) source.too_few();
-            actuals.pad(n);
-            return;
-        }
-        if (kind == TOKEN_LPAREN) ++depth;
-        if (kind == TOKEN_RPAREN) --depth;
-        source.append(actuals);
-    }
-}
+// The actual arguments of a call whose '(' source has read, collected into
+// actuals up to the ')' that closes depth, the n-th the last filled. The
+// source gives the tokens, the messages and what is done at its end.
+void cpp_collect_call(cpp_token_source& source, actuals_builder& actuals, int n, int depth);
+// The same for the call of frame's macro: its actuals, always as many as
+// the macro has parameters.
+void cpp_collect_call(cpp_token_source& source, expansion_frame* frame);
 
 }  // namespace qrx

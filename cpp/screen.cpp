@@ -12,6 +12,7 @@
 #include "cpp/expand.h"
 #include "cpp/include.h"
 #include "cpp/line_pragma_error.h"
+#include "cpp/macro_call.h"
 #include "cpp/output.h"
 #include "cpp/plain_line.h"
 #include "cpp/records.h"
@@ -147,12 +148,13 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
         cpp_start_expansion(macro);
         return from_expansion(token);
     }
-    if (!cpp_next_is_lparen_text()) {
+    cpp_text_source source;
+    if (!source.lparen_follows()) {
         write(token, TOKEN_IDENTIFIER, name, position);
         return next_step::RETURN;
     }
     cpp_start_expansion(macro);
-    cpp_collect_args();
+    cpp_collect_call(source, expansion_top);
     return from_expansion(token);
 }
 

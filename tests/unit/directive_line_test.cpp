@@ -16,7 +16,7 @@ std::string describe(const cpp_line_token& t) {
     std::string s = token_kind_name(t.kind);
     if (t.handle != 0) s += " [" + std::string(text_string(t.handle), text_length(t.handle)) + "]";
     if (t.kind != TOKEN_END_OF_FILE && t.kind != TOKEN_NEWLINE) {
-        s += " '" + std::string(t.text, t.length) + "'";
+        s += " '" + std::string(t.text(), t.length()) + "'";
     }
     if (t.space_before) s += " +space";
     if (t.unended_comment) s += " unended";
@@ -72,6 +72,18 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
          {.vertical = V::QUIET},
          " \v x\n",
          {"TOKEN_IDENTIFIER 'x' +space vertical", "TOKEN_NEWLINE"},
+         {},
+         "END-OF-FILE \x03"},
+        {"vertical white space delivered for the caller to report",
+         {.vertical = V::DELIVERED},
+         " \v x\n",
+         {"TOKEN_OTHER_WHITESPACE '\v ' +space vertical", "TOKEN_IDENTIFIER 'x'", "TOKEN_NEWLINE"},
+         {},
+         "END-OF-FILE \x03"},
+        {"line feeds passed over as blanks",
+         {.line_feeds_pass = true},
+         "a\n\nb /* c */\n",
+         {"TOKEN_IDENTIFIER 'a'", "TOKEN_IDENTIFIER 'b' +space", "END-OF-FILE +space"},
          {},
          "END-OF-FILE \x03"},
         {"an unended comment ends the line where it ends",
@@ -148,6 +160,39 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
             EXPECT_EQ(next_token(), c.after) << c.name;
         }
     }
+}
+
+TEST_F(DirectiveLine, CommentsWrittenWhenTheRulesSaySo) {
+    for (const bool written : {false, true}) {
+        TearDown();
+        SetUp();
+        top_pp_include = 1;
+        open_for_lexer("a /* c */ b\n");
+        output_line = 1;  // in step with the comment's line: no marker
+        cpp_directive_line line{{.comments_written = written}};
+        EXPECT_EQ(read_line(line),
+                  (std::vector<std::string>{"TOKEN_IDENTIFIER 'a'", "TOKEN_IDENTIFIER 'b' +space",
+                                            "TOKEN_NEWLINE"}));
+        EXPECT_EQ(output(), written ? "/* c */" : "") << written;
+    }
+}
+
+TEST_F(DirectiveLine, SpellingIsTakenWhenAskedFor) {
+    // The spelling of a token comes from the reader as long as it has not
+    // moved on, also for a token kept by peek; a '$' split fixes it.
+    top_pp_include = 1;
+    dollar_ident = false;
+    open_for_lexer("abc 0x1F n$m\n");
+    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    const cpp_line_token& ahead = line.peek();
+    EXPECT_EQ(std::string(ahead.text(), ahead.length()), "abc");
+    line.next();
+    const cpp_line_token number = line.next();
+    EXPECT_EQ(std::string(number.text(), number.length()), "0x1F");
+    const cpp_line_token name = line.next();
+    EXPECT_EQ(name.kind, TOKEN_IDENTIFIER);
+    EXPECT_EQ(std::string(name.text(), name.length()), "n");
+    EXPECT_EQ(line.next().kind, ERROR_TOKEN);
 }
 
 TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {

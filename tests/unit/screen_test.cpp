@@ -3,6 +3,7 @@
 // arguments met in the text (look-ahead, argument tokens, collection).
 #include <cctype>
 
+#include "cpp/macro_call.h"
 #include "screen_fixture.h"
 
 using namespace qrx;
@@ -349,7 +350,8 @@ TEST_F(Calls, Collection) {
         top_pp_include = 1;  // splice mode, for the trigraph backslash
         open_for_lexer(c.in);
         const expansion_frame* frame = call(c.n);
-        cpp_collect_args();
+        cpp_text_source source;
+        cpp_collect_call(source, expansion_top);
         EXPECT_EQ(actuals(frame), c.actuals) << c.in;
         EXPECT_EQ(messages(), c.reports) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
@@ -360,7 +362,8 @@ TEST_F(Calls, CommentsInArgumentsAreWrittenWhenRead) {
     open_for_lexer("a /* one */, b)");
     output_line = 1;  // in step with the comment's line: no marker
     const expansion_frame* frame = call(2);
-    cpp_collect_args();
+    cpp_text_source source;
+    cpp_collect_call(source, expansion_top);
     EXPECT_EQ(actuals(frame), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(output(), "/* one */");
 }
@@ -388,7 +391,7 @@ TEST_F(Calls, LookAheadForTheParenthesis) {
         SetUp();
         open_for_lexer(c.in);
         output_line = 1;
-        EXPECT_EQ(cpp_next_is_lparen_text(), c.found) << c.in;
+        EXPECT_EQ(cpp_text_source().lparen_follows(), c.found) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(messages(), std::vector<std::string>{}) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
