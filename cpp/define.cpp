@@ -23,7 +23,7 @@ namespace qrx {
 
 namespace {
 
-// One token of a definition line as cpp_get_macro_token delivers it.
+// One token of a definition line.
 struct macro_token {
     token_kind kind;
     si_position position;
@@ -31,10 +31,16 @@ struct macro_token {
     bool whitespace;
 };
 
+// The next token of the definition line that is no blank or comment, its
+// spelling interned. *error is only ever set: when a comment ran into the
+// end of the file.
 macro_token take(bool* error) {
-    macro_token t{};
-    cpp_get_macro_token(&t.kind, &t.position, &t.value, &t.whitespace, error);
-    return t;
+    cpp_directive_line line{{.unended_comment_reads_on = true,
+                             .intern = cpp_line_intern::LEXEMES,
+                             .give_back_end = false}};
+    const cpp_line_token t = line.next();
+    if (t.unended_comment) *error = true;
+    return {t.kind, t.position, t.handle, t.space_before};
 }
 
 // The same for a definition being stored: an error sticks to the macro.
@@ -264,19 +270,6 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
 }
 
 }  // namespace
-
-void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
-                         bool* whitespace, bool* error) {
-    cpp_directive_line line{{.unended_comment_reads_on = true,
-                             .intern = cpp_line_intern::LEXEMES,
-                             .give_back_end = false}};
-    const cpp_line_token t = line.next();
-    *kind = t.kind;
-    *position = t.position;
-    *value = t.handle;
-    *whitespace = t.space_before;
-    if (t.unended_comment) *error = true;
-}
 
 void cpp_define() {
     top_pp_include = 1;

@@ -66,7 +66,7 @@ struct cpp_line_rules {
 };
 
 // The readers and their rules:
-//   #define (cpp_get_macro_token): LEXEMES, an unended comment reads on,
+//   #define (take in cpp/define.cpp): LEXEMES, an unended comment reads on,
 //     the end of the file kept;
 //   #include's macro form (cpp_header_token): LEXEMES;
 //   #line and #pragma (cpp_directive_token): OPERANDS;
