@@ -182,7 +182,7 @@ cpp_line_token cpp_directive_line::read() {
                 break;
             case TOKEN_COMMENT:
                 t.space_before = true;
-                if (!(rules.comments_written ? cpp_copy_comment() : cpp_skip_directive_comment())) {
+                if (!cpp_skip_directive_comment()) {
                     // The end character has been given back already.
                     t.unended_comment = true;
                     if (rules.unended_comment_reads_on) break;
@@ -206,10 +206,6 @@ cpp_line_token cpp_directive_line::read() {
                 deliver = true;
                 break;
             case TOKEN_NEWLINE:
-                if (rules.line_feeds_pass) {
-                    t.space_before = true;
-                    break;
-                }
                 if (rules.give_back_newline) si_back_up(1);
                 deliver = true;
                 break;

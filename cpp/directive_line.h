@@ -59,10 +59,6 @@ struct cpp_line_rules {
     bool give_back_end = true;
     // The line feed of a TOKEN_NEWLINE is given back too.
     bool give_back_newline = false;
-    // Line feeds are passed over as blanks and comments are written to the
-    // output: the arguments of a call in the text, read by the same loop.
-    bool line_feeds_pass = false;
-    bool comments_written = false;
 };
 
 // The readers and their rules:

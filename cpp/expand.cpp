@@ -482,10 +482,6 @@ token_node* cpp_take_pending(expansion_frame* frame) {
     return t;
 }
 
-bool cpp_token_names(const token_node* token, const macro_def* macro) {
-    return token->kind == TOKEN_IDENTIFIER && macro->name != 0 && token->value == macro->name;
-}
-
 token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom) {
     for (;;) {
         expansion_frame* frame = *top;

@@ -4,13 +4,10 @@
 
 #include <cstdint>
 
+#include "cpp/records.h"
 #include "toolkit/lex/lex_kinds.h"
 
 namespace qrx {
-
-struct macro_def;
-struct token_node;
-struct expansion_frame;
 
 // A stack top is referenced as expansion_frame**: the screener's
 // expansion_top, or a frame's top_of_stack.
@@ -32,7 +29,9 @@ token_node* cpp_next_arg_token(expansion_frame** top);
 // back with cpp_push_back).
 token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom);
 // Whether token is an identifier that names macro.
-bool cpp_token_names(const token_node* token, const macro_def* macro);
+inline bool cpp_token_names(const token_node* token, const macro_def* macro) {
+    return token->kind == TOKEN_IDENTIFIER && macro->name != 0 && token->value == macro->name;
+}
 // The token that pasting left and right gives (a new aux token).
 token_node* cpp_paste(const token_node* left, const token_node* right);
 // The string constant made of the raw actual named by the TOKEN_STRINGIZE

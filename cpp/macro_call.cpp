@@ -1,7 +1,7 @@
 // Macro calls: one look-ahead for the '(' after a function-like macro's name
 // over the reader, with what each source lets pass between the two as rules
 // (the text, a directive line, the text after an expansion has ended); the
-// start and abandon of expansions; one collector of the arguments.
+// start and abandon of expansions.
 #include "cpp/macro_call.h"
 
 #include "cpp/char_level.h"
@@ -82,41 +82,6 @@ void cpp_start_expansion(macro_def* macro) {
 void cpp_abandon_expansion() {
     if (expansion_top != nullptr) frames_idle(expansion_top);
     expansion_top = nullptr;
-}
-
-void cpp_collect_call(cpp_token_source& source, actuals_builder& actuals, int n, int depth) {
-    for (;;) {
-        if (!source.next()) {
-            source.at_end(actuals, n, depth);
-            return;
-        }
-        const token_kind kind = source.kind();
-        if (depth == 1 && kind == TOKEN_COMMA) {
-            actuals.finish();
-            if (actuals.count == n) {
-                source.too_many(depth);
-                return;
-            }
-            actuals.start_next();
-            source.argument_starts();
-            continue;
-        }
-        if (depth == 1 && kind == TOKEN_RPAREN) {
-            actuals.finish();
-            if (actuals.count < n) source.too_few();
-            actuals.pad(n);
-            return;
-        }
-        if (kind == TOKEN_LPAREN) ++depth;
-        if (kind == TOKEN_RPAREN) --depth;
-        source.append(actuals);
-    }
-}
-
-void cpp_collect_call(cpp_token_source& source, expansion_frame* frame) {
-    actuals_builder actuals{actual_new()};
-    frame->actuals = actuals.current;
-    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 
 }  // namespace qrx

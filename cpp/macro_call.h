@@ -44,9 +44,43 @@ void cpp_abandon_expansion();
 // The actual arguments of a call whose '(' source has read, collected into
 // actuals up to the ')' that closes depth, the n-th the last filled. The
 // source gives the tokens, the messages and what is done at its end.
-void cpp_collect_call(cpp_token_source& source, actuals_builder& actuals, int n, int depth);
+template <cpp_token_source Source>
+void cpp_collect_call(Source& source, actuals_builder& actuals, int n, int depth) {
+    for (;;) {
+        if (!source.next()) {
+            source.at_end(actuals, n, depth);
+            return;
+        }
+        const token_kind kind = source.kind();
+        if (depth == 1 && kind == TOKEN_COMMA) {
+            actuals.finish();
+            if (actuals.count == n) {
+                source.too_many(depth);
+                return;
+            }
+            actuals.start_next();
+            source.argument_starts();
+            continue;
+        }
+        if (depth == 1 && kind == TOKEN_RPAREN) {
+            actuals.finish();
+            if (actuals.count < n) source.too_few();
+            actuals.pad(n);
+            return;
+        }
+        if (kind == TOKEN_LPAREN) ++depth;
+        if (kind == TOKEN_RPAREN) --depth;
+        source.append(actuals);
+    }
+}
+
 // The same for the call of frame's macro: its actuals, always as many as
 // the macro has parameters.
-void cpp_collect_call(cpp_token_source& source, expansion_frame* frame);
+template <cpp_token_source Source>
+void cpp_collect_call(Source& source, expansion_frame* frame) {
+    actuals_builder actuals{actual_new()};
+    frame->actuals = actuals.current;
+    cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
+}
 
 }  // namespace qrx

@@ -1,30 +1,24 @@
 // The token sources of macro calls: the text, a directive line, and the
-// expansion stack falling through to the text. The text and directive-line
-// sources read through the directive-line reader under rules of their own;
-// the stack source reads the expansion engine's tokens.
+// expansion stack falling through to the text. The directive-line source
+// and the text after an expansion read through the directive-line reader
+// under rules of their own, the text source with a loop of its own; the
+// stack source reads the expansion engine's tokens.
 #include "cpp/token_source.h"
 
+#include "cpp/char_level.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/macro_call.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
+#include "toolkit/lex/lex.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
 namespace qrx {
 
 namespace {
-
-// The text among a call's arguments: blanks, line feeds and comments
-// (written) are passed over and mark the next token spaced; the end
-// character is given back.
-constexpr cpp_line_rules text_rules{.vertical = cpp_line_vertical::QUIET,
-                                    .intern = cpp_line_intern::LEXEMES,
-                                    .give_back_end = true,
-                                    .line_feeds_pass = true,
-                                    .comments_written = true};
 
 // A directive line among a call's arguments: its vertical white space is
 // left to the source's messages; the end character is given back.
@@ -43,8 +37,6 @@ constexpr cpp_line_rules after_expansion_rules{
 // ---------------------------------------------------------------------------
 // The text
 
-cpp_text_source::cpp_text_source() : line_(text_rules) {}
-
 // The look-ahead passes over white space, newlines, splices and comments
 // without writing anything. When no '(' follows, reading goes back to the
 // first token after the name, so the screener writes what was passed over
@@ -57,33 +49,53 @@ bool cpp_text_source::lparen_follows() {
     return cpp_lparen_follows(rules);
 }
 
+// The text has a loop of its own rather than the directive-line reader's:
+// it reads every token of every call's arguments in the text, and the
+// general loop costs it a few percent of the instructions of a run.
+// Blanks, line ends and comments (written) are passed over and mark the
+// token spaced; '#', '##' and a trigraph backslash are ERROR_TOKEN; at the
+// end of the file the end character is given back.
 void cpp_text_source::read() {
-    t_ = line_.next();
-    switch (t_.kind) {
-        case TOKEN_SHARP:
-        case TOKEN_SHARP_SHARP:
-        case TOKEN_TRI_BSLASH:
-            // Inside arguments these are never operators; the handle keeps
-            // the kind's text.
-            t_.kind = ERROR_TOKEN;
-            break;
-        default:
-            break;
+    space_ = false;
+    for (;;) {
+        lex_next_token(&kind_, &position_);
+        if (cpp_is_lexeme(kind_)) {
+            handle_ = cpp_intern_lexeme(kind_, position_);
+            return;
+        }
+        switch (kind_) {
+            case TOKEN_END_OF_FILE:
+                si_back_up(1);
+                handle_ = kind_text[TOKEN_END_OF_FILE];
+                return;
+            case TOKEN_SHARP:
+            case TOKEN_SHARP_SHARP:
+            case TOKEN_TRI_BSLASH:
+                // Inside arguments these are never operators.
+                handle_ = kind_text[kind_];
+                kind_ = ERROR_TOKEN;
+                return;
+            case TOKEN_COMMENT:
+                if (!cpp_copy_comment()) {
+                    kind_ = TOKEN_END_OF_FILE;
+                    handle_ = kind_text[TOKEN_END_OF_FILE];
+                    si_get_position(&position_);
+                    return;
+                }
+                space_ = true;
+                break;
+            case TOKEN_NEWLINE:
+            case TOKEN_HORIZ_WHITESPACE:
+            case TOKEN_OTHER_WHITESPACE:
+                space_ = true;
+                break;
+            case TOKEN_BSLASH_NL:
+                break;
+            default:
+                handle_ = kind_text[kind_];
+                return;
+        }
     }
-}
-
-bool cpp_text_source::next() {
-    read();
-    if (starting_) {
-        start_ = t_.position;
-        start_place_ = si_mark_place();
-        starting_ = false;
-    }
-    return t_.kind != TOKEN_END_OF_FILE;
-}
-
-void cpp_text_source::append(actuals_builder& actuals) const {
-    actuals.append(t_.kind, t_.handle, t_.space_before);
 }
 
 void cpp_text_source::at_end(actuals_builder& actuals, int n, int /*depth*/) {
@@ -96,19 +108,19 @@ void cpp_text_source::at_end(actuals_builder& actuals, int n, int /*depth*/) {
 void cpp_text_source::too_many(int depth) {
     for (;;) {
         read();
-        if (t_.kind == TOKEN_END_OF_FILE) {
+        if (kind_ == TOKEN_END_OF_FILE) {
             cpp_warning("missing right parenthesis for actual parameter list", start_);
             si_return_to(start_place_);
             return;
         }
-        if (t_.kind == TOKEN_LPAREN) ++depth;
-        if (t_.kind == TOKEN_RPAREN && --depth == 0) break;
+        if (kind_ == TOKEN_LPAREN) ++depth;
+        if (kind_ == TOKEN_RPAREN && --depth == 0) break;
     }
     cpp_warning("too many actual parameters in macro call", start_);
 }
 
 void cpp_text_source::too_few() {
-    cpp_warning("too few actual parameters in macro call", t_.position);
+    cpp_warning("too few actual parameters in macro call", position_);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +283,7 @@ bool cpp_stack_source::lparen_follows() {
     token_node* next = cpp_find_lparen(top_, &at_bottom);
     // The '(' after a name whose expansion has ended at the bottom of the
     // expansion top is looked for in the text.
-    if (at_bottom) return is_expansion_top() && text_.lparen_follows();
+    if (at_bottom) return is_expansion_top() && cpp_after_expansion_source().lparen_follows();
     if (next == nullptr) return false;
     if (next->kind == TOKEN_LPAREN) return true;
     // A token taken from an argument's expansion goes back on the stack.
@@ -281,23 +293,14 @@ bool cpp_stack_source::lparen_follows() {
     return false;
 }
 
-bool cpp_stack_source::next() {
-    t_ = cpp_next_arg_token(top_);
-    return t_ != nullptr;
-}
-
-// The node itself is never relinked: it may belong to another list.
-void cpp_stack_source::append(actuals_builder& actuals) const {
-    actuals.append_delivered(t_, cpp_token_names(t_, (*top_)->macro));
-}
-
 void cpp_stack_source::at_end(actuals_builder& actuals, int n, int depth) {
     if (is_expansion_top()) {
         // The text follows: what was shared so far becomes the actual's own.
         actuals.flush_run();
         actuals.delivered = nullptr;
-        text_.resume(actuals);
-        cpp_collect_call(text_, actuals, n, depth);
+        cpp_after_expansion_source text;
+        text.resume(actuals);
+        cpp_collect_call(text, actuals, n, depth);
         return;
     }
     cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);

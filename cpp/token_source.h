@@ -1,11 +1,15 @@
 // The sources a macro call reads from: one interface for the look-ahead for
 // the '(' after a function-like macro's name and for the tokens of the
 // actual arguments, with its messages and what happens at its end, and the
-// three sources: the text, a directive line, the expansion stack.
+// three sources: the text, a directive line, the expansion stack falling
+// through to the text.
 #pragma once
+
+#include <concepts>
 
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/expand.h"
 #include "cpp/records.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/source/si.h"
@@ -13,33 +17,33 @@
 
 namespace qrx {
 
-class cpp_token_source {
-  public:
-    // After the name of a function-like macro: true, the '(' read, when one
-    // follows; false with what was looked at given back.
-    virtual bool lparen_follows() = 0;
-
-    // Reads the next token of the arguments; false at the source's end.
-    virtual bool next() = 0;
-    // The kind of the token read.
-    virtual token_kind kind() const = 0;
-    // Appends the token read to the current actual.
-    virtual void append(actuals_builder& actuals) const = 0;
-    // A new actual begins after a comma.
-    virtual void argument_starts() {}
-    // The source ended inside the call, the n-th actual being filled at
-    // parenthesis depth depth.
-    virtual void at_end(actuals_builder& actuals, int n, int depth) = 0;
-    // The last actual is filled and a comma followed, at depth.
-    virtual void too_many(int depth) = 0;
-    // The ')' came before the n-th actual.
-    virtual void too_few() = 0;
-
-  protected:
-    cpp_token_source() = default;
-    ~cpp_token_source() = default;
-    cpp_token_source(const cpp_token_source&) = default;
-    cpp_token_source& operator=(const cpp_token_source&) = default;
+// What a token source provides, for s a source, cs the same const and
+// actuals the actuals being filled:
+//   s.lparen_follows()  after the name of a function-like macro: true, the
+//                       '(' read, when one follows; false with what was
+//                       looked at given back
+//   s.next()            reads the next token of the arguments; false at the
+//                       source's end
+//   cs.kind()           the kind of the token read
+//   cs.append(actuals)  appends the token read to the current actual
+//   s.argument_starts() a new actual begins after a comma
+//   s.at_end(actuals, n, depth)  the source ended inside the call, the n-th
+//                       actual being filled at parenthesis depth depth
+//   s.too_many(depth)   the last actual is filled and a comma followed
+//   s.too_few()         the ')' came before the n-th actual
+// It is a concept rather than a base class with virtual members: the
+// collector is instantiated for each source and reads a token through
+// direct calls, which a call in the text makes for every token.
+template <class S>
+concept cpp_token_source = requires(S& s, const S& cs, actuals_builder& actuals, int n) {
+    { s.lparen_follows() } -> std::same_as<bool>;
+    { s.next() } -> std::same_as<bool>;
+    { cs.kind() } -> std::same_as<token_kind>;
+    cs.append(actuals);
+    s.argument_starts();
+    s.at_end(actuals, n, n);
+    s.too_many(n);
+    s.too_few();
 };
 
 // The text: comments between the name and its '(' and among the arguments
@@ -47,24 +51,32 @@ class cpp_token_source {
 // trigraph backslash are plain ERROR_TOKENs. The messages stand at the first
 // token of the argument under way, except "too few" at the ')'; at the end
 // of the file the unfinished argument is read again as ordinary text.
-class cpp_text_source final : public cpp_token_source {
+class cpp_text_source {
   public:
-    cpp_text_source();
-
-    bool lparen_follows() override;
-    bool next() override;
-    token_kind kind() const override { return t_.kind; }
-    void append(actuals_builder& actuals) const override;
-    void argument_starts() override { starting_ = true; }
-    void at_end(actuals_builder& actuals, int n, int depth) override;
-    void too_many(int depth) override;
-    void too_few() override;
+    bool lparen_follows();
+    bool next() {
+        read();
+        if (starting_) {
+            start_ = position_;
+            start_place_ = si_mark_place();
+            starting_ = false;
+        }
+        return kind_ != TOKEN_END_OF_FILE;
+    }
+    token_kind kind() const { return kind_; }
+    void append(actuals_builder& actuals) const { actuals.append(kind_, handle_, space_); }
+    void argument_starts() { starting_ = true; }
+    void at_end(actuals_builder& actuals, int n, int depth);
+    void too_many(int depth);
+    void too_few();
 
   private:
     void read();
 
-    cpp_directive_line line_;
-    cpp_line_token t_;
+    token_kind kind_ = TOKEN_END_OF_FILE;
+    text_handle handle_ = 0;
+    si_position position_{};
+    bool space_ = false;
     bool starting_ = true;
     si_position start_{};
     si_place start_place_{};
@@ -83,17 +95,18 @@ struct cpp_call_messages {
 
 // A directive line: its line feed ends the look-ahead and the arguments
 // (left unread); comments are read past; '#' and '##' are ERROR_TOKENs.
-class cpp_line_source final : public cpp_token_source {
+class cpp_line_source {
   public:
     explicit cpp_line_source(const cpp_call_messages& messages = {});
 
-    bool lparen_follows() override;
-    bool next() override;
-    token_kind kind() const override { return t_.kind; }
-    void append(actuals_builder& actuals) const override;
-    void at_end(actuals_builder& actuals, int n, int depth) override;
-    void too_many(int depth) override;
-    void too_few() override;
+    bool lparen_follows();
+    bool next();
+    token_kind kind() const { return t_.kind; }
+    void append(actuals_builder& actuals) const;
+    void argument_starts() {}
+    void at_end(actuals_builder& actuals, int n, int depth);
+    void too_many(int depth);
+    void too_few();
 
   private:
     void read();
@@ -108,19 +121,20 @@ class cpp_line_source final : public cpp_token_source {
 // and not written, '#' kept, line feeds passed over), its messages stand at
 // the invocation, and at the end of the file everything it read is given
 // back, to be read again as ordinary text.
-class cpp_after_expansion_source final : public cpp_token_source {
+class cpp_after_expansion_source {
   public:
     cpp_after_expansion_source();
     // Collection goes on here with actuals as they stand.
     void resume(const actuals_builder& actuals);
 
-    bool lparen_follows() override;
-    bool next() override;
-    token_kind kind() const override { return t_.kind; }
-    void append(actuals_builder& actuals) const override;
-    void at_end(actuals_builder& actuals, int n, int depth) override;
-    void too_many(int depth) override;
-    void too_few() override;
+    bool lparen_follows();
+    bool next();
+    token_kind kind() const { return t_.kind; }
+    void append(actuals_builder& actuals) const;
+    void argument_starts() {}
+    void at_end(actuals_builder& actuals, int n, int depth);
+    void too_many(int depth);
+    void too_few();
 
   private:
     cpp_directive_line line_;
@@ -136,19 +150,26 @@ class cpp_after_expansion_source final : public cpp_token_source {
 // tokens, which the actuals share with the lists they come from. On the
 // expansion top both go on in the text when the stack is used up. Messages
 // stand at the invocation.
-class cpp_stack_source final : public cpp_token_source {
+class cpp_stack_source {
   public:
     // space: the space_before of the macro's name, which a token read in
     // the look-ahead and put back takes.
     cpp_stack_source(expansion_frame** top, bool space);
 
-    bool lparen_follows() override;
-    bool next() override;
-    token_kind kind() const override { return t_->kind; }
-    void append(actuals_builder& actuals) const override;
-    void at_end(actuals_builder& actuals, int n, int depth) override;
-    void too_many(int depth) override;
-    void too_few() override;
+    bool lparen_follows();
+    bool next() {
+        t_ = cpp_next_arg_token(top_);
+        return t_ != nullptr;
+    }
+    token_kind kind() const { return t_->kind; }
+    // The node itself is never relinked: it may belong to another list.
+    void append(actuals_builder& actuals) const {
+        actuals.append_delivered(t_, cpp_token_names(t_, (*top_)->macro));
+    }
+    void argument_starts() {}
+    void at_end(actuals_builder& actuals, int n, int depth);
+    void too_many(int depth);
+    void too_few();
 
   private:
     bool is_expansion_top() const;
@@ -156,7 +177,11 @@ class cpp_stack_source final : public cpp_token_source {
     expansion_frame** top_;
     bool space_;
     token_node* t_ = nullptr;
-    cpp_after_expansion_source text_;
 };
+
+static_assert(cpp_token_source<cpp_text_source>);
+static_assert(cpp_token_source<cpp_line_source>);
+static_assert(cpp_token_source<cpp_after_expansion_source>);
+static_assert(cpp_token_source<cpp_stack_source>);
 
 }  // namespace qrx

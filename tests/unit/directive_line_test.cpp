@@ -80,12 +80,6 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
          {"TOKEN_OTHER_WHITESPACE '\v ' +space vertical", "TOKEN_IDENTIFIER 'x'", "TOKEN_NEWLINE"},
          {},
          "END-OF-FILE \x03"},
-        {"line feeds passed over as blanks",
-         {.line_feeds_pass = true},
-         "a\n\nb /* c */\n",
-         {"TOKEN_IDENTIFIER 'a'", "TOKEN_IDENTIFIER 'b' +space", "END-OF-FILE +space"},
-         {},
-         "END-OF-FILE \x03"},
         {"an unended comment ends the line where it ends",
          {},
          "a /* open",
@@ -159,21 +153,6 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
         if (!c.after.empty()) {
             EXPECT_EQ(next_token(), c.after) << c.name;
         }
-    }
-}
-
-TEST_F(DirectiveLine, CommentsWrittenWhenTheRulesSaySo) {
-    for (const bool written : {false, true}) {
-        TearDown();
-        SetUp();
-        top_pp_include = 1;
-        open_for_lexer("a /* c */ b\n");
-        output_line = 1;  // in step with the comment's line: no marker
-        cpp_directive_line line{{.comments_written = written}};
-        EXPECT_EQ(read_line(line),
-                  (std::vector<std::string>{"TOKEN_IDENTIFIER 'a'", "TOKEN_IDENTIFIER 'b' +space",
-                                            "TOKEN_NEWLINE"}));
-        EXPECT_EQ(output(), written ? "/* c */" : "") << written;
     }
 }
 
