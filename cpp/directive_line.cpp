@@ -41,6 +41,17 @@ bool is_operand(token_kind kind) {
     }
 }
 
+// A name holding '$' split as cpp_split_dollar splits it, returning the
+// kind. The spelling is taken from the reader here, where the split needs
+// it, and kept on the token, since the split shortens it.
+token_kind split_spelling(cpp_line_token& t) {
+    const char* text = si_text();
+    uint32_t length = si_text_length();
+    const token_kind kind = cpp_split_dollar(text, length, t.position);
+    t.spell(text, length);
+    return kind;
+}
+
 // An identifier met after the operands of a directive: silent only when it
 // names a macro that expands to nothing. Returns false for "illegal token".
 bool directive_tail_macro_is_empty(text_handle name, si_position position) {
@@ -126,18 +137,9 @@ void cpp_directive_line::report_vertical(si_position position) const {
 }
 
 void cpp_directive_line::intern(cpp_line_token& t) {
-    // The spelling is taken here only where a '$' split needs it; the split
-    // shortens it, so it is kept on the token.
-    const auto split = [&t] {
-        const char* text = si_text();
-        uint32_t length = si_text_length();
-        const token_kind kind = cpp_split_dollar(text, length, t.position);
-        t.spell(text, length);
-        return kind;
-    };
     switch (rules.intern) {
         case cpp_line_intern::NONE:
-            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) t.kind = split();
+            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) t.kind = split_spelling(t);
             return;
         case cpp_line_intern::LEXEMES:
             t.handle =
@@ -145,7 +147,7 @@ void cpp_directive_line::intern(cpp_line_token& t) {
             return;
         case cpp_line_intern::OPERANDS:
             if (t.kind == TOKEN_IDENTIFIER_DOL) {
-                t.kind = split();
+                t.kind = split_spelling(t);
                 if (t.kind == TOKEN_IDENTIFIER) t.handle = text_enter(t.text(), t.length());
             } else if (is_operand(t.kind)) {
                 t.handle = cpp_intern_lexeme(t.kind, t.position);
@@ -153,7 +155,7 @@ void cpp_directive_line::intern(cpp_line_token& t) {
             return;
         case cpp_line_intern::IDENTIFIERS:
             if (!is_identifier(t.kind)) return;
-            if (t.kind == TOKEN_IDENTIFIER_DOL && split() == ERROR_TOKEN) {
+            if (t.kind == TOKEN_IDENTIFIER_DOL && split_spelling(t) == ERROR_TOKEN) {
                 t.kind = ERROR_TOKEN;
                 return;
             }
@@ -165,7 +167,7 @@ void cpp_directive_line::intern(cpp_line_token& t) {
 
 cpp_line_token cpp_directive_line::read() {
     cpp_line_token t;
-    bool resume_pending = true;
+    bool resume_pending = rules.marks_resume;
     for (;;) {
         lex_next_token(&t.kind, &t.position);
         if (resume_pending) {
@@ -198,7 +200,7 @@ cpp_line_token cpp_directive_line::read() {
                 report_vertical(t.position);
                 t.space_before = true;
                 t.after_vertical = true;
-                resume_pending = true;
+                resume_pending = rules.marks_resume;
                 deliver = rules.keep_blanks || rules.vertical == cpp_line_vertical::DELIVERED;
                 break;
             case TOKEN_END_OF_FILE:
@@ -214,17 +216,10 @@ cpp_line_token cpp_directive_line::read() {
                 break;
         }
         if (!deliver) continue;
-        intern(t);
+        // The defaults intern nothing: most #if tokens pass no further.
+        if (rules.intern != cpp_line_intern::NONE || rules.split_dollar) intern(t);
         return t;
     }
-}
-
-cpp_line_token cpp_directive_line::next() {
-    if (has_ahead_) {
-        has_ahead_ = false;
-        return ahead_;
-    }
-    return read();
 }
 
 const cpp_line_token& cpp_directive_line::peek() {

@@ -59,6 +59,9 @@ struct cpp_line_rules {
     bool give_back_end = true;
     // The line feed of a TOKEN_NEWLINE is given back too.
     bool give_back_newline = false;
+    // The token's resume is set, for a caller that may read the line again
+    // from there.
+    bool marks_resume = false;
 };
 
 // The readers and their rules:
@@ -70,7 +73,7 @@ struct cpp_line_rules {
 //     line feed given back;
 //   #if and #elif (cpp_expression_token): the defaults;
 //   the operand of `defined`: the end of the file kept, QUIET once the
-//     expression has a message;
+//     expression has a message, resume marked;
 //   #error: blanks kept, vertical white space AT_DIRECTIVE, '$' split;
 //   the arguments of macro calls: see cpp/token_source.cpp.
 
@@ -95,8 +98,9 @@ struct cpp_line_token {
     bool space_before = false;
     // A comment before the token ran into the end of the file.
     bool unended_comment = false;
-    // Vertical white space came before the token; resume is then the
-    // position of what followed the last of it, else of what came first.
+    // Vertical white space came before the token; resume (with
+    // marks_resume) is then the position of what followed the last of it,
+    // else of what came first.
     bool after_vertical = false;
     si_place resume{};  // the reader's own line and column: exact past column 65535
 
@@ -124,7 +128,13 @@ class cpp_directive_line {
     explicit cpp_directive_line(const cpp_line_rules& line_rules = {}) : rules(line_rules) {}
 
     // The next token the rules let through.
-    cpp_line_token next();
+    cpp_line_token next() {
+        if (has_ahead_) {
+            has_ahead_ = false;
+            return ahead_;
+        }
+        return read();
+    }
     // The token next will return, read now and kept.
     const cpp_line_token& peek();
     // Discards the rest of the line, copying its comments to the output;

@@ -167,7 +167,7 @@ bool is_identifier_kind(token_kind kind) {
 cpp_line_token defined_token() {
     const cpp_line_vertical vertical =
         expr.error_reported ? cpp_line_vertical::QUIET : cpp_line_vertical::AT_TOKEN;
-    cpp_directive_line line{{.vertical = vertical, .give_back_end = false}};
+    cpp_directive_line line{{.vertical = vertical, .give_back_end = false, .marks_resume = true}};
     return line.next();
 }
 

@@ -206,7 +206,7 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
 TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
     top_pp_include = 1;
     open_for_lexer("  \v (\f\v x\n");
-    cpp_directive_line line{{.vertical = cpp_line_vertical::QUIET}};
+    cpp_directive_line line{{.vertical = cpp_line_vertical::QUIET, .marks_resume = true}};
     const cpp_line_token first = line.next();
     EXPECT_EQ(first.kind, TOKEN_LPAREN);
     EXPECT_TRUE(first.after_vertical);
@@ -220,7 +220,7 @@ TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
     SetUp();
     top_pp_include = 1;
     open_for_lexer("  x\n");
-    cpp_directive_line plain;
+    cpp_directive_line plain{{.marks_resume = true}};
     const cpp_line_token t = plain.next();
     EXPECT_FALSE(t.after_vertical);
     EXPECT_EQ(t.resume.column, 1) << "the first token read, a blank";
