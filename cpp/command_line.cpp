@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cpp/early_exit.h"
+#include "cpp/message_options.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -507,6 +508,34 @@ const option_row option_table[] = {
     set("z", &dollar_ident, false),
 };
 
+// The message options: --diagnostics=gnu|summary (the form of the messages
+// on standard error) and --fail-on=error|warning (the least severity that
+// fails a completed run). False for an argument that is not one of them; a
+// value they do not take is reported as an unrecognised option.
+bool message_option(const char* argument) {
+    struct value_row {
+        const char* spelling;
+        void (*apply)();
+    };
+    static constexpr value_row rows[] = {
+        {"--diagnostics=gnu", [] { cpp_set_gnu_lines(true, DEFINITIONS_NAME); }},
+        {"--diagnostics=summary", [] { cpp_set_gnu_lines(false, DEFINITIONS_NAME); }},
+        {"--fail-on=error", [] { cpp_message_options.fail_on = MSG_ERROR; }},
+        {"--fail-on=warning", [] { cpp_message_options.fail_on = MSG_WARNING; }},
+    };
+    if (!starts_with(argument, "--diagnostics=") && !starts_with(argument, "--fail-on=")) {
+        return false;
+    }
+    for (const value_row& row : rows) {
+        if (strcmp(argument, row.spelling) == 0) {
+            row.apply();
+            return true;
+        }
+    }
+    report_argument(MSG_UNREC, argument);
+    return true;
+}
+
 bool row_matches(const option_row& row, const char* body) {
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
@@ -514,6 +543,7 @@ bool row_matches(const option_row& row, const char* body) {
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
+    if (message_option(argument)) return true;
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;

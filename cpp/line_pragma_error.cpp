@@ -557,7 +557,7 @@ void cpp_error_directive() {
     error_text text;
     collect_error_text(text);
     text.chars[text.length] = '\0';
-    msg_report(text.chars, "", cpp_directive_position, MSG_WARNING);
+    msg_report(text.chars, "", cpp_directive_position, cpp_gnu_error_severity());
 }
 
 }  // namespace qrx
