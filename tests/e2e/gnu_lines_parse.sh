@@ -17,6 +17,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qrx-gnu.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 declare -A SKIP=(
+    [diagnostics-gnu-lines]="it asks for the summary form again after --diagnostics=gnu"
     [cmdln-crash-report]="its runs crash on purpose: standard error holds the crash report"
     [output-written-whole-or-not-at-all]="its runs are signalled once their messages fill a pipe;
         with standard error collected in a file they never fill it and the case waits out its limits"
