@@ -101,8 +101,8 @@ bool is_option(const char* argument) {
 
 // The refusal of a name that does not fit its buffer: the command line fails.
 bool refuse_long_name(const char* argument) {
-    fprintf(stderr, "Name too long (more than %d characters) in argument '%s'.\n", CPP_NAME_MAX - 1,
-            argument);
+    cpp_failure_line("Name too long (more than %d characters) in argument '%s'.\n",
+                     CPP_NAME_MAX - 1, argument);
     return false;
 }
 
@@ -182,7 +182,7 @@ bool open_definitions(int index) {
     int descriptor = prefix != nullptr && prefix[0] != '\0' ? open_temp_in(prefix, &file) : -1;
     if (descriptor < 0) descriptor = open_temp_in_system_dir(&file);
     if (descriptor < 0) {
-        fprintf(stderr, "Can't open temp file: %s \n", cmdln.attempted);
+        cpp_failure_line("Can't open temp file: %s \n", cmdln.attempted);
         return false;
     }
     cmdln.definitions = file;
@@ -210,10 +210,10 @@ bool write_define(const option_context& option) {
     const char* text = option.rest;
     if (!is_name_char(text[0])) return true;
     if (runs_past_its_line(text)) {
-        fprintf(stderr,
-                "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
-                "or end in a backslash.\n",
-                option.argument);
+        cpp_failure_line(
+            "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
+            "or end in a backslash.\n",
+            option.argument);
         cmdln.command_error = true;
         if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
         return true;
@@ -600,7 +600,7 @@ bool second_pass() {
 bool finish_temp_writer(FILE* writer) {
     bool written = fflush(writer) == 0 && !ferror(writer);
     written = fclose(writer) == 0 && written;
-    if (!written) fprintf(stderr, "Error writing temp file: '%s'.\n", cmdln.attempted);
+    if (!written) cpp_failure_line("Error writing temp file: '%s'.\n", cmdln.attempted);
     return written;
 }
 
@@ -615,7 +615,7 @@ bool screen_definitions() {
     if (!written) return false;
     si_stream stream = 0;
     if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
-        fprintf(stderr, "Can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("Can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     pp_token token;
@@ -678,7 +678,7 @@ bool open_standard_input_copy(si_stream* input) {
     int descriptor = cmdln.temp_dir[0] != '\0' ? open_temp_in(cmdln.temp_dir, &copy)
                                                : open_temp_in_system_dir(&copy);
     if (descriptor < 0) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("QUILL can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     char buffer[4096];
@@ -690,11 +690,11 @@ bool open_standard_input_copy(si_stream* input) {
     bool read = !ferror(stdin);
     written = finish_temp_writer(copy) && written;
     host_file_adopt(cmdln.attempted, descriptor);
-    if (!read) fputs("Error reading standard input.\n", stderr);
+    if (!read) cpp_failure_line("Error reading standard input.\n");
     if (!read || !written) return false;
     memcpy(cmdln.input_name, cmdln.attempted, sizeof cmdln.input_name);
     if (!open_input(cmdln.input_name, input)) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.input_name);
+        cpp_failure_line("QUILL can't open temp file: '%s'.\n", cmdln.input_name);
         return false;
     }
     return true;
@@ -721,7 +721,7 @@ FILE* make_command_file(command_file kind, const char* name) {
     FILE* file = name[0] != '\0' ? host_output_open(name) : nullptr;
     if (file == nullptr) {
         const char* label = command_file_kinds[kind].label;
-        fprintf(stderr, "Can't open %s '%s'.\n", label, name);
+        cpp_failure_line("Can't open %s '%s'.\n", label, name);
         raise_to_error();
     }
     cmdln.opened[kind] = file;
@@ -756,7 +756,7 @@ void open_output(const char* name) {
                                                  !host_is_directory(cmdln.input_name));
     if (!input_ok) return;
     if (cmdln.input_given && host_same_file(cmdln.input_name, name)) {
-        fprintf(stderr, "Can't open preprocessor output file '%s'.\n", name);
+        cpp_failure_line("Can't open preprocessor output file '%s'.\n", name);
         raise_to_error();
         return;
     }
@@ -774,8 +774,8 @@ void refuse_shared_names() {
             if (taken == nullptr || (strcmp(name, taken) != 0 && !host_same_file(name, taken))) {
                 continue;
             }
-            fprintf(stderr, "The %s '%s' is also the %s; it is not written.\n",
-                    command_file_kinds[kind].label, name, command_file_kinds[other].label);
+            cpp_failure_line("The %s '%s' is also the %s; it is not written.\n",
+                             command_file_kinds[kind].label, name, command_file_kinds[other].label);
             raise_to_error();
             cmdln.named[kind] = nullptr;
             if (kind == TRACE_FILE) fe_set_trace_stream(trace_file);
@@ -794,8 +794,8 @@ void open_command_files() {
     const char* output = cmdln.named[OUTPUT_FILE];
     if (output == nullptr) return;
     if (cmdln.command_error) {
-        fprintf(stderr, "Preprocessor output file '%s' not written: the command line has errors.\n",
-                output);
+        cpp_failure_line(
+            "Preprocessor output file '%s' not written: the command line has errors.\n", output);
     } else {
         open_output(output);
     }
@@ -832,8 +832,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
 
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
-            fprintf(stderr, "Can't open source file: '%s'%s.\n", cmdln.input_name,
-                    input_failure_reason());
+            cpp_failure_line("Can't open source file: '%s'%s.\n", cmdln.input_name,
+                             input_failure_reason());
             return false;
         }
     } else {
@@ -859,12 +859,12 @@ bool cpp_close_command_files(bool trace) {
             case HOST_OUTPUT_DONE:
                 break;
             case HOST_OUTPUT_WRITE_FAILED:
-                fputs(command_file_kinds[kind].write_error, stderr);
+                cpp_failure_line("%s", command_file_kinds[kind].write_error);
                 ok = false;
                 break;
             case HOST_OUTPUT_READ_BY_RUN:
-                fprintf(stderr, "The %s '%s' is a file this run reads; it is left as it was.\n",
-                        command_file_kinds[kind].label, cmdln.named[kind]);
+                cpp_failure_line("The %s '%s' is a file this run reads; it is left as it was.\n",
+                                 command_file_kinds[kind].label, cmdln.named[kind]);
                 ok = false;
                 break;
         }

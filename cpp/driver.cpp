@@ -41,7 +41,7 @@ int completed_run_status() {
 bool flush_standard(FILE* stream, const char* error) {
     if (stream != stdout && stream != stderr) return true;
     if (fflush(stream) == 0 && !ferror(stream)) return true;
-    fputs(error, stderr);
+    cpp_failure_line("%s", error);
     return false;
 }
 

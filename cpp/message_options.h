@@ -20,6 +20,12 @@ extern message_options cpp_message_options;
 // command line's messages in GNU lines.
 void cpp_set_gnu_lines(bool on, const char* command_line_name);
 
+// Writes a failure that is said at once on standard error instead of being
+// reported as a message (a file that cannot be opened or written, a refused
+// option): the printf-style text as formatted, or with GNU lines on, as the
+// command line's error line (the text's closing period and line end go).
+void cpp_failure_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Whether a completed run whose highest severity is `highest` has failed.
 bool cpp_run_failed(msg_severity highest);
 

@@ -3,11 +3,8 @@
 # qrx command, collecting what each qrx writes on standard error (wherever
 # the case sends it), and checks every line collected against the form that
 # editors parse:  FILE:LINE:COLUMN: error|warning|note: TEXT
-# The command line and the file layer write a few failures straight to
-# standard error, outside the message system (a file that cannot be opened
-# or written, a -D value refused, no output for a command line with errors,
-# an output that is also an input), and -d writes its trace there: those
-# lines, matched by DIRECT below, are counted apart and not checked.
+# The lexer's trace (-d, -t), which goes to standard error unless a trace
+# file is named, is debug output, not messages: its lines are counted apart.
 # Cases in SKIP are not run, each for the reason given.
 # Usage: gnu_lines_parse.sh QRX_BINARY CASES_DIR
 set -u
@@ -24,14 +21,12 @@ declare -A SKIP=(
 )
 
 line_re='^(.+):([0-9]+):([0-9]+): (error|warning|note): (.+)$'
-direct_re="^(Can't open |QUILL can't open |Preprocessor output file '.*' not written: the command line has errors\.$"
-direct_re+="|Error writing |Error reading standard input\.$|Option '-D|Name too long |The .* file '.*' is "
-direct_re+="|  LEX )"
+trace_re="^  LEX "
 
 runs=0
 cases=0
 lines=0
-direct=0
+trace=0
 fail=0
 for case_dir in "$cases_dir"/*/; do
     case_dir=${case_dir%/}
@@ -52,16 +47,11 @@ for case_dir in "$cases_dir"/*/; do
     runs=$((runs + 1))
     if [ -s "$log" ]; then
         cases=$((cases + 1))
-        # A -D value refused for holding a line end is quoted with it: the
-        # lines it continues on are part of that one direct failure line.
-        in_direct=0
         while IFS= read -r line || [ -n "$line" ]; do
             if [[ $line =~ $line_re ]]; then
                 lines=$((lines + 1))
-                in_direct=0
-            elif [[ $line =~ $direct_re ]] || { [ $in_direct = 1 ] && [[ ! $line =~ $line_re ]]; }; then
-                direct=$((direct + 1))
-                [[ $line == "Option '-D"* && $line != *"not accepted: "* ]] && in_direct=1 || in_direct=0
+            elif [[ $line =~ $trace_re ]]; then
+                trace=$((trace + 1))
             else
                 echo "$name: not a message line: $line"
                 fail=1
@@ -71,6 +61,6 @@ for case_dir in "$cases_dir"/*/; do
     rm -rf "$run"
 done
 echo "$runs cases run with --diagnostics=gnu; $cases wrote on standard error:" \
-    "$lines message lines parsed, $direct direct failure lines passed over"
+    "$lines message lines parsed, $trace trace lines passed over"
 [ "$lines" -gt 0 ] || fail=1
 exit $fail

@@ -92,6 +92,9 @@ void msg_set_style(msg_style style, const char* command_line_name);
 // The severity word of a GNU line: "note" for 0 and 1, "warning" for 2,
 // "error" for 3 and above (the fatal, system and internal errors included).
 const char* msg_gnu_severity_word(msg_severity severity);
+// Writes one GNU line for a text that is not stored (a failure said at
+// once): its file from the position's stream, the command line for 0.
+void msg_write_gnu_line(FILE* out, si_position position, msg_severity severity, const char* text);
 
 // Printing stored messages (summary, fallback without source lines, listing).
 void msg_print_messages(FILE* out, bool all);

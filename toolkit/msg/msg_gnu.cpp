@@ -29,10 +29,9 @@ void append_on_one_line(std::string& line, const char* text) {
     }
 }
 
-// One message as its GNU line, newline included. An empty text still gives
-// a text, so that every line has all five fields.
-std::string gnu_line(const msg_record* m) {
-    si_position p = si_is_null_position(m->position) ? m->place : m->position;
+// The GNU line of a text at p, newline included. An empty text gives the
+// severity's name, so that every line has all five fields.
+std::string gnu_line(si_position p, msg_severity severity, const char* text) {
     if (si_is_null_position(p)) p = si_position{0, 0, 0};
     std::string line;
     append_on_one_line(line, place_name(p.stream));
@@ -40,12 +39,18 @@ std::string gnu_line(const msg_record* m) {
     snprintf(numbers, sizeof numbers, ":%lu:%u: ", static_cast<unsigned long>(p.line),
              static_cast<unsigned>(p.column));
     line += numbers;
-    line += msg_gnu_severity_word(m->severity);
+    line += msg_gnu_severity_word(severity);
     line += ": ";
-    append_on_one_line(line, m->text[0] != '\0' ? m->text : m->second);
-    if (m->text[0] == '\0' && m->second[0] == '\0') line += msg_severity_name(m->severity);
+    append_on_one_line(line, text[0] != '\0' ? text : msg_severity_name(severity));
     line.push_back('\n');
     return line;
+}
+
+// A stored message's line: at its position, or at the place it was reported
+// from; a catalogue message with an empty text gives its name.
+std::string gnu_line(const msg_record* m) {
+    const si_position p = si_is_null_position(m->position) ? m->place : m->position;
+    return gnu_line(p, m->severity, m->text[0] != '\0' ? m->text : m->second);
 }
 
 }  // namespace
@@ -59,6 +64,11 @@ const char* msg_gnu_severity_word(msg_severity severity) {
     if (severity <= MSG_INFORMATION) return "note";
     if (severity == MSG_WARNING) return "warning";
     return "error";
+}
+
+void msg_write_gnu_line(FILE* out, si_position position, msg_severity severity, const char* text) {
+    const std::string line = gnu_line(position, severity, text != nullptr ? text : "");
+    fwrite(line.data(), 1, line.size(), out);
 }
 
 void msg_write_gnu_lines(FILE* out, bool all) {
