@@ -138,6 +138,7 @@ std::string cpp_deps_quote(std::string_view name) {
                 quoted += '$';
                 break;
             case '#':
+            case ':':
                 quoted += '\\';
                 break;
             default:

@@ -36,7 +36,7 @@ void cpp_deps_header_opened(const char* path, bool found_in_system);
 bool cpp_deps_write();
 
 // name quoted for a Make rule: a blank or tab (and the backslashes before
-// it) escaped with backslashes, '$' doubled, '#' escaped.
+// it) escaped with backslashes, '$' doubled, '#' and ':' escaped.
 std::string cpp_deps_quote(std::string_view name);
 
 }  // namespace qrx
