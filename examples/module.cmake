@@ -20,7 +20,8 @@ function(qrx_register_tool_tests)
   add_test(NAME project.make-example
            COMMAND bash ${dir}/make_example.sh ${qrx} ${PROJECT_SOURCE_DIR})
   add_test(NAME project.cmake-example
-           COMMAND bash ${dir}/cmake_example.sh ${qrx} ${PROJECT_SOURCE_DIR})
+           COMMAND bash ${dir}/cmake_example.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR})
   add_test(NAME project.install
            COMMAND bash ${dir}/install.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   add_test(NAME project.man-page
