@@ -841,7 +841,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
         *input_is_copy = true;
     }
     file_incl_push(cmdln.input_name);
-    cpp_deps_start(cmdln.input_given ? cmdln.input_name : nullptr, cmdln.named[OUTPUT_FILE]);
+    cpp_deps_start(cmdln.input_given ? cmdln.input_name : nullptr, cmdln.named[OUTPUT_FILE],
+                   !cmdln.command_error);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
     memcpy(include_dirs[0], cmdln.input_name, dir_length);

@@ -150,7 +150,7 @@ std::string cpp_deps_quote(std::string_view name) {
     return quoted;
 }
 
-void cpp_deps_start(const char* input, const char* output) {
+void cpp_deps_start(const char* input, const char* output, bool command_line_ok) {
     deps = {};
     deps.input = input != nullptr ? std::string(without_dot_slash(input)) : std::string();
     deps.output = output != nullptr ? output : "";
@@ -166,6 +166,12 @@ void cpp_deps_start(const char* input, const char* output) {
         take_variable(value, deps_mode::SYSTEM);
     }
     if (deps.mode == deps_mode::NONE) return;
+    if (!command_line_ok) {
+        fprintf(stderr, "Dependency file '%s' not written: the command line has errors.\n",
+                deps.file.c_str());
+        deps.mode = deps_mode::NONE;
+        return;
+    }
     if (deps.target.empty()) {
         deps.target = !deps_options.target.empty() ? cpp_deps_quote(deps_options.target)
                                                    : default_target(deps.mode != deps_mode::OPTION);

@@ -21,8 +21,10 @@ extern deps_request deps_options;
 // standard input), output the output file (null for standard output).
 // Settles which file is written: the one of --deps, else the one of
 // DEPENDENCIES_OUTPUT, else the one of SUNPRO_DEPENDENCIES, else none; and
-// forgets the headers of an earlier run.
-void cpp_deps_start(const char* input, const char* output);
+// forgets the headers of an earlier run. A command line with errors, which
+// opens no output, writes no dependency file either (with a line on
+// standard error when one was asked for).
+void cpp_deps_start(const char* input, const char* output, bool command_line_ok);
 
 // A file opened by #include is now the one being read (the includer is one
 // level down); path is the name it was opened under, found_in_system true
