@@ -110,7 +110,7 @@ std::string rule_text() {
 
 // A name that no Make rule can hold: the file is not written.
 bool refuse_unwritable_names() {
-    std::vector<const std::string*> names = {&deps.input};
+    std::vector<const std::string*> names = {&deps.target, &deps.input};
     for (const std::string& header : deps.headers) names.push_back(&header);
     for (const std::string* name : names) {
         if (!has_line_end(*name)) continue;
