@@ -562,11 +562,13 @@ void name_output(const char* argument, const char* name) {
     }
 }
 
-// Ends the run with status 0 once the stored messages are printed.
+// Ends the run once the stored messages are printed: with status 0, or 2
+// when the answer on standard output could not be written whole.
 [[noreturn]] void end_with_answer() {
-    fflush(stdout);
+    bool written = fflush(stdout) == 0 && !ferror(stdout);
+    if (!written) fputs("Error writing standard output.\n", stderr);
     msg_print_messages(stderr, true);
-    cpp_fatal_exit(0);
+    cpp_fatal_exit(written ? 0 : 2);
 }
 
 // Handles -o FILE, --output=FILE, --version and --help, the options outside
