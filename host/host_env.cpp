@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,19 @@ bool host_env_flag(const char* name) {
 
 const char* host_env_value(const char* name) {
     return getenv(name);
+}
+
+host_epoch host_source_date_epoch(long long* seconds) {
+    const char* value = getenv("SOURCE_DATE_EPOCH");
+    if (value == nullptr) return host_epoch::UNSET;
+    char* end = nullptr;
+    errno = 0;
+    long long number = strtoll(value, &end, 10);
+    if (end == value || *end != '\0' || errno == ERANGE || number < 0 || number > HOST_EPOCH_MAX) {
+        return host_epoch::INVALID;
+    }
+    *seconds = number;
+    return host_epoch::SET;
 }
 
 void host_temp_dir(size_t length, char* buffer) {
