@@ -43,39 +43,38 @@ text_table_state text_state;
 
 constexpr uint32_t TEXT_FIRST_INDEX_SLOTS = 1024;
 
-struct text_key {
-    uint32_t bucket;  // chain index of the reports
-    uint32_t hash;    // index key
-};
-
-// Both hashes in one pass. The chain index: h = length, then h = 2h + byte
-// for each byte with 32-bit wrap-around, the top bit cleared, modulo the
-// chain count. The index key: FNV-1a over the bytes, mixed so that its low
-// bits, which pick the slot, depend on every byte.
-inline text_key text_hash(const char* chars, uint32_t length) {
-    uint32_t h = length;
+// Key of the lookup index: FNV-1a over the length and the bytes, mixed so
+// that its low bits, which pick the slot, depend on every byte.
+inline uint32_t text_hash(const char* chars, uint32_t length) {
     uint32_t f = 2166136261u ^ length;
     const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
-    for (uint32_t i = 0; i < length; ++i) {
-        h = 2 * h + bytes[i];
-        f = (f ^ bytes[i]) * 16777619u;
-    }
+    for (uint32_t i = 0; i < length; ++i) f = (f ^ bytes[i]) * 16777619u;
     f ^= f >> 16;
     f *= 0x85EBCA6Bu;
     f ^= f >> 13;
-    return {(h & 0x7FFFFFFFu) % TEXT_BUCKETS, f};
+    return f;
+}
+
+// Chain index of the reports, worked out only when a spelling is entered:
+// h = length, then h = 2h + byte for each byte with 32-bit wrap-around, the
+// top bit cleared, modulo the chain count.
+uint32_t text_bucket(const char* chars, uint32_t length) {
+    uint32_t h = length;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
+    for (uint32_t i = 0; i < length; ++i) h = 2 * h + bytes[i];
+    return (h & 0x7FFFFFFFu) % TEXT_BUCKETS;
 }
 
 // Handle of the spelling, or 0; *slot is left at the slot where it stands
 // or, when absent, the empty slot where it would go. A spelling found is
 // stamped as used, which puts it at the head of its chain.
-inline text_handle text_lookup(const char* chars, uint32_t length, text_key key, uint32_t* slot) {
+inline text_handle text_lookup(const char* chars, uint32_t length, uint32_t hash, uint32_t* slot) {
     const text_handle* index = text_state.index;
     text_entry* entries = text_state.entries;
-    uint32_t i = key.hash & text_state.index_mask;
+    uint32_t i = hash & text_state.index_mask;
     for (text_handle h = index[i]; h != 0; h = index[i]) {
         text_entry& e = entries[h];
-        if (e.hash == key.hash && e.length == length &&
+        if (e.hash == hash && e.length == length &&
             (length == 0 || std::memcmp(e.text, chars, length) == 0)) {
             e.last_use = ++text_state.clock;
             *slot = i;
@@ -227,13 +226,13 @@ void text_terminate() {
 }
 
 text_handle text_enter(const char* chars, uint32_t length) {
-    const text_key key = text_hash(chars, length);
+    const uint32_t hash = text_hash(chars, length);
     uint32_t slot;
-    text_handle found = text_lookup(chars, length, key, &slot);
+    text_handle found = text_lookup(chars, length, hash, &slot);
     if (found != 0) return found;
     const char* copy = text_copy(chars, length);
     text_handle h = text_new_handle();
-    text_state.entries[h] = {copy, length, key.bucket, key.hash, ++text_state.clock};
+    text_state.entries[h] = {copy, length, text_bucket(chars, length), hash, ++text_state.clock};
     text_state.user_slots[h] = nullptr;
     const uint32_t slots = text_state.index_mask + 1;
     if (static_cast<uint64_t>(h) * 2 > slots) {
