@@ -79,6 +79,34 @@ TEST_F(TextTable, SpellingsAreComparedExactlyOverTheirFullLength) {
     EXPECT_EQ(text_find_string("<NULL_STRING>"), handles[6]);
 }
 
+// Every length up to well past two words, spellings in buffers of exactly
+// their size (the sanitizer build catches a read past the end): a copy
+// elsewhere has the same key and compares equal, and a change of any one
+// byte changes the key and makes the comparison fail.
+TEST(TextKey, EveryByteCountsAndNothingOutsideIsRead) {
+    for (uint32_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<char> a(n);
+        for (uint32_t i = 0; i < n; ++i) a[i] = static_cast<char>('A' + (i * 7) % 26);
+        const std::vector<char> copy = a;
+        EXPECT_EQ(text_hash(a.data(), n), text_hash(copy.data(), n));
+        EXPECT_TRUE(text_same(a.data(), copy.data(), n));
+        for (uint32_t i = 0; i < n; ++i) {
+            for (const unsigned char flip : {0x01, 0x80}) {
+                std::vector<char> b = a;
+                b[i] = static_cast<char>(b[i] ^ flip);
+                EXPECT_NE(text_hash(a.data(), n), text_hash(b.data(), n)) << "byte " << i;
+                EXPECT_FALSE(text_same(a.data(), b.data(), n)) << "byte " << i;
+                EXPECT_FALSE(text_same(b.data(), a.data(), n)) << "byte " << i;
+            }
+        }
+    }
+    // The length is part of the key: a prefix, and runs of one byte.
+    EXPECT_NE(text_hash("abcdefghij", 9), text_hash("abcdefghij", 10));
+    EXPECT_NE(text_hash("aaaaaaaaaaaaaaaa", 8), text_hash("aaaaaaaaaaaaaaaa", 16));
+    EXPECT_NE(text_hash("", 0), text_hash("\0", 1));
+}
+
 TEST_F(TextTable, GrowthKeepsHandlesSpellingsAndUserSlots) {
     // 5000 handles take the table through 256, 510, 1018, 2034, 4066, 8130.
     constexpr int count = 5000;
