@@ -1,7 +1,7 @@
-// Internals of the text table shared with its unit tests: the entry layout,
-// the lookup key and the byte comparison, the growth rule of the handle
-// table and a hook that lowers the handle limit so that the overflow path
-// can be reached with a small table.
+// Internals of the text table shared with its unit tests: the lookup key
+// and the byte comparison, the growth rule of the handle table and a hook
+// that lowers the handle limit so that the overflow path can be reached
+// with a small table.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +10,6 @@
 #include "toolkit/runtime/fe_types.h"
 
 namespace qrx {
-
-// One interned spelling. Lookups go through an open-addressed index keyed
-// by hash; the 503 chains with move-to-front exist only in the reports, as
-// the entries of each chain index (bucket) in the order of their last use,
-// which is the order move-to-front keeps.
-struct text_entry {
-    const char* text;   // NUL-terminated copy in the char pool
-    uint32_t length;    // characters, the NUL not counted
-    uint32_t bucket;    // index of the hash chain the entry is on
-    uint32_t hash;      // key of the lookup index
-    uint64_t last_use;  // stamp of its entry or of the last lookup finding it
-};
 
 // Unaligned loads of eight and four bytes.
 inline uint64_t text_load64(const char* p) {
