@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpp/deps.h"
 #include "cpp/early_exit.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
@@ -334,6 +335,33 @@ bool file_argument(const char* argument) {
     return true;
 }
 
+// ----- Options beginning with "--" -----
+
+// --deps=FILE and --deps-target=NAME; true when the argument is one of them
+// (an empty value is reported), false to leave it to the option table.
+bool deps_option(const char* argument) {
+    struct deps_row {
+        const char* prefix;
+        std::string* value;
+        const char* needs;
+    };
+    const deps_row rows[] = {{"--deps=", &deps_options.file, "a file name"},
+                             {"--deps-target=", &deps_options.target, "a target name"}};
+    for (const deps_row& row : rows) {
+        if (!starts_with(argument, row.prefix)) continue;
+        const char* value = argument + strlen(row.prefix);
+        if (value[0] == '\0') {
+            fprintf(stderr, "Option '%s' not accepted: it needs %s.\n", argument, row.needs);
+            cmdln.command_error = true;
+            if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+        } else {
+            *row.value = value;
+        }
+        return true;
+    }
+    return false;
+}
+
 // ----- The option table -----
 
 // The help ends the run with status 0 once the stored messages (a failure
@@ -514,6 +542,7 @@ bool row_matches(const option_row& row, const char* body) {
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
+    if (starts_with(argument, "--") && deps_option(argument)) return true;
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
@@ -675,6 +704,7 @@ void reset_state(int argc, char** argv) {
     cmdln.argc = argc;
     cmdln.argv = argv;
     cmdln.definitions_descriptor = -1;
+    deps_options = {};
     host_output_reset();
     // Internal, for the differential tests: the same run with every
     // whole-line shortcut off. No option sets it, so no command line changes.
@@ -811,6 +841,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
         *input_is_copy = true;
     }
     file_incl_push(cmdln.input_name);
+    cpp_deps_start(cmdln.input_given ? cmdln.input_name : nullptr, cmdln.named[OUTPUT_FILE],
+                   !cmdln.command_error);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
     memcpy(include_dirs[0], cmdln.input_name, dir_length);

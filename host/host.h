@@ -55,6 +55,10 @@ void host_temp_dir(size_t length, char* buffer);
 // True when the environment variable `name` is set and not empty.
 bool host_env_flag(const char* name);
 
+// The value of the environment variable `name`, or null when it is unset.
+// Valid until the environment changes.
+const char* host_env_value(const char* name);
+
 // Makes the name in name_template (ending in "XXXXXX", terminated within
 // capacity) unique and opens it for writing, created anew with mode 0600
 // and no window for another process to take the name. Returns null when the
@@ -78,6 +82,13 @@ FILE* host_temp_writer(int descriptor);
 // directory where no new file may be made, is opened with mode "w" and
 // written in place. Returns null, errno set, when the file cannot be made.
 FILE* host_output_open(const char* name);
+
+// As host_output_open, but the new file starts with the contents `name`
+// has now (none when it does not exist), so that what is written is
+// appended to them whole or not at all; a file written in place is opened
+// with mode "a". Returns null, errno set, when the file cannot be made or
+// the old contents cannot be read.
+FILE* host_output_open_appending(const char* name);
 
 enum host_output_result { HOST_OUTPUT_DONE, HOST_OUTPUT_WRITE_FAILED, HOST_OUTPUT_READ_BY_RUN };
 

@@ -111,6 +111,10 @@ bool host_env_flag(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
+const char* host_env_value(const char* name) {
+    return getenv(name);
+}
+
 void host_temp_dir(size_t length, char* buffer) {
     const char* dir = getenv("TMPDIR");
     if (dir == nullptr || dir[0] == '\0') dir = "/tmp/";

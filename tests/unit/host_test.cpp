@@ -364,6 +364,51 @@ TEST_F(HostTest, OutputReplacesItsTargetOnlyWhenComplete) {
     EXPECT_EQ(host_output_close(full), HOST_OUTPUT_WRITE_FAILED);
 }
 
+// An appending output starts as a copy of its target (none when missing) and
+// replaces it whole or not at all; a device is appended to in place.
+TEST_F(HostTest, AppendingOutputKeepsTheOldTextWholeOrNotAtAll) {
+    struct append_case {
+        const char* name;
+        const char* old;  // null: no target yet
+        bool discard;
+        const char* left;  // null: still no target
+    };
+    const append_case cases[] = {
+        {"appended", "old\n", false, "old\nnew\n"},
+        {"made", nullptr, false, "new\n"},
+        {"discarded", "old\n", true, "old\n"},
+        {"discarded, never made", nullptr, true, nullptr},
+    };
+    for (const append_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        fs::path target = dir_ / "out" / "deps.d";
+        if (c.old != nullptr) write_file(target, c.old);
+        FILE* output = host_output_open_appending(target.c_str());
+        ASSERT_NE(output, nullptr);
+        fputs("new\n", output);
+        if (c.discard) {
+            host_output_discard(output);
+        } else {
+            EXPECT_EQ(host_output_close(output), HOST_OUTPUT_DONE);
+        }
+        EXPECT_EQ(fs::exists(target), c.left != nullptr);
+        if (c.left != nullptr) {
+            EXPECT_EQ(read_file(target), c.left);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()),
+                  c.left != nullptr ? 1 : 0);
+    }
+    // A directory in the target's place cannot be copied: nothing is made.
+    fs::create_directories(dir_ / "out" / "sub.d");
+    EXPECT_EQ(host_output_open_appending((dir_ / "out" / "sub.d").c_str()), nullptr);
+    FILE* null = host_output_open_appending("/dev/null");
+    ASSERT_NE(null, nullptr);
+    fputs("text", null);
+    EXPECT_EQ(host_output_close(null), HOST_OUTPUT_DONE);
+}
+
 TEST_F(HostTest, TemporaryFileRefusesBadTemplates) {
     char no_x[64];
     snprintf(no_x, sizeof no_x, "%s", (dir_ / "cpfixed").c_str());
