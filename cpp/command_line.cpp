@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpp/deps.h"
 #include "cpp/early_exit.h"
+#include "cpp/message_options.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -34,6 +36,11 @@ constexpr char LIST_SUFFIX[] = ".lis";
 // The name under which the definitions are read: messages about a -D or -U
 // line name the command line, not a temporary file.
 constexpr char DEFINITIONS_NAME[] = "<command line>";
+// The name under which the copy of standard input is read: markers and
+// messages name something that exists, and quoted includes are searched
+// from the current directory, not from the temporary one.
+constexpr char STANDARD_INPUT_NAME[] = "<stdin>";
+constexpr char OUTPUT_LONG[] = "--output=";
 
 // The files the command line opens for writing, in the order they are
 // opened: their kind as messages name it and the text of a write failure.
@@ -98,10 +105,18 @@ bool is_option(const char* argument) {
     return strchr(argument + 1, '/') == nullptr && !host_path_exists(argument);
 }
 
+// True when the argument at index is -o and the next one is its file name:
+// a next argument that begins with '-' is an option, never -o's file.
+bool output_takes_next(int index) {
+    const char* argument = cmdln.argv[index];
+    if (!is_option(argument) || strcmp(argument + 1, "o") != 0) return false;
+    return index + 1 < cmdln.argc && cmdln.argv[index + 1][0] != '-';
+}
+
 // The refusal of a name that does not fit its buffer: the command line fails.
 bool refuse_long_name(const char* argument) {
-    fprintf(stderr, "Name too long (more than %d characters) in argument '%s'.\n", CPP_NAME_MAX - 1,
-            argument);
+    cpp_failure_line("Name too long (more than %d characters) in argument '%s'.\n",
+                     CPP_NAME_MAX - 1, argument);
     return false;
 }
 
@@ -167,7 +182,10 @@ int open_temp_in_system_dir(FILE** writer) {
 const char* later_macro_dir(int index) {
     for (int i = index + 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
-        if (is_option(argument) && starts_with(argument + 1, "m=")) return argument + 3;
+        if (output_takes_next(i))
+            ++i;
+        else if (is_option(argument) && starts_with(argument + 1, "m="))
+            return argument + 3;
     }
     return nullptr;
 }
@@ -181,7 +199,7 @@ bool open_definitions(int index) {
     int descriptor = prefix != nullptr && prefix[0] != '\0' ? open_temp_in(prefix, &file) : -1;
     if (descriptor < 0) descriptor = open_temp_in_system_dir(&file);
     if (descriptor < 0) {
-        fprintf(stderr, "Can't open temp file: %s \n", cmdln.attempted);
+        cpp_failure_line("Can't open temp file: %s \n", cmdln.attempted);
         return false;
     }
     cmdln.definitions = file;
@@ -209,10 +227,10 @@ bool write_define(const option_context& option) {
     const char* text = option.rest;
     if (!is_name_char(text[0])) return true;
     if (runs_past_its_line(text)) {
-        fprintf(stderr,
-                "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
-                "or end in a backslash.\n",
-                option.argument);
+        cpp_failure_line(
+            "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
+            "or end in a backslash.\n",
+            option.argument);
         cmdln.command_error = true;
         if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
         return true;
@@ -262,7 +280,10 @@ bool list_after_input(const option_context& option) {
     const char* source = cmdln.input_given ? cmdln.input_name : nullptr;
     const char* holder = source;
     for (int i = option.index + 1; source == nullptr && i < cmdln.argc; ++i) {
-        if (!is_option(cmdln.argv[i])) source = holder = cmdln.argv[i];
+        if (output_takes_next(i))
+            ++i;
+        else if (!is_option(cmdln.argv[i]))
+            source = holder = cmdln.argv[i];
     }
     if (source == nullptr) {
         list_file = stderr;
@@ -332,6 +353,33 @@ bool file_argument(const char* argument) {
         report_argument(MSG_MANYFILES, argument);
     }
     return true;
+}
+
+// ----- Options beginning with "--" -----
+
+// --deps=FILE and --deps-target=NAME; true when the argument is one of them
+// (an empty value is reported), false to leave it to the option table.
+bool deps_option(const char* argument) {
+    struct deps_row {
+        const char* prefix;
+        std::string* value;
+        const char* needs;
+    };
+    const deps_row rows[] = {{"--deps=", &deps_options.file, "a file name"},
+                             {"--deps-target=", &deps_options.target, "a target name"}};
+    for (const deps_row& row : rows) {
+        if (!starts_with(argument, row.prefix)) continue;
+        const char* value = argument + strlen(row.prefix);
+        if (value[0] == '\0') {
+            cpp_failure_line("Option '%s' not accepted: it needs %s.\n", argument, row.needs);
+            cmdln.command_error = true;
+            if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+        } else {
+            *row.value = value;
+        }
+        return true;
+    }
+    return false;
 }
 
 // ----- The option table -----
@@ -507,6 +555,34 @@ const option_row option_table[] = {
     set("z", &dollar_ident, false),
 };
 
+// The message options: --diagnostics=gnu|summary (the form of the messages
+// on standard error) and --fail-on=error|warning (the least severity that
+// fails a completed run). False for an argument that is not one of them; a
+// value they do not take is reported as an unrecognised option.
+bool message_option(const char* argument) {
+    struct value_row {
+        const char* spelling;
+        void (*apply)();
+    };
+    static constexpr value_row rows[] = {
+        {"--diagnostics=gnu", [] { cpp_set_gnu_lines(true, DEFINITIONS_NAME); }},
+        {"--diagnostics=summary", [] { cpp_set_gnu_lines(false, DEFINITIONS_NAME); }},
+        {"--fail-on=error", [] { cpp_message_options.fail_on = MSG_ERROR; }},
+        {"--fail-on=warning", [] { cpp_message_options.fail_on = MSG_WARNING; }},
+    };
+    if (!starts_with(argument, "--diagnostics=") && !starts_with(argument, "--fail-on=")) {
+        return false;
+    }
+    for (const value_row& row : rows) {
+        if (strcmp(argument, row.spelling) == 0) {
+            row.apply();
+            return true;
+        }
+    }
+    report_argument(MSG_UNREC, argument);
+    return true;
+}
+
 bool row_matches(const option_row& row, const char* body) {
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
@@ -514,6 +590,8 @@ bool row_matches(const option_row& row, const char* body) {
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
+    if (message_option(argument)) return true;
+    if (starts_with(argument, "--") && deps_option(argument)) return true;
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
@@ -526,11 +604,64 @@ bool handle_option(int index, bool* takes_next) {
     return unrecognized({index, argument, body, takes_next});
 }
 
+// ----- -o and the options that begin with "--" -----
+
+// The output file of -o or --output=: the same as a second file argument.
+// A name already given (by a file argument or an earlier -o) makes this one
+// too many; an empty or missing name is an error.
+void name_output(const char* argument, const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        cpp_failure_line("Option '%s' not accepted: it names no output file.\n", argument);
+        cmdln.command_error = true;
+        if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+    } else if (cmdln.named[OUTPUT_FILE] != nullptr) {
+        report_argument(MSG_MANYFILES, name);
+    } else {
+        cmdln.named[OUTPUT_FILE] = name;
+    }
+}
+
+// Ends the run once the stored messages are printed: with status 0, or 2
+// when the answer on standard output could not be written whole.
+[[noreturn]] void end_with_answer() {
+    bool written = fflush(stdout) == 0 && !ferror(stdout);
+    if (!written) cpp_failure_line("Error writing standard output.\n");
+    msg_print_messages(stderr, true);
+    cpp_fatal_exit(written ? 0 : 2);
+}
+
+// Handles -o FILE, --output=FILE, --version and --help, the options outside
+// the letter table. False when the argument at index is none of them; it is
+// then an option of the table (where any other "--" option is unrecognised).
+bool parse_long_option(int index, bool* takes_next) {
+    const char* argument = cmdln.argv[index];
+    if (strcmp(argument + 1, "o") == 0) {
+        *takes_next = output_takes_next(index);
+        name_output(argument, *takes_next ? cmdln.argv[index + 1] : nullptr);
+    } else if (starts_with(argument, OUTPUT_LONG)) {
+        name_output(argument, argument + strlen(OUTPUT_LONG));
+    } else if (strcmp(argument, "--version") == 0) {
+        printf("qrx %s\n", QRX_VERSION);
+        end_with_answer();
+    } else if (strcmp(argument, "--help") == 0) {
+        fwrite(host_help_text, 1, host_help_length, stdout);
+        end_with_answer();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool first_pass() {
     for (int i = 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
         bool takes_next = false;
-        bool ok = is_option(argument) ? handle_option(i, &takes_next) : file_argument(argument);
+        bool ok = true;
+        if (!is_option(argument)) {
+            ok = file_argument(argument);
+        } else if (!parse_long_option(i, &takes_next)) {
+            ok = handle_option(i, &takes_next);
+        }
         if (!ok) return false;
         if (takes_next) ++i;
     }
@@ -550,7 +681,7 @@ bool second_pass() {
     for (int i = 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
         if (!is_option(argument)) continue;
-        if (strcmp(argument + 1, "extend_source") == 0) {
+        if (strcmp(argument + 1, "extend_source") == 0 || output_takes_next(i)) {
             ++i;  // its value
         } else if (argument[1] == 'I') {
             add_dir(include_dirs, &includes, argument + 2);
@@ -570,7 +701,7 @@ bool second_pass() {
 bool finish_temp_writer(FILE* writer) {
     bool written = fflush(writer) == 0 && !ferror(writer);
     written = fclose(writer) == 0 && written;
-    if (!written) fprintf(stderr, "Error writing temp file: '%s'.\n", cmdln.attempted);
+    if (!written) cpp_failure_line("Error writing temp file: '%s'.\n", cmdln.attempted);
     return written;
 }
 
@@ -585,7 +716,7 @@ bool screen_definitions() {
     if (!written) return false;
     si_stream stream = 0;
     if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
-        fprintf(stderr, "Can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("Can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     pp_token token;
@@ -641,14 +772,14 @@ const char* input_failure_reason() {
     }
 }
 
-// Copies standard input into a new temporary file, whose name the input
-// name becomes, and opens it through its descriptor under that name.
+// Copies standard input into a new temporary file and opens it through its
+// descriptor under STANDARD_INPUT_NAME, which the input name becomes.
 bool open_standard_input_copy(si_stream* input) {
     FILE* copy = nullptr;
     int descriptor = cmdln.temp_dir[0] != '\0' ? open_temp_in(cmdln.temp_dir, &copy)
                                                : open_temp_in_system_dir(&copy);
     if (descriptor < 0) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("QUILL can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     char buffer[4096];
@@ -659,12 +790,12 @@ bool open_standard_input_copy(si_stream* input) {
     }
     bool read = !ferror(stdin);
     written = finish_temp_writer(copy) && written;
-    host_file_adopt(cmdln.attempted, descriptor);
-    if (!read) fputs("Error reading standard input.\n", stderr);
+    host_file_adopt(STANDARD_INPUT_NAME, descriptor);
+    if (!read) cpp_failure_line("Error reading standard input.\n");
     if (!read || !written) return false;
-    memcpy(cmdln.input_name, cmdln.attempted, sizeof cmdln.input_name);
+    memcpy(cmdln.input_name, STANDARD_INPUT_NAME, sizeof STANDARD_INPUT_NAME);
     if (!open_input(cmdln.input_name, input)) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.input_name);
+        cpp_failure_line("QUILL can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     return true;
@@ -675,6 +806,7 @@ void reset_state(int argc, char** argv) {
     cmdln.argc = argc;
     cmdln.argv = argv;
     cmdln.definitions_descriptor = -1;
+    deps_options = {};
     host_output_reset();
     // Internal, for the differential tests: the same run with every
     // whole-line shortcut off. No option sets it, so no command line changes.
@@ -691,7 +823,7 @@ FILE* make_command_file(command_file kind, const char* name) {
     FILE* file = name[0] != '\0' ? host_output_open(name) : nullptr;
     if (file == nullptr) {
         const char* label = command_file_kinds[kind].label;
-        fprintf(stderr, "Can't open %s '%s'.\n", label, name);
+        cpp_failure_line("Can't open %s '%s'.\n", label, name);
         raise_to_error();
     }
     cmdln.opened[kind] = file;
@@ -726,7 +858,7 @@ void open_output(const char* name) {
                                                  !host_is_directory(cmdln.input_name));
     if (!input_ok) return;
     if (cmdln.input_given && host_same_file(cmdln.input_name, name)) {
-        fprintf(stderr, "Can't open preprocessor output file '%s'.\n", name);
+        cpp_failure_line("Can't open preprocessor output file '%s'.\n", name);
         raise_to_error();
         return;
     }
@@ -744,8 +876,8 @@ void refuse_shared_names() {
             if (taken == nullptr || (strcmp(name, taken) != 0 && !host_same_file(name, taken))) {
                 continue;
             }
-            fprintf(stderr, "The %s '%s' is also the %s; it is not written.\n",
-                    command_file_kinds[kind].label, name, command_file_kinds[other].label);
+            cpp_failure_line("The %s '%s' is also the %s; it is not written.\n",
+                             command_file_kinds[kind].label, name, command_file_kinds[other].label);
             raise_to_error();
             cmdln.named[kind] = nullptr;
             if (kind == TRACE_FILE) fe_set_trace_stream(trace_file);
@@ -764,11 +896,23 @@ void open_command_files() {
     const char* output = cmdln.named[OUTPUT_FILE];
     if (output == nullptr) return;
     if (cmdln.command_error) {
-        fprintf(stderr, "Preprocessor output file '%s' not written: the command line has errors.\n",
-                output);
+        cpp_failure_line(
+            "Preprocessor output file '%s' not written: the command line has errors.\n", output);
     } else {
         open_output(output);
     }
+}
+
+// A SOURCE_DATE_EPOCH that holds no valid time is an error of the run;
+// __DATE__ and __TIME__ then give the current time.
+void check_source_date_epoch() {
+    long long seconds = 0;
+    if (host_source_date_epoch(&seconds) != host_epoch::INVALID) return;
+    cpp_failure_line(
+        "Environment variable SOURCE_DATE_EPOCH not accepted: it must hold a whole number "
+        "from 0 to %lld; the current time is used.\n",
+        HOST_EPOCH_MAX);
+    raise_to_error();
 }
 
 // Leaves no definitions file open when the command line fails.
@@ -791,6 +935,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     input_status = SI_OK;
     *input_is_copy = false;
     if (!first_pass()) return fail();
+    check_source_date_epoch();
     cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
     if (second && !second_pass()) return fail();
@@ -802,8 +947,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
 
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
-            fprintf(stderr, "Can't open source file: '%s'%s.\n", cmdln.input_name,
-                    input_failure_reason());
+            cpp_failure_line("Can't open source file: '%s'%s.\n", cmdln.input_name,
+                             input_failure_reason());
             return false;
         }
     } else {
@@ -811,6 +956,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
         *input_is_copy = true;
     }
     file_incl_push(cmdln.input_name);
+    cpp_deps_start(cmdln.input_given ? cmdln.input_name : nullptr, cmdln.named[OUTPUT_FILE],
+                   !cmdln.command_error);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
     memcpy(include_dirs[0], cmdln.input_name, dir_length);
@@ -829,12 +976,12 @@ bool cpp_close_command_files(bool trace) {
             case HOST_OUTPUT_DONE:
                 break;
             case HOST_OUTPUT_WRITE_FAILED:
-                fputs(command_file_kinds[kind].write_error, stderr);
+                cpp_failure_line("%s", command_file_kinds[kind].write_error);
                 ok = false;
                 break;
             case HOST_OUTPUT_READ_BY_RUN:
-                fprintf(stderr, "The %s '%s' is a file this run reads; it is left as it was.\n",
-                        command_file_kinds[kind].label, cmdln.named[kind]);
+                cpp_failure_line("The %s '%s' is a file this run reads; it is left as it was.\n",
+                                 command_file_kinds[kind].label, cmdln.named[kind]);
                 ok = false;
                 break;
         }

@@ -32,8 +32,8 @@ namespace qrx {
 //   s.too_many(depth)   the last actual is filled and a comma followed
 //   s.too_few()         the ')' came before the n-th actual
 // It is a concept rather than a base class with virtual members: the
-// collector is instantiated for each source and reads a token through
-// direct calls, which a call in the text makes for every token.
+// collector is instantiated for each source, so that the calls it makes for
+// every token of the arguments are direct, and the small ones inline.
 template <class S>
 concept cpp_token_source = requires(S& s, const S& cs, actuals_builder& actuals, int n) {
     { s.lparen_follows() } -> std::same_as<bool>;
