@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cpp/early_exit.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -511,9 +512,24 @@ bool row_matches(const option_row& row, const char* body) {
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
 
+// Options that begin with "--": the gfortran profile and its GNU version.
+// False when the argument is none of them (it is then handled as before).
+bool parse_long_option(const char* argument) {
+    if (strcmp(argument, "--gfortran") == 0) {
+        cpp_profile_enable();
+        return true;
+    }
+    if (starts_with(argument, "--gnuc=")) {
+        if (!cpp_profile_set_gnuc(argument + 7)) report_argument(MSG_UNREC, argument);
+        return true;
+    }
+    return false;
+}
+
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
+    if (argument[0] == '-' && argument[1] == '-' && parse_long_option(argument)) return true;
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
@@ -676,6 +692,7 @@ void reset_state(int argc, char** argv) {
     cmdln.argv = argv;
     cmdln.definitions_descriptor = -1;
     host_output_reset();
+    cpp_profile_reset();
     // Internal, for the differential tests: the same run with every
     // whole-line shortcut off. No option sets it, so no command line changes.
     if (host_env_flag("QRX_NO_SHORTCUTS")) fe_set_switch(FE_NO_SHORTCUTS, 1);
@@ -796,6 +813,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     if (second && !second_pass()) return fail();
     open_command_files();
 
+    cpp_profile_predefine();
     if (cmdln.definitions != nullptr && !screen_definitions()) return false;
     if (!cmdln.explicit_s) stdc_value = implied_stdc_value();
     fix_stdc_macro();

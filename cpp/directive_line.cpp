@@ -9,6 +9,7 @@
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -158,6 +159,7 @@ void cpp_directive_line::intern(cpp_line_token& t) {
 cpp_line_token cpp_directive_line::read() {
     cpp_line_token t;
     bool resume_pending = true;
+    bool blank_before = false;
     for (;;) {
         lex_next_token(&t.kind, &t.position);
         if (resume_pending) {
@@ -170,10 +172,13 @@ cpp_line_token cpp_directive_line::read() {
                 break;
             case TOKEN_HORIZ_WHITESPACE:
                 t.space_before = true;
+                blank_before = true;
+                t.comment_only_before = false;
                 deliver = rules.keep_blanks;
                 break;
             case TOKEN_COMMENT:
                 t.space_before = true;
+                t.comment_only_before = !blank_before;
                 if (!cpp_skip_directive_comment()) {
                     // The end character has been given back already.
                     t.unended_comment = true;
@@ -188,6 +193,8 @@ cpp_line_token cpp_directive_line::read() {
             case TOKEN_OTHER_WHITESPACE:
                 report_vertical(t.position);
                 t.space_before = true;
+                blank_before = true;
+                t.comment_only_before = false;
                 t.after_vertical = true;
                 resume_pending = true;
                 deliver = rules.keep_blanks;
@@ -243,9 +250,14 @@ bool cpp_directive_line::skip_rest() {
         switch (kind) {
             case TOKEN_NEWLINE:
                 return true;
-            case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) return false;
+            case TOKEN_COMMENT: {
+                // The gfortran profile writes no comment of a directive line,
+                // whatever -C says.
+                const bool ended =
+                    cpp_profile.comments_vanish ? cpp_skip_directive_comment() : cpp_copy_comment();
+                if (!ended) return false;
                 break;
+            }
             case TOKEN_END_OF_FILE:
                 cpp_warning("file ends in an unfinished pp directive", position);
                 si_back_up(1);

@@ -11,6 +11,7 @@
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/macro_call.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -56,9 +57,12 @@ expr_state expr;
 
 // The once-per-expression rule: only the first such message of an
 // expression is reported, and it silences division by zero from then on.
-void report_once(const char* text, si_position position) {
+// A syntax error is an error in the gfortran profile; an overflowing
+// constant stays a warning there too.
+void report_once(const char* text, si_position position, bool syntax = true) {
     if (expr.error_reported) return;
-    cpp_warning(text, position);
+    const msg_severity severity = syntax ? cpp_conditional_severity() : msg_severity{MSG_WARNING};
+    msg_report(text, "", position, severity);
     expr.error_reported = true;
     ++expr.skip_depth;
 }
@@ -138,7 +142,7 @@ void cpp_convert_number(const char* text, uint32_t length) {
         }
         const int d = digit_value(c, base);
         if (d < 0) continue;  // l, L, and splice characters kept in the text
-        if (digit_overflows(v, d, base)) report_once(overflow_message(base), expr.position);
+        if (digit_overflows(v, d, base)) report_once(overflow_message(base), expr.position, false);
         v = v * base + static_cast<uint32_t>(d);
     }
     set_constant(v, v <= 0x7FFFFFFFu);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -90,12 +91,13 @@ void cpp_initialize() {
     kind_text[TOKEN_FINISHED] = 0;
     cpp_shared_nodes_make();
     cpp_guard_table_reset();
+    cpp_profile_start_run();
     define_predefined_macros();
 }
 
 void cpp_finish() {
     while (cond_top != nullptr) {
-        msg_report("missing #endif directive", "", cond_top->position, MSG_WARNING);
+        msg_report("missing #endif directive", "", cond_top->position, cpp_conditional_severity());
         cond_pop();
     }
     cpp_dir_lists_free();
