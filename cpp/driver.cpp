@@ -8,6 +8,7 @@
 #include "cpp/command_line.h"
 #include "cpp/early_exit.h"
 #include "cpp/output.h"
+#include "cpp/profile.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
 #include "cpp/streams.h"
@@ -79,7 +80,12 @@ int cpp_main(int argc, char** argv) {
     } while (token.kind != TOKEN_END_OF_FILE);
 
     cpp_finish();
-    msg_print_messages(stderr, true);
+    // The gfortran profile's one-line messages, until --diagnostics=gnu sets them.
+    if (cpp_profile.gnu_diagnostics) {
+        msg_print_gnu_lines(stderr);
+    } else {
+        msg_print_messages(stderr, true);
+    }
     if (list_file != nullptr) {
         msg_write_listing(input, list_file);
         fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));

@@ -174,6 +174,7 @@ void cpp_profile_enable() {
     cpp_profile.number_suffix_macros = true;
     cpp_profile.conditional_errors = true;
     cpp_profile.gnu_predefines = true;
+    cpp_profile.gnu_diagnostics = true;
     // The existing switches, as -m -noC -p and -nologo set them, and
     // parameter names replaced inside the quoted constants of a body.
     expand_macros = true;

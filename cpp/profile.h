@@ -26,6 +26,7 @@ struct cpp_profile_switches {
     bool number_suffix_macros = false;  // a macro name ending a number is expanded
     bool conditional_errors = false;    // #error, stray/missing #else/#endif, bad #if: errors
     bool gnu_predefines = false;        // __GFORTRAN__, __GNUC__, host macros defined
+    bool gnu_diagnostics = false;       // messages one per line: FILE:LINE:COLUMN: error: TEXT
 };
 extern cpp_profile_switches cpp_profile;
 

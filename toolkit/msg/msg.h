@@ -83,6 +83,11 @@ const char* msg_catalogue_template(uint16_t number);
 
 // Printing stored messages (summary, fallback without source lines, listing).
 void msg_print_messages(FILE* out, bool all);
+// Every stored message on one line of its own, in stored order, as GNU tools
+// write them: "FILE:LINE:COLUMN: error|warning|note: TEXT" (FILE the name
+// the stream was opened under), "qrx: SEVERITY: TEXT" for one without a
+// file. The gfortran profile's form; the summary blocks are not written.
+void msg_print_gnu_lines(FILE* out);
 void msg_print_without_source(FILE* out, bool all);
 void msg_write_listing(si_stream main_stream, FILE* listing);
 const char* msg_set_format(int number, const char* text);

@@ -360,6 +360,25 @@ void msg_print_messages(FILE* out, bool all) {
     msg_restore_params(&saved);
 }
 
+void msg_print_gnu_lines(FILE* out) {
+    for (msg_record* m = msg_state.head; m != nullptr; m = m->next) {
+        if (m->severity == MSG_NO_ERROR) continue;
+        const char* kind = m->severity >= MSG_ERROR     ? "error"
+                           : m->severity == MSG_WARNING ? "warning"
+                                                        : "note";
+        const si_position p = m->position;
+        if (msg_has_stream(p)) {
+            fprintf(out, "%s:%lu:%u: %s: ", si_stream_name(p.stream),
+                    static_cast<unsigned long>(p.line), static_cast<unsigned>(p.column), kind);
+        } else {
+            fprintf(out, "qrx: %s: ", kind);
+        }
+        for (const char* c = m->text; *c != '\0'; ++c) fputc(*c == '\n' ? ' ' : *c, out);
+        fputc('\n', out);
+        m->printed = 1;
+    }
+}
+
 void msg_print_without_source(FILE* out, bool all) {
     bool first = true;
     for (msg_record* m = msg_state.head; m != nullptr; m = m->next) {
