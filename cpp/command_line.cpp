@@ -833,6 +833,13 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
     memcpy(include_dirs[0], cmdln.input_name, dir_length);
     include_dirs[0][dir_length] = '\0';
+    // gfortran profile: standard input's quoted includes are looked for in
+    // the current directory, where the user's headers are, not beside the
+    // temporary copy.
+    if (*input_is_copy && cpp_profile.gnu_predefines) {
+        include_dirs[0][0] = '\0';
+        cpp_profile_stdin_copy = *input;
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/macro_call.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "host/host.h"
@@ -504,6 +505,10 @@ void cpp_include_dir_enter(const char* path) {
 
 void cpp_include_dir_restore() {
     set_current_directory(si_stream_name(si_state.stream));
+    // gfortran profile: back in standard input, the current directory.
+    if (si_state.stream == cpp_profile_stdin_copy && include_dirs != nullptr) {
+        include_dirs[0][0] = '\0';
+    }
 }
 
 }  // namespace qrx

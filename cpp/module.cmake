@@ -43,6 +43,13 @@ if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
                      ${PROJECT_SOURCE_DIR}/tests/gfortran/${qrx_case})
     set_tests_properties(gfortran.${qrx_case} PROPERTIES SKIP_RETURN_CODE 77 LABELS gfortran)
   endforeach()
+  # Real clients built with qrx --gfortran, beside gfortran -cpp and cpp -traditional-cpp.
+  foreach(qrx_client client-free-module client-fixed-stdin)
+    add_test(NAME gfortran.${qrx_client}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gfortran/client.sh $<TARGET_FILE:qrx>
+                     ${PROJECT_SOURCE_DIR}/tests/gfortran/${qrx_client})
+    set_tests_properties(gfortran.${qrx_client} PROPERTIES SKIP_RETURN_CODE 77 LABELS gfortran)
+  endforeach()
   add_test(NAME strace.incl-guard-opened-once
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/cases/incl-guard-opened-once/check.sh
                    $<TARGET_FILE:qrx>)
