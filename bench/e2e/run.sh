@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# End-to-end throughput and peak memory of qrx beside GNU cpp in traditional
-# mode (cpp -traditional-cpp -P) and cat, on generated corpora at two sizes.
+# End-to-end throughput and peak memory of qrx beside gfortran's preprocessor
+# (gfortran -cpp -E), GNU cpp in traditional mode (cpp -traditional-cpp -P)
+# and the floors of a line-by-line pass (wc -l) and a copy (cat), on
+# generated corpora at two sizes, and the start-up cost on an empty file.
 # Prints one row per corpus, size and tool (median of the runs), then the
 # throughput ratios, the linearity check and the memory check.
 # Usage: run.sh QRX_BINARY
 # Environment: QRX_BENCH_RUNS (default 5), QRX_BENCH_MB (100),
 # QRX_BENCH_SMALL_MB (10), QRX_BENCH_DIR (work directory, kept; by
 # default a new one under $TMPDIR, removed at the end), QRX_BENCH_KINDS
-# (default: fixed free macro if0 names).
+# (default: fixed free macro if0 names), QRX_BENCH_IR (set: also count
+# instructions per byte with callgrind on the small corpora, slow).
 set -u
 here=$(readlink -f "$(dirname "$0")")
 [ $# -ge 1 ] || { echo "usage: run.sh QRX_BINARY" >&2; exit 1; }
@@ -28,6 +31,8 @@ if [ ! -x /usr/bin/time ]; then
 fi
 have_cpp=1
 command -v cpp >/dev/null || { have_cpp=0; echo "run.sh: no cpp; its rows are left out" >&2; }
+have_gfc=1
+command -v gfortran >/dev/null || { have_gfc=0; echo "run.sh: no gfortran; its rows are left out" >&2; }
 
 if [ -n "${QRX_BENCH_DIR:-}" ]; then
     work=$QRX_BENCH_DIR
@@ -78,8 +83,19 @@ measure() {
         "$(printf '%s\n' "${rsss[@]}" | median)" "$bytes" "$status"
 }
 
+# instructions DIR FILE COMMAND...: instructions counted by callgrind,
+# child processes included (gfortran runs its preprocessor as a child).
+instructions() {
+    local dir=$1 file=$2
+    shift 2
+    (cd "$dir" && valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null \
+        "$@" "$file" 2>&1 >/dev/null) | awk '/Collected/ { n += $4 } END { print n + 0 }'
+}
+
 results="$work/results.txt"
+irs="$work/instructions.txt"
 : >"$results"
+: >"$irs"
 for mb in $small $big; do
     for kind in $kinds; do
         dir="$work/$kind-$mb"
@@ -91,10 +107,31 @@ for mb in $small $big; do
         if [ $have_cpp = 1 ]; then
             echo "$kind $mb $size $(measure cpp "$dir" "$file" cpp -traditional-cpp -P)" >>"$results"
         fi
+        if [ $have_gfc = 1 ]; then
+            echo "$kind $mb $size $(measure gfc "$dir" "$file" gfortran -cpp -E)" >>"$results"
+        fi
+        echo "$kind $mb $size $(measure wc "$dir" "$file" wc -l)" >>"$results"
         echo "$kind $mb $size $(measure cat "$dir" "$file" cat)" >>"$results"
+        if [ -n "${QRX_BENCH_IR:-}" ] && [ "$mb" = "$small" ] && command -v valgrind >/dev/null; then
+            # shellcheck disable=SC2046
+            echo "$kind $size qrx $(instructions "$dir" "$file" "$qrx" $(qrx_options "$kind"))" >>"$irs"
+            [ $have_gfc = 1 ] &&
+                echo "$kind $size gfc $(instructions "$dir" "$file" gfortran -cpp -E)" >>"$irs"
+        fi
         rm -rf "$dir"
     done
 done
+
+# Start-up: an empty file, many runs (build systems start qrx once per file).
+mkdir -p "$work/empty" && : >"$work/empty/empty.F"
+startup_runs=$((runs * 20))
+startup() {
+    local t0 t1
+    t0=$(date +%s.%N)
+    for _ in $(seq "$startup_runs"); do (cd "$work/empty" && "$@" empty.F >/dev/null 2>&1); done
+    t1=$(date +%s.%N)
+    awk -v a="$t0" -v b="$t1" -v n="$startup_runs" 'BEGIN { printf "%.2f", (b - a) * 1000 / n }'
+}
 
 echo "qrx: $qrx   runs per figure: $runs (median)   $(nproc) cores"
 printf '%-6s %8s %-4s %9s %9s %9s %9s %12s %6s\n' corpus MB tool wall_s MB/s cpu_s rss_MB out_bytes status
@@ -102,11 +139,26 @@ awk '{ mbs = $3 / 1048576 / $5
        printf "%-6s %8.1f %-4s %9.3f %9.1f %9.3f %9.1f %12d %6d\n", $1, $3 / 1048576, $4, $5, mbs, $6, $7 / 1024, $8, $9 }' "$results"
 
 echo
+line="Start-up on an empty file (ms per run, $startup_runs runs): qrx $(startup "$qrx" -nologo)"
+[ $have_gfc = 1 ] && line="$line  gfortran -cpp -E $(startup gfortran -cpp -E)"
+[ $have_cpp = 1 ] && line="$line  cpp -traditional-cpp $(startup cpp -traditional-cpp -P)"
+echo "$line"
+if [ -s "$irs" ]; then
+    echo
+    echo "Instructions per input byte (callgrind, $small MB corpora):"
+    awk '{ printf "  %-6s %-4s %8.1f\n", $1, $3, $4 / $2 }' "$irs"
+    (cd "$work/empty" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$qrx" -nologo empty.F 2>&1 >/dev/null) |
+        awk '/Collected/ { printf "  empty  qrx  %.2f M instructions\n", $4 / 1e6 }'
+fi
+
+echo
 echo "Throughput of qrx against each peer (qrx MB/s / peer MB/s; > 1: qrx is faster):"
 awk '{ t[$1 " " $2 " " $4] = $5; k[$1 " " $2] = 1 }
      END { for (c in k) {
              line = c ":"
+             if ((c " gfc") in t) line = line sprintf("  vs gfortran %.2fx", t[c " gfc"] / t[c " qrx"])
              if ((c " cpp") in t) line = line sprintf("  vs cpp %.2fx", t[c " cpp"] / t[c " qrx"])
+             if ((c " wc") in t) line = line sprintf("  vs wc -l %.3fx", t[c " wc"] / t[c " qrx"])
              if ((c " cat") in t) line = line sprintf("  vs cat %.3fx", t[c " cat"] / t[c " qrx"])
              print line } }' "$results" | sort -k1,1 -k2,2n
 
@@ -128,6 +180,14 @@ awk -v big="$big" -v small="$small" '
                 f = t[c " " big " cpp"] / t[c " " big " qrx"]
                 printf "  %-5s throughput: qrx %.2fx GNU cpp traditional (goal 3x, aim 4x)  %s\n", c, f,
                        (f >= 3 ? "met" : "MISSED")
+            }
+        }
+        for (c in k) {
+            if ((c " " big " gfc") in t) {
+                f = t[c " " big " gfc"] / t[c " " big " qrx"]
+                goal = (c == "macro" ? 2 : (c == "fixed" || c == "free" ? 5 : 1))
+                printf "  %-5s throughput: qrx %.2fx gfortran -cpp -E (goal %dx)  %s\n", c, f, goal,
+                       (f >= goal ? "met" : "MISSED")
             }
         }
         for (c in k) {
