@@ -176,6 +176,19 @@ void comment_between(macro_def* macro, token_node*& last, macro_token& t, bool& 
     }
 }
 
+// A number of a body that ends in a macro's name (1.5D0 with D0 defined),
+// in the gfortran profile: stored as its digits and the name, with no blank
+// between, so that the name is expanded where the body is. False, storing
+// nothing, for any other token.
+bool append_number_with_macro(macro_def* macro, token_node*& last, const macro_token& t) {
+    text_handle digits = 0;
+    text_handle name = 0;
+    if (!cpp_profile_split_number(t.kind, t.value, &digits, &name)) return false;
+    append(macro, last, t.kind, digits, t.whitespace);
+    append(macro, last, TOKEN_IDENTIFIER, name, false);
+    return true;
+}
+
 // '##' in a body: the last node becomes TOKEN_LOOKAHEAD followed by a copy
 // of itself and a TOKEN_PASTE; the right operand is the token returned.
 macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& op) {
@@ -229,7 +242,9 @@ void read_body(macro_def* macro, macro_token t) {
                 t = body_paste(macro, last, t);
                 break;
             default:
-                append(macro, last, t.kind, t.value, t.whitespace);
+                if (!append_number_with_macro(macro, last, t)) {
+                    append(macro, last, t.kind, t.value, t.whitespace);
+                }
                 t = take(macro);
                 break;
         }
@@ -274,6 +289,21 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
         // As read_body stored it: no blank where only a comment parts tokens.
         if (cpp_profile.comment_pastes && t.comment_only) t.whitespace = false;
         const uint8_t space = t.whitespace ? 1 : 0;
+        // A number stored as its digits and a macro's name.
+        text_handle digits = 0;
+        text_handle name = 0;
+        if (cpp_profile_split_number(t.kind, t.value, &digits, &name)) {
+            const token_node* after = node->next;
+            if (node->kind != t.kind || node->space_before != space || node->value != digits ||
+                after == nullptr || after->kind != TOKEN_IDENTIFIER || after->space_before != 0 ||
+                after->value != name) {
+                return false;
+            }
+            node = after->next;
+            t = take(error);
+            if (*error) return false;
+            continue;
+        }
         switch (node->kind) {
             case TOKEN_LOOKAHEAD:
                 node = node->next;

@@ -255,6 +255,28 @@ uint32_t cpp_number_suffix_macro(const char* text, uint32_t length) {
     return name != 0 && macro_lookup(name) != nullptr ? name_length : 0;
 }
 
+bool cpp_profile_split_number(token_kind kind, text_handle handle, text_handle* digits,
+                              text_handle* name) {
+    if (!cpp_profile.number_suffix_macros) return false;
+    switch (kind) {
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM:
+            break;
+        default:
+            return false;
+    }
+    const char* text = text_string(handle);
+    const uint32_t length = text_length(handle);
+    const uint32_t name_length = cpp_number_suffix_macro(text, length);
+    if (name_length == 0 || name_length == length) return false;
+    *name = text_enter(text + length - name_length, name_length);
+    *digits = text_enter(text, length - name_length);
+    return true;
+}
+
 void cpp_warn_number_suffix(const char* name, uint32_t length, si_position position) {
     const text_handle handle = text_find(name, length);
     const auto bit = static_cast<uint16_t>(handle);

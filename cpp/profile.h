@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "toolkit/lex/lex_kinds.h"
 #include "toolkit/runtime/fe_types.h"
+#include "toolkit/text/text.h"
 
 namespace qrx {
 
@@ -76,6 +78,12 @@ bool cpp_profile_pragma(cpp_directive_line& line, const cpp_line_token& first);
 // and '_' on (what cpp -traditional-cpp reads as an identifier), when it
 // names a macro; 0 when none does.
 uint32_t cpp_number_suffix_macro(const char* text, uint32_t length);
+
+// In the gfortran profile, a number token (kind, spelled by handle) that
+// ends in a macro's name, cut into its digits and that name; false, setting
+// nothing, for any other token or without the profile.
+bool cpp_profile_split_number(token_kind kind, text_handle handle, text_handle* digits,
+                              text_handle* name);
 
 // With macros expanded in the text and the profile off: warns, once per
 // macro, that the name that ends the number at position is not expanded.

@@ -7,7 +7,14 @@
 #define f(x) x
 #define KIND 8
 #define NAME real
+#define HALF 0.5D0 + 2D0
+#define HALF 0.5D0 + 2D0
+#define HEX 0x1D0
 1.5D0 2D0 1.D0 1.5E0 0x1D0 1.5_D0 1.5e+D0 D0 1.5D00
+HALF f(4D0) f(1.5_D0) HEX
+#if HEX > 400
+hex constant kept whole
+#endif
 CAT(ab,cd) SPACED(ab,cd) TWICE(name) CAT(+,x)
 STR(foo)
 f(1) ;f(2)f(3) &NAME& x
