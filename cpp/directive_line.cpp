@@ -159,7 +159,6 @@ void cpp_directive_line::intern(cpp_line_token& t) {
 cpp_line_token cpp_directive_line::read() {
     cpp_line_token t;
     bool resume_pending = true;
-    bool blank_before = false;
     for (;;) {
         lex_next_token(&t.kind, &t.position);
         if (resume_pending) {
@@ -172,13 +171,13 @@ cpp_line_token cpp_directive_line::read() {
                 break;
             case TOKEN_HORIZ_WHITESPACE:
                 t.space_before = true;
-                blank_before = true;
                 t.comment_only_before = false;
                 deliver = rules.keep_blanks;
                 break;
             case TOKEN_COMMENT:
+                // Only comments so far: nothing, or comments only, before it.
+                t.comment_only_before = !t.space_before || t.comment_only_before;
                 t.space_before = true;
-                t.comment_only_before = !blank_before;
                 if (!cpp_skip_directive_comment()) {
                     // The end character has been given back already.
                     t.unended_comment = true;
@@ -193,7 +192,6 @@ cpp_line_token cpp_directive_line::read() {
             case TOKEN_OTHER_WHITESPACE:
                 report_vertical(t.position);
                 t.space_before = true;
-                blank_before = true;
                 t.comment_only_before = false;
                 t.after_vertical = true;
                 resume_pending = true;

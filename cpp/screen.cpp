@@ -114,7 +114,8 @@ bool is_plain_replacement(const token_node* body) {
 
 // A name in the text at position, spelled text: copied, or the start of
 // its macro's expansion.
-next_step name_in_text(pp_token& token, const char* text, uint32_t length, si_position position) {
+[[gnu::always_inline]] inline next_step name_in_text(pp_token& token, const char* text,
+                                                     uint32_t length, si_position position) {
     // A macro's name is in the text table, so a name that is not there is
     // only copied.
     text_handle name = 0;
@@ -227,7 +228,10 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
             uint32_t length;
             cpp_prepare_lexeme(written, position, text, length);
             next_step step;
-            if (number_ending_in_macro(token, written, text, length, position, &step)) return step;
+            if (expand_macros &&
+                number_ending_in_macro(token, written, text, length, position, &step)) {
+                return step;
+            }
             write_text(token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
             return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
                                                               : next_step::RETURN;
@@ -450,13 +454,25 @@ plain_copy copy_to_macro(const si_run& run, bool line_start) {
         if (c == '\n') break;
         if (name_chars.has[c]) {
             const size_t start = i;
+            if (c <= '9') {
+                // Within a number: its digits, then any name that ends it;
+                // one that may be a macro's (1.5D0) is read token by token.
+                while (s[i] >= '0' && s[i] <= '9') ++i;
+                const size_t name = i;
+                while (name_chars.has[s[i]]) ++i;
+                if (i > name) {
+                    const char* tail = reinterpret_cast<const char*>(s + name);
+                    const auto tail_length = static_cast<uint32_t>(i - name);
+                    if (macro_name_possible(tail, tail_length) &&
+                        cpp_number_suffix_macro(tail, tail_length) != 0) {
+                        return plain_copy::NONE;
+                    }
+                }
+                continue;
+            }
             while (name_chars.has[s[i]]) ++i;
             const char* text = reinterpret_cast<const char*>(s + start);
             const auto length = static_cast<uint32_t>(i - start);
-            if (s[start] <= '9') {  // within a number: 1.5D0 is read token by token
-                if (cpp_number_suffix_macro(text, length) != 0) return plain_copy::NONE;
-                continue;
-            }
             if (!macro_name_possible(text, length)) continue;
             const text_handle name = text_find(text, length);
             if (name == 0 || macro_lookup(name) == nullptr) continue;
