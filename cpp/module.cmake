@@ -37,7 +37,7 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/cpp/profile.cpp APPEND PROPERTY COMPIL
 
 if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
   foreach(qrx_case fixed-form free-form error-location high-bytes-free high-bytes-fixed
-                   trigraph-comments-after-define header-comment-location)
+                   trigraph-comments-after-define header-comment-location profile-error-location)
     add_test(NAME gfortran.${qrx_case}
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gfortran/run.sh $<TARGET_FILE:qrx>
                      ${PROJECT_SOURCE_DIR}/tests/gfortran/${qrx_case})
