@@ -31,7 +31,6 @@ namespace qrx {
 
 cpp_profile_switches cpp_profile;
 cpp_gnuc_version cpp_gnuc;
-si_stream cpp_profile_stdin_copy = 0;
 
 namespace {
 
@@ -160,7 +159,6 @@ void pop_macro(text_handle name) {
 void cpp_profile_reset() {
     cpp_profile = {};
     cpp_gnuc = built_in_version();
-    cpp_profile_stdin_copy = 0;
 }
 
 void cpp_profile_start_run() {

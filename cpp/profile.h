@@ -32,10 +32,6 @@ struct cpp_profile_switches {
 };
 extern cpp_profile_switches cpp_profile;
 
-// The copy of standard input being read in the gfortran profile, 0 for
-// none: its quoted includes are looked for in the current directory.
-extern si_stream cpp_profile_stdin_copy;
-
 // The GNU version the predefined macros give: the gfortran found when qrx
 // was built (or the default stated there), or --gnuc=MAJOR.MINOR[.PATCH].
 struct cpp_gnuc_version {
