@@ -929,7 +929,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     if (second && !second_pass()) return fail();
     open_command_files();
 
-    cpp_profile_predefine();
+    cpp_profile_predefine(cmdln.explicit_s);
     if (cmdln.definitions != nullptr && !screen_definitions()) return false;
     if (!cmdln.explicit_s) stdc_value = implied_stdc_value();
     fix_stdc_macro();

@@ -190,8 +190,15 @@ bool cpp_profile_set_gnuc(const char* value) {
     return parse_version(value, &cpp_gnuc);
 }
 
-void cpp_profile_predefine() {
+void cpp_profile_predefine(bool keep_stdc) {
     if (!cpp_profile.gnu_predefines) return;
+    const text_handle stdc = text_enter_string("__STDC__");
+    macro_def* macro = keep_stdc ? nullptr : macro_lookup(stdc);
+    if (macro != nullptr) {
+        token_list_free(macro->formals);
+        token_list_free(macro->body);
+        macro_undefine(stdc);
+    }
     predefine("__GFORTRAN__", "1");
     predefine_number("__GNUC__", cpp_gnuc.major);
     predefine_number("__GNUC_MINOR__", cpp_gnuc.minor);

@@ -56,9 +56,10 @@ void cpp_profile_enable();
 bool cpp_profile_set_gnuc(const char* value);
 
 // Defines the profile's predefined macros (ordinary macros at the
-// command line's position, so that -U and -D act on them as on any other),
-// when gnu_predefines is on.
-void cpp_profile_predefine();
+// command line's position, so that -U and -D act on them as on any other)
+// and removes __STDC__, which traditional preprocessors do not define,
+// unless keep_stdc (an -s option gave it a value); when gnu_predefines is on.
+void cpp_profile_predefine(bool keep_stdc);
 
 // The severity of #error, of a missing #endif, of #else/#elif/#endif
 // without #if and of a syntax error in an #if expression.

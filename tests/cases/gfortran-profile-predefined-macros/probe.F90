@@ -15,3 +15,6 @@ byte order known
 #ifdef _LANGUAGE_FORTRAN
 Fortran
 #endif
+#ifdef __STDC__
+stdc __STDC__
+#endif
