@@ -12,7 +12,6 @@
 #include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/plain_line.h"
-#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -311,8 +310,7 @@ void cpp_ifndef_directive() {
 void cpp_elif_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr || level->local_state == SAW_ELSE) {
-        msg_report("out of place 'elif' directive ignored", "", cpp_directive_position,
-                   cpp_conditional_severity());
+        cpp_gnu_error("out of place 'elif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -337,8 +335,7 @@ void cpp_elif_directive() {
 void cpp_else_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr || level->local_state == SAW_ELSE) {
-        msg_report("out of place 'else' directive ignored", "", cpp_directive_position,
-                   cpp_conditional_severity());
+        cpp_gnu_error("out of place 'else' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -365,8 +362,7 @@ void cpp_else_directive() {
 void cpp_endif_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr) {
-        msg_report("out of place 'endif' directive ignored", "", cpp_directive_position,
-                   cpp_conditional_severity());
+        cpp_gnu_error("out of place 'endif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }

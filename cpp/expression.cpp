@@ -11,7 +11,6 @@
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/macro_call.h"
-#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -57,12 +56,12 @@ expr_state expr;
 
 // The once-per-expression rule: only the first such message of an
 // expression is reported, and it silences division by zero from then on.
-// A syntax error is an error in the gfortran profile; an overflowing
-// constant stays a warning there too.
-void report_once(const char* text, si_position position, bool syntax = true) {
+// A malformed expression is an error with GNU cpp's severities; an
+// overflowing constant stays a warning.
+void report_once(const char* text, si_position position, bool malformed = true) {
     if (expr.error_reported) return;
-    const msg_severity severity = syntax ? cpp_conditional_severity() : msg_severity{MSG_WARNING};
-    msg_report(text, "", position, severity);
+    msg_report(text, "", position,
+               malformed ? cpp_gnu_error_severity() : msg_severity{MSG_WARNING});
     expr.error_reported = true;
     ++expr.skip_depth;
 }
@@ -451,7 +450,7 @@ expr_value truth(bool b) {
 expr_value divide(token_kind op, expr_value l, expr_value r, bool both_signed) {
     if (r.bits == 0) {
         if (expr.skip_depth == 0) {
-            cpp_warning("division by zero in expression", expr.position);
+            cpp_gnu_error("division by zero in expression", expr.position);
             expr.error_reported = true;
             ++expr.skip_depth;
         }
@@ -748,7 +747,7 @@ bool cpp_evaluate_condition() {
     expr.defined_name = 0;
     cpp_expression_token();
     if (expr.kind == TOKEN_NEWLINE) {
-        cpp_warning("missing conditional expression", expr.position);
+        cpp_gnu_error("missing conditional expression", expr.position);
         si_back_up(1);
         expr.evaluating = false;
         return false;

@@ -12,6 +12,7 @@
 
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/message_options.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "cpp/streams.h"
@@ -172,9 +173,8 @@ void cpp_profile_enable() {
     cpp_profile.comment_pastes = true;
     cpp_profile.push_pop_macro = true;
     cpp_profile.number_suffix_macros = true;
-    cpp_profile.conditional_errors = true;
     cpp_profile.gnu_predefines = true;
-    cpp_profile.gnu_diagnostics = true;
+    cpp_message_options.gnu_severities = true;
     // The existing switches, as -m -noC -p and -nologo set them, and
     // parameter names replaced inside the quoted constants of a body.
     expand_macros = true;
@@ -214,10 +214,6 @@ void cpp_profile_predefine(bool keep_stdc) {
     for (const host_macro* m = host_target_macros(); m->name != nullptr; ++m) {
         predefine(m->name, m->value);
     }
-}
-
-msg_severity cpp_conditional_severity() {
-    return cpp_profile.conditional_errors ? MSG_ERROR : MSG_WARNING;
 }
 
 bool cpp_profile_pragma(cpp_directive_line& line, const cpp_line_token& first) {

@@ -26,9 +26,7 @@ struct cpp_profile_switches {
     bool comment_pastes = false;        // a/**/b in a macro body pastes a and b
     bool push_pop_macro = false;        // #pragma push_macro / pop_macro act
     bool number_suffix_macros = false;  // a macro name ending a number is expanded
-    bool conditional_errors = false;    // #error, stray/missing #else/#endif, bad #if: errors
     bool gnu_predefines = false;        // __GFORTRAN__, __GNUC__, host macros defined
-    bool gnu_diagnostics = false;       // messages one per line: FILE:LINE:COLUMN: error: TEXT
 };
 extern cpp_profile_switches cpp_profile;
 
@@ -48,7 +46,8 @@ void cpp_profile_reset();
 // macros already warned about.
 void cpp_profile_start_run();
 
-// --gfortran: the profile's switches and the existing switches it sets.
+// --gfortran: the profile's switches and the existing switches it sets,
+// GNU cpp's severities among them (the command line sets the GNU lines).
 void cpp_profile_enable();
 
 // --gnuc=VALUE: "MAJOR.MINOR" or "MAJOR.MINOR.PATCH", each a decimal
@@ -60,10 +59,6 @@ bool cpp_profile_set_gnuc(const char* value);
 // and removes __STDC__, which traditional preprocessors do not define,
 // unless keep_stdc (an -s option gave it a value); when gnu_predefines is on.
 void cpp_profile_predefine(bool keep_stdc);
-
-// The severity of #error, of a missing #endif, of #else/#elif/#endif
-// without #if and of a syntax error in an #if expression.
-msg_severity cpp_conditional_severity();
 
 // #pragma push_macro("NAME") / pop_macro("NAME"), when first (the token
 // after "pragma") names one and the profile is on: the rest of the line is

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "cpp/message_options.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "cpp/streams.h"
@@ -95,7 +96,7 @@ TEST_F(Profile, GnucVersionForms) {
 TEST_F(Profile, GfortranSetsItsSwitches) {
     cpp_profile_reset();
     EXPECT_FALSE(cpp_profile.no_separating_blank);
-    EXPECT_EQ(cpp_conditional_severity(), MSG_WARNING);
+    cpp_message_options.gnu_severities = false;
     cpp_profile_enable();
     EXPECT_TRUE(expand_macros);
     EXPECT_FALSE(output_comments);
@@ -104,12 +105,12 @@ TEST_F(Profile, GfortranSetsItsSwitches) {
     EXPECT_FALSE(show_banner);
     EXPECT_TRUE(output_unix_line);
     EXPECT_FALSE(output_ansi_line);
-    const bool profile[] = {cpp_profile.no_separating_blank,  cpp_profile.comments_vanish,
-                            cpp_profile.comment_pastes,       cpp_profile.push_pop_macro,
-                            cpp_profile.number_suffix_macros, cpp_profile.conditional_errors,
-                            cpp_profile.gnu_predefines,       cpp_profile.gnu_diagnostics};
+    const bool profile[] = {cpp_profile.no_separating_blank,   cpp_profile.comments_vanish,
+                            cpp_profile.comment_pastes,        cpp_profile.push_pop_macro,
+                            cpp_profile.number_suffix_macros,  cpp_profile.gnu_predefines,
+                            cpp_message_options.gnu_severities};
     for (bool on : profile) EXPECT_TRUE(on);
-    EXPECT_EQ(cpp_conditional_severity(), MSG_ERROR);
+    cpp_message_options.gnu_severities = false;
 }
 
 }  // namespace

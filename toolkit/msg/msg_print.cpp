@@ -323,6 +323,10 @@ const char* msg_set_format(int number, const char* text) {
 
 void msg_print_messages(FILE* out, bool all) {
     if (msg_state.head == nullptr) return;
+    if (msg_state.style == msg_style::GNU_LINES) {
+        msg_write_gnu_lines(out, all);
+        return;
+    }
     if (si_open_stream(0) != SI_OK) {
         msg_print_without_source(out, all);
         return;
@@ -360,26 +364,11 @@ void msg_print_messages(FILE* out, bool all) {
     msg_restore_params(&saved);
 }
 
-void msg_print_gnu_lines(FILE* out) {
-    for (msg_record* m = msg_state.head; m != nullptr; m = m->next) {
-        if (m->severity == MSG_NO_ERROR) continue;
-        const char* kind = m->severity >= MSG_ERROR     ? "error"
-                           : m->severity == MSG_WARNING ? "warning"
-                                                        : "note";
-        const si_position p = m->position;
-        if (msg_has_stream(p)) {
-            fprintf(out, "%s:%lu:%u: %s: ", si_stream_name(p.stream),
-                    static_cast<unsigned long>(p.line), static_cast<unsigned>(p.column), kind);
-        } else {
-            fprintf(out, "qrx: %s: ", kind);
-        }
-        for (const char* c = m->text; *c != '\0'; ++c) fputc(*c == '\n' ? ' ' : *c, out);
-        fputc('\n', out);
-        m->printed = 1;
-    }
-}
-
 void msg_print_without_source(FILE* out, bool all) {
+    if (msg_state.style == msg_style::GNU_LINES) {
+        msg_write_gnu_lines(out, all);
+        return;
+    }
     bool first = true;
     for (msg_record* m = msg_state.head; m != nullptr; m = m->next) {
         if (!selected(m, all)) continue;

@@ -1,5 +1,3 @@
-#if 1/0
-#endif
 #if 99999999999
 #endif
 #warning fine
