@@ -127,7 +127,7 @@ void cpp_text_source::too_few() {
 // A directive line
 
 cpp_line_source::cpp_line_source(const cpp_call_messages& messages)
-    : messages_(messages), line_(line_rules) {}
+    : cpp_line_reading(line_rules), messages_(messages) {}
 
 bool cpp_line_source::lparen_follows() {
     cpp_lparen_rules rules;
@@ -165,10 +165,6 @@ void cpp_line_source::read() {
 bool cpp_line_source::next() {
     read();
     return t_.kind != TOKEN_NEWLINE && t_.kind != TOKEN_END_OF_FILE;
-}
-
-void cpp_line_source::append(actuals_builder& actuals) const {
-    actuals.append(t_.kind, t_.handle, t_.space_before);
 }
 
 void cpp_line_source::at_end(actuals_builder& actuals, int n, int /*depth*/) {
@@ -212,7 +208,8 @@ void cpp_line_source::too_few() {
 // ---------------------------------------------------------------------------
 // The text after an expansion has ended
 
-cpp_after_expansion_source::cpp_after_expansion_source() : line_(after_expansion_rules) {}
+cpp_after_expansion_source::cpp_after_expansion_source()
+    : cpp_line_reading(after_expansion_rules) {}
 
 void cpp_after_expansion_source::resume(const actuals_builder& actuals) {
     kept_ = actuals.current;
@@ -239,10 +236,6 @@ bool cpp_after_expansion_source::next() {
     }
     t_.space_before = t_.space_before || line_end;
     return t_.kind != TOKEN_END_OF_FILE;
-}
-
-void cpp_after_expansion_source::append(actuals_builder& actuals) const {
-    actuals.append(t_.kind, t_.handle, t_.space_before);
 }
 
 void cpp_after_expansion_source::at_end(actuals_builder& actuals, int n, int /*depth*/) {

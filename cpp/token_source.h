@@ -104,17 +104,31 @@ struct cpp_call_messages {
     bool vertical_before_lparen = true;
 };
 
+// What the two sources that read through the directive-line reader share:
+// the reader under their rules and the token it gave last.
+class cpp_line_reading {
+  public:
+    token_kind kind() const { return t_.kind; }
+    void append(actuals_builder& actuals) const {
+        actuals.append(t_.kind, t_.handle, t_.space_before);
+    }
+    void argument_starts() {}
+
+  protected:
+    explicit cpp_line_reading(const cpp_line_rules& rules) : line_(rules) {}
+
+    cpp_directive_line line_;
+    cpp_line_token t_;
+};
+
 // A directive line: its line feed ends the look-ahead and the arguments
 // (left unread); comments are read past; '#' and '##' are ERROR_TOKENs.
-class cpp_line_source {
+class cpp_line_source : public cpp_line_reading {
   public:
     explicit cpp_line_source(const cpp_call_messages& messages = {});
 
     bool lparen_follows();
     bool next();
-    token_kind kind() const { return t_.kind; }
-    void append(actuals_builder& actuals) const;
-    void argument_starts() {}
     void at_end(actuals_builder& actuals, int n, int depth);
     void too_many(int depth);
     void too_few();
@@ -123,8 +137,6 @@ class cpp_line_source {
     void read();
 
     cpp_call_messages messages_;
-    cpp_directive_line line_;
-    cpp_line_token t_;
 };
 
 // The text once the expansion top is used up: what the stack source falls
@@ -132,7 +144,7 @@ class cpp_line_source {
 // and not written, '#' kept, line feeds passed over), its messages stand at
 // the invocation, and at the end of the file everything it read is given
 // back, to be read again as ordinary text.
-class cpp_after_expansion_source {
+class cpp_after_expansion_source : public cpp_line_reading {
   public:
     cpp_after_expansion_source();
     // Collection goes on here with actuals as they stand.
@@ -140,16 +152,11 @@ class cpp_after_expansion_source {
 
     bool lparen_follows();
     bool next();
-    token_kind kind() const { return t_.kind; }
-    void append(actuals_builder& actuals) const;
-    void argument_starts() {}
     void at_end(actuals_builder& actuals, int n, int depth);
     void too_many(int depth);
     void too_few();
 
   private:
-    cpp_directive_line line_;
-    cpp_line_token t_;
     actual_arg* kept_ = nullptr;
     token_node* kept_last_ = nullptr;
     int kept_count_ = 0;
