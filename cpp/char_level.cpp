@@ -180,7 +180,7 @@ void cpp_constant_splices(const char*& text, uint32_t& length) {
     if (!fits_work_buffer(length)) return;
     uint32_t n = length;
     const char* from = text;
-    if (string_trigraphs) {
+    if (options.string_trigraphs) {
         n = replace_trigraphs(from, n);
         from = work_buffer;
     }
@@ -189,7 +189,7 @@ void cpp_constant_splices(const char*& text, uint32_t& length) {
 }
 
 token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position position) {
-    if (dollar_ident) return TOKEN_IDENTIFIER;
+    if (options.dollar_ident) return TOKEN_IDENTIFIER;
     const void* dollar = memchr(text, '$', length);
     if (dollar == nullptr) return TOKEN_IDENTIFIER;
     const uint32_t kept = static_cast<uint32_t>(static_cast<const char*>(dollar) - text);
@@ -216,7 +216,7 @@ void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& tex
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (string_trigraphs) cpp_constant_trigraphs(text, length);
+            if (options.string_trigraphs) cpp_constant_trigraphs(text, length);
             break;
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL:
@@ -276,7 +276,7 @@ bool cpp_copy_comment() {
     si_position opening;
     si_get_mark_position(&opening);  // the "/*" the lexer just returned
     cpp_write_comment_opening(opening.line);
-    return read_comment_body(output_comments ? output_file : nullptr, true);
+    return read_comment_body(options.output_comments ? output_file : nullptr, true);
 }
 
 bool cpp_skip_directive_comment() {

@@ -360,26 +360,33 @@ bool bad_debug(const option_context& option) {
 
 // -ansi: the switches of a strict ANSI C preprocessor.
 bool ansi_option(const option_context&) {
-    bool* const off[] = {&red_directive_severity, &output_comments,  &endif_comments,
-                         &string_parms,           &pushd_include,    &user_defined_sys_include,
-                         &esc_filename,           &output_unix_line, &output_ansi_line,
-                         &compress_newlines,      &dollar_ident};
+    bool* const off[] = {&options.reduce_directive_severity,
+                         &options.output_comments,
+                         &options.endif_comments,
+                         &options.string_parms,
+                         &options.pushd_include,
+                         &options.user_defined_sys_include,
+                         &options.esc_filename,
+                         &options.output_unix_line,
+                         &options.output_ansi_line,
+                         &options.compress_newlines,
+                         &options.dollar_ident};
     for (bool* s : off) *s = false;
-    string_trigraphs = true;
-    warn_unix_line = true;
-    stdc_value = 1;
+    options.string_trigraphs = true;
+    options.warn_unix_line = true;
+    options.stdc_value = 1;
     return true;
 }
 
 bool ansi_lines(const option_context&) {
-    output_unix_line = false;
-    output_ansi_line = true;
+    options.output_unix_line = false;
+    options.output_ansi_line = true;
     return true;
 }
 
 bool no_lines(const option_context&) {
-    output_unix_line = false;
-    output_ansi_line = false;
+    options.output_unix_line = false;
+    options.output_ansi_line = false;
     return true;
 }
 
@@ -399,7 +406,7 @@ bool debug_b(const option_context& option) {
 // directive-line tokens are ignored. As the last argument it is unrecognised.
 bool extend_source(const option_context& option) {
     if (option.index + 1 >= cmdln.argc) return unrecognized(option);
-    fixed_line_length = to_int32(cmdln.argv[option.index + 1], 10);
+    options.fixed_line_length = to_int32(cmdln.argv[option.index + 1], 10);
     *option.takes_next = true;
     return true;
 }
@@ -424,9 +431,9 @@ bool stdc_option(const option_context& option) {
     cmdln.explicit_s = true;
     const char* rest = option.rest;
     if (rest[0] == '\0') {
-        stdc_value = 1;
+        options.stdc_value = 1;
     } else if (rest[0] == '=') {
-        stdc_value = to_int32(rest + 1, 0);
+        options.stdc_value = to_int32(rest + 1, 0);
     } else {
         return unrecognized(option);
     }
@@ -434,7 +441,7 @@ bool stdc_option(const option_context& option) {
 }
 
 bool expand_option(const option_context&) {
-    expand_macros = true;
+    options.expand_macros = true;
     return true;
 }
 
@@ -468,32 +475,32 @@ const option_row option_table[] = {
     act("ansi", EXACT, ansi_option),
     act("a", EXACT, ansi_lines),
     act("a", PREFIX, ignore_option),
-    set("C", &output_comments, true),
-    set("c", &endif_comments, false),
+    set("C", &options.output_comments, true),
+    set("c", &options.endif_comments, false),
     act("D", PREFIX, write_define),
     act("d", EXACT, lex_debug),
     act("dl", EXACT, lex_debug),
     act("db", PREFIX, debug_b),
     act("d", PREFIX, bad_debug),
     act("extend_source", EXACT, extend_source),
-    set("e", &red_directive_severity, true),
-    set("f", &string_parms, false),
-    set("g", &separate_tokens, true),
+    set("e", &options.reduce_directive_severity, true),
+    set("f", &options.string_parms, false),
+    set("g", &options.separate_tokens, true),
     act("I", PREFIX, count_include),
-    set("i", &string_trigraphs, false),
+    set("i", &options.string_trigraphs, false),
     act("l", PREFIX, list_option),
     act("m", PREFIX, expand_option),
-    set("n", &compress_newlines, true),
-    set("nologo", &show_banner, false),
-    set("noC", &output_comments, false),
-    set("nom", &expand_macros, false),
+    set("n", &options.compress_newlines, true),
+    set("nologo", &options.show_banner, false),
+    set("noC", &options.output_comments, false),
+    set("nom", &options.expand_macros, false),
     act("n", PREFIX, ignore_option),
     act("P", EXACT, no_lines),
-    set("p", &pushd_include, true),
-    set("Q", &esc_filename, true),
+    set("p", &options.pushd_include, true),
+    set("Q", &options.esc_filename, true),
     act("q", EXACT, ignore_option),
     act("undef", EXACT, ignore_option),
-    set("w", &warn_comment_pasting, true),
+    set("w", &options.warn_comment_pasting, true),
     act("x", EXACT, ignore_option),
     act("xs", EXACT, ignore_option),
     act("xd", EXACT, ignore_option),
@@ -501,10 +508,10 @@ const option_row option_table[] = {
     act("s", PREFIX, stdc_option),
     act("t", PREFIX, trace_option),
     act("U", PREFIX, mark_undef),
-    set("u", &user_defined_sys_include, false),
+    set("u", &options.user_defined_sys_include, false),
     act("u", PREFIX, ignore_option),
-    set("W", &warn_unix_line, true),
-    set("z", &dollar_ident, false),
+    set("W", &options.warn_unix_line, true),
+    set("z", &options.dollar_ident, false),
 };
 
 bool row_matches(const option_row& row, const char* body) {
@@ -599,8 +606,9 @@ bool screen_definitions() {
 
 // 1 for the switch settings of a strict ANSI C preprocessor, else 0.
 int32_t implied_stdc_value() {
-    bool ansi = !endif_comments && !string_parms && string_trigraphs && !user_defined_sys_include &&
-                warn_unix_line && !dollar_ident;
+    bool ansi = !options.endif_comments && !options.string_parms && options.string_trigraphs &&
+                !options.user_defined_sys_include && options.warn_unix_line &&
+                !options.dollar_ident;
     return ansi ? 1 : 0;
 }
 
@@ -610,7 +618,7 @@ void fix_stdc_macro() {
     macro_def* macro = macro_lookup(text_enter_string("__STDC__"));
     if (macro == nullptr) return;
     char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(stdc_value));
+    snprintf(value, sizeof value, "%ld", static_cast<long>(options.stdc_value));
     token_list_free(macro->body);
     token_list_free(macro->formals);
     macro->formals = nullptr;
@@ -797,7 +805,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     open_command_files();
 
     if (cmdln.definitions != nullptr && !screen_definitions()) return false;
-    if (!cmdln.explicit_s) stdc_value = implied_stdc_value();
+    if (!cmdln.explicit_s) options.stdc_value = implied_stdc_value();
     fix_stdc_macro();
 
     if (cmdln.input_given) {

@@ -104,7 +104,7 @@ void look_for_guard_end() {
 // The rest of an #else or #endif line: ignored with endif_comments on,
 // else it must be empty.
 void finish_else_endif_line() {
-    if (endif_comments) {
+    if (options.endif_comments) {
         cpp_skip_directive_rest();
     } else {
         cpp_check_directive_end();
@@ -352,7 +352,7 @@ void cpp_else_directive() {
         return;
     }
     level->pp_include = 0;
-    if (!endif_comments) {
+    if (!options.endif_comments) {
         cpp_check_directive_end();
         put_back_line_end();
     }

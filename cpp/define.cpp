@@ -167,7 +167,7 @@ void read_body(macro_def* macro, macro_token t) {
                 return;
             case TOKEN_CHARCONST:
             case TOKEN_STRINGCONST:
-                if (string_parms && macro->n_formals != OBJECT_LIKE) {
+                if (options.string_parms && macro->n_formals != OBJECT_LIKE) {
                     cpp_split_constant(macro, last, t.kind, t.value, t.whitespace);
                 } else {
                     append(macro, last, t.kind, t.value, t.whitespace);

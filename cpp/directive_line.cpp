@@ -284,7 +284,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
                 skip_rest();
                 return;
             default:
-                if (position.column < fixed_line_length) {
+                if (position.column < options.fixed_line_length) {
                     cpp_warning("illegal token on pp directive line", position);
                 }
                 skip_rest();

@@ -10,6 +10,7 @@
 #include "cpp/output.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
+#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "host/host.h"
 #include "host/host_file.h"
@@ -69,7 +70,7 @@ int cpp_main(int argc, char** argv) {
         fe_terminate();
         cpp_fatal_exit(cpp_command_line_failure_status());
     }
-    if (show_banner) write_banner();
+    if (options.show_banner) write_banner();
     if (output_file != nullptr) cpp_output_init();
 
     pp_token token;

@@ -306,7 +306,7 @@ void cpp_expression_token() {
                 uint32_t length = t.length;
                 if (kind == TOKEN_CHARCONST_BNL) {
                     cpp_constant_splices(text, length);
-                } else if (string_trigraphs) {
+                } else if (options.string_trigraphs) {
                     cpp_constant_trigraphs(text, length);
                 }
                 char_constant(text, length);
@@ -594,7 +594,7 @@ void expression_end_check() {
             default:
                 // As on every directive line, a token from the sequence-number
                 // field on is ignored, not diagnosed.
-                if (expr.position.column < fixed_line_length) {
+                if (expr.position.column < options.fixed_line_length) {
                     report_once("illegal token on pp directive line", expr.position);
                 }
                 cpp_expression_token();

@@ -310,7 +310,7 @@ bool is_absolute(const char* name) {
 }
 
 search_step search_lists(bool angle) {
-    if (include_dirs != nullptr && (!angle || user_defined_sys_include)) {
+    if (include_dirs != nullptr && (!angle || options.user_defined_sys_include)) {
         for (uint32_t i = angle ? 1 : 0; include_dirs[i] != nullptr; ++i) {
             if (try_directory(include_dirs[i]) == search_step::DONE) return search_step::DONE;
         }
@@ -489,7 +489,7 @@ bool cpp_enter_include_file(const char* path, si_stream stream) {
             return false;
     }
     file_incl_push(path);
-    if (pushd_include) cpp_include_dir_enter(path);
+    if (options.pushd_include) cpp_include_dir_enter(path);
     at_file_start = !guard_recorded;
     return true;
 }

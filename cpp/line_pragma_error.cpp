@@ -172,20 +172,20 @@ struct pragma_switch {
 };
 // Searched in this order for the first name that the pragma's name begins with.
 const pragma_switch pragma_switches[] = {
-    {"red_directive_severity", &red_directive_severity},
-    {"output_comments", &output_comments},
-    {"endif_comments", &endif_comments},
-    {"string_parms", &string_parms},
-    {"string_trigraphs", &string_trigraphs},
-    {"pushd_include", &pushd_include},
-    {"user_defined_sys_include", &user_defined_sys_include},
-    {"esc_filename", &esc_filename},
-    {"output_unix_line", &output_unix_line},
-    {"output_ansi_line", &output_ansi_line},
-    {"compress_newlines", &compress_newlines},
-    {"warn_comment_pasting", &warn_comment_pasting},
-    {"warn_unix_line", &warn_unix_line},
-    {"dollar_ident", &dollar_ident},
+    {"red_directive_severity", &options.reduce_directive_severity},
+    {"output_comments", &options.output_comments},
+    {"endif_comments", &options.endif_comments},
+    {"string_parms", &options.string_parms},
+    {"string_trigraphs", &options.string_trigraphs},
+    {"pushd_include", &options.pushd_include},
+    {"user_defined_sys_include", &options.user_defined_sys_include},
+    {"esc_filename", &options.esc_filename},
+    {"output_unix_line", &options.output_unix_line},
+    {"output_ansi_line", &options.output_ansi_line},
+    {"compress_newlines", &options.compress_newlines},
+    {"warn_comment_pasting", &options.warn_comment_pasting},
+    {"warn_unix_line", &options.warn_unix_line},
+    {"dollar_ident", &options.dollar_ident},
 };
 
 bool* find_pragma_switch(const char* name) {
@@ -316,7 +316,7 @@ void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (string_trigraphs) cpp_constant_trigraphs(chars, length);
+            if (options.string_trigraphs) cpp_constant_trigraphs(chars, length);
             return;
         case ERROR_TOKEN:
         case TOKEN_CHARCONST_BNL:
@@ -496,11 +496,11 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
     const bool is_ppnum = kind == TOKEN_PPNUM || kind == TOKEN_PPNUM_BNL;
     if (is_ppnum && !cpp_all_digits(text, length)) {
         msg_report("unrecognized preprocessing directive name", "", number_position,
-                   red_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+                   options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
         cpp_skip_directive_rest();
         return;
     }
-    if (warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
+    if (options.warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
     set_line_number(line_number_value(text, length), number_position.line);
 
     token_kind next;

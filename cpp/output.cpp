@@ -127,8 +127,8 @@ void write_marker(const char* form, uint32_t line) {
 bool marker_rule(uint32_t line, bool unix_first) {
     if (line == output_line) return false;
     output_line = line;
-    const char* const unix_form = output_unix_line ? "\n# " : nullptr;
-    const char* const ansi_form = output_ansi_line ? "\n#line " : nullptr;
+    const char* const unix_form = options.output_unix_line ? "\n# " : nullptr;
+    const char* const ansi_form = options.output_ansi_line ? "\n#line " : nullptr;
     const char* form =
         unix_first ? (unix_form ? unix_form : ansi_form) : (ansi_form ? ansi_form : unix_form);
     if (form == nullptr) return false;
@@ -164,7 +164,8 @@ void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_posit
 void cpp_write_spaced(const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
     if (!marker_rule(token.position.line, true) &&
-        (space_before || (separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
+        (space_before ||
+         (options.separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
         fputc(' ', output_file);
     }
     put_text(token.handle);
@@ -190,7 +191,7 @@ void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* te
 
 void cpp_write_newline() {
     if (output_file == nullptr) return;
-    if (compress_newlines && last_kind == TOKEN_NEWLINE) return;
+    if (options.compress_newlines && last_kind == TOKEN_NEWLINE) return;
     putc_unlocked('\n', output_file);
     last_kind = TOKEN_NEWLINE;
     ++output_line;
@@ -212,7 +213,7 @@ void cpp_write_whitespace(si_position position) {
 
 void cpp_write_comment_opening(uint32_t line) {
     if (output_file == nullptr) return;
-    if (output_comments) {
+    if (options.output_comments) {
         marker_rule(line, true);
         fputs("/*", output_file);
     } else {

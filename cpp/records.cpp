@@ -474,13 +474,13 @@ file_incl_entry* file_incl_push(const char* name) {
     // The quoted name is built in a local buffer; a name too long for it is
     // built in a pool block instead, so no name is cut.
     char local[1024];
-    uint32_t quoted_length = quote_name(name, esc_filename, nullptr);
+    uint32_t quoted_length = quote_name(name, options.esc_filename, nullptr);
     char* buffer = local;
     if (quoted_length > sizeof local) {
         buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, quoted_length));
         if (buffer == nullptr) fe_abort();
     }
-    quote_name(name, esc_filename, buffer);
+    quote_name(name, options.esc_filename, buffer);
 
     file_incl_entry* entry = new_record<file_incl_entry>(cpp_pools.file_incl);
     entry->filename = text_enter(buffer, quoted_length);

@@ -124,10 +124,10 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
     text_handle name = 0;
     if (!copy_only()) {
         name = text_enter(text, length);
-    } else if (expand_macros && macro_name_possible(text, length)) {
+    } else if (options.expand_macros && macro_name_possible(text, length)) {
         name = text_find(text, length);
     }
-    macro_def* macro = name != 0 && expand_macros ? macro_lookup(name) : nullptr;
+    macro_def* macro = name != 0 && options.expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
         write_text(token, TOKEN_IDENTIFIER, text, length, position);
         return next_step::RETURN;
@@ -227,7 +227,7 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
 
 void unrecognized_directive(si_position position) {
     msg_report("unrecognized preprocessing directive name", "", position,
-               red_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+               options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
     cpp_skip_directive_rest();
 }
 
@@ -483,12 +483,13 @@ plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& l
 // in the text the line is left to copy_to_macro. Nothing is read when the
 // result is NONE.
 plain_copy copy_plain_line() {
-    if (!shortcuts_on() || (expand_macros && expansion_top != nullptr)) return plain_copy::NONE;
+    if (!shortcuts_on() || (options.expand_macros && expansion_top != nullptr))
+        return plain_copy::NONE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return plain_copy::NONE;
     const size_t lead = cpp_leading_blanks(run.bytes);
     if (run.bytes[lead] == '#') return plain_copy::NONE;
-    if (expand_macros) return copy_to_macro(run, true);
+    if (options.expand_macros) return copy_to_macro(run, true);
     const cpp_plain_line line = cpp_scan_plain_line<CPP_COPY_RULES>(run.bytes, run.length, lead);
     switch (line.end) {
         case cpp_plain_end::LINE_FEED:
@@ -507,7 +508,7 @@ plain_copy copy_plain_line() {
 // After an expansion in the text: the source text up to the next macro, or
 // the rest of the line, copied when it can be (see copy_to_macro).
 next_step copy_after_expansion() {
-    if (!shortcuts_on() || !expand_macros) return next_step::MID_LINE;
+    if (!shortcuts_on() || !options.expand_macros) return next_step::MID_LINE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return next_step::MID_LINE;
     return copy_to_macro(run, false) == plain_copy::LINE ? next_step::LINE_START
@@ -556,7 +557,7 @@ void cpp_screen_token(pp_token& token) {
 
 void cpp_close_included_file() {
     si_close_stream();
-    if (pushd_include) cpp_include_dir_restore();
+    if (options.pushd_include) cpp_include_dir_restore();
     file_incl_pop();
 }
 

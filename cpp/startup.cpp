@@ -73,7 +73,7 @@ void define_predefined_macros() {
     predefine("__LINE__", TOKEN_CALC_LINE, 0);
     // __STDC__ is an ordinary macro until the command line fixes its value.
     char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(stdc_value));
+    snprintf(value, sizeof value, "%ld", static_cast<long>(options.stdc_value));
     macro_def* stdc = macro_define(text_enter_string("__STDC__"), zero_position);
     stdc->n_formals = OBJECT_LIKE;
     stdc->body = token_new(TOKEN_DECCONST, text_enter_string(value));

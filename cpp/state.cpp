@@ -1,5 +1,5 @@
-// Definitions of the preprocessor-wide variables and switches with their
-// defaults, and the routines that allocate the directory lists and clear the
+// Definitions of the preprocessor-wide variables (the options among them),
+// and the routines that allocate the directory lists and clear the
 // include-guard table.
 #include "cpp/state.h"
 
@@ -8,25 +8,7 @@
 
 namespace qrx {
 
-bool red_directive_severity = false;
-bool output_comments = true;
-bool endif_comments = true;
-bool string_parms = false;
-bool string_trigraphs = false;
-bool pushd_include = false;
-bool user_defined_sys_include = true;
-bool esc_filename = false;
-bool output_unix_line = true;
-bool output_ansi_line = false;
-bool compress_newlines = false;
-bool warn_comment_pasting = false;
-bool warn_unix_line = false;
-bool dollar_ident = true;
-bool separate_tokens = false;
-bool expand_macros = false;
-
-int32_t stdc_value = 1;
-int32_t fixed_line_length = 72;
+cpp_options options;
 
 bool at_file_start = false;
 

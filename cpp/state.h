@@ -1,10 +1,11 @@
-// Preprocessor-wide variables: the one-byte switches with their defaults,
+// Preprocessor-wide variables: the options of the run,
 // the stack tops, the shared NULL and FINISHED nodes, the directory lists,
 // the include-guard table, the shared positions and the work buffer.
 #pragma once
 
 #include <cstdint>
 
+#include "cpp/options.h"
 #include "toolkit/runtime/fe_types.h"
 
 namespace qrx {
@@ -14,31 +15,12 @@ struct expansion_frame;
 struct file_incl_entry;
 struct cond_entry;
 
-// Switches. The first fourteen can also be set by #pragma under these names;
-// the others only from the command line. show_banner lives with the command
-// line's streams (cpp/streams.h).
-extern bool red_directive_severity;    // off: unknown directive names at severity 2, not 1
-extern bool output_comments;           // on: comments copied, not replaced by a blank
-extern bool endif_comments;            // on: text after #else / #endif ignored
-extern bool string_parms;              // off: parameter names inside constants of bodies
-extern bool string_trigraphs;          // off: trigraphs replaced inside constants too
-extern bool pushd_include;             // off: include_dirs[0] follows the file being read
-extern bool user_defined_sys_include;  // on: -I directories searched for <...> names
-extern bool esc_filename;              // off: '"' and '\' escaped in line-marker names
-extern bool output_unix_line;          // on: markers of the form "# "
-extern bool output_ansi_line;          // off: markers of the form "#line "
-extern bool compress_newlines;         // off: no newline after a newline
-extern bool warn_comment_pasting;      // off: recorded only
-extern bool warn_unix_line;            // off: "# number" reported as non-ANSI
-extern bool dollar_ident;              // on: '$' allowed in identifiers
-extern bool separate_tokens;           // off: blank between tokens that would join
-extern bool expand_macros;             // off: macros expanded in the text
+// The options of the run: read in by the command line, switches changed
+// by #pragma.
+extern cpp_options options;
 
 // Position of command-line messages and predefined macros.
 inline constexpr si_position zero_position = {0, 0, 0};
-
-extern int32_t stdc_value;         // value of __STDC__; 1 until the command line fixes it
-extern int32_t fixed_line_length;  // directive-line tokens from this column on are ignored
 
 // Severity of "vertical whitespace within pp directive", wherever it is reported.
 inline constexpr msg_severity VERTICAL_WHITESPACE_SEVERITY = MSG_WARNING;

@@ -42,7 +42,7 @@ TEST_F(LineUtils, ConstantRewrites) {
         {true, true, "\"a?\?/\nb?\?=\"", "\"ab#\""},    // trigraphs first, then splices
     };
     for (const auto& c : cases) {
-        string_trigraphs = c.trigraphs;
+        options.string_trigraphs = c.trigraphs;
         const std::string got =
             rewrite(c.splices ? cpp_constant_splices : cpp_constant_trigraphs, c.in);
         EXPECT_EQ(got, c.out) << c.in;
@@ -52,7 +52,7 @@ TEST_F(LineUtils, ConstantRewrites) {
 TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     // In place: a text already in work_buffer is rewritten where it lies.
     memcpy(work_buffer, "\"?\?=\\\nx\"", 8);
-    string_trigraphs = true;
+    options.string_trigraphs = true;
     const char* text = work_buffer;
     uint32_t length = 8;
     cpp_constant_splices(text, length);
@@ -127,7 +127,7 @@ TEST_F(LineUtils, DollarInIdentifiers) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        dollar_ident = c.dollar_ident;
+        options.dollar_ident = c.dollar_ident;
         open_for_lexer(c.in + "\n");
         std::vector<std::string> got;
         for (;;) {
@@ -174,7 +174,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
 }
 
 TEST_F(LineUtils, CommentBlankOrNothing) {
-    output_comments = false;
+    options.output_comments = false;
     open_for_lexer("/* a\n b */x/* c */y");
     output_line = 1;
     next_token();
@@ -207,10 +207,10 @@ TEST_F(LineUtils, CommentOpeningFollowsTheMarkerRule) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        output_unix_line = c.unix_line;
-        output_ansi_line = c.ansi_line;
-        output_comments = c.comments;
-        compress_newlines = c.compress;
+        options.output_unix_line = c.unix_line;
+        options.output_ansi_line = c.ansi_line;
+        options.output_comments = c.comments;
+        options.compress_newlines = c.compress;
         open_for_lexer("\n/* c */\n");
         last_kind = TOKEN_NEWLINE;
         EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");

@@ -29,8 +29,8 @@ class CommandLineTest : public testing::Test {
   protected:
     void SetUp() override {
         for (size_t i = 0; i < SWITCH_COUNT; ++i) defaults_[i] = *all_switches[i].value;
-        saved_stdc_ = stdc_value;
-        saved_line_length_ = fixed_line_length;
+        saved_stdc_ = options.stdc_value;
+        saved_line_length_ = options.fixed_line_length;
         fe_initialize();
         lex_initialize();
         cpp_initialize();
@@ -52,8 +52,8 @@ class CommandLineTest : public testing::Test {
         list_file = nullptr;
         trace_file = stderr;
         for (size_t i = 0; i < SWITCH_COUNT; ++i) *all_switches[i].value = defaults_[i];
-        stdc_value = saved_stdc_;
-        fixed_line_length = saved_line_length_;
+        options.stdc_value = saved_stdc_;
+        options.fixed_line_length = saved_line_length_;
         std::string remove_all = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(system(remove_all.c_str()), 0);
     }
@@ -281,13 +281,13 @@ TEST_F(CommandLineTest, DirectoryListsFromOptionsAndInput) {
 TEST_F(CommandLineTest, ExtendSourceConsumesItsValue) {
     // Were "132" a file argument it would be the input, which does not exist.
     ASSERT_TRUE(run({"-extend_source", "132", input_}));
-    EXPECT_EQ(fixed_line_length, 132);
+    EXPECT_EQ(options.fixed_line_length, 132);
     EXPECT_TRUE(messages().empty());
     TearDown();
     SetUp();
 
     ASSERT_TRUE(run({input_, "-extend_source"}));
-    EXPECT_EQ(fixed_line_length, 72);
+    EXPECT_EQ(options.fixed_line_length, 72);
     EXPECT_EQ(messages(),
               std::vector<std::string>{"3 UNREC: Unrecognized option '-extend_source'"});
 }

@@ -139,7 +139,7 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
         SetUp();
         top_pp_include = 1;  // splice mode, as on a directive line
         cpp_directive_position = {7, 3, 0};
-        dollar_ident = false;  // '$' splits a name
+        options.dollar_ident = false;  // '$' splits a name
         open_for_lexer(c.in);
         cpp_directive_line line{c.rules};
         EXPECT_EQ(read_line(line), c.tokens) << c.name;

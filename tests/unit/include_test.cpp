@@ -126,7 +126,7 @@ TEST_F(Incl, SearchOrderOfTheTwoForms) {
     };
     for (const auto& row : rows) {
         for (const std::string& d : row.present) make(d + "/a.h");
-        user_defined_sys_include = row.user_dirs;
+        options.user_defined_sys_include = row.user_dirs;
         EXPECT_EQ(search(row.angle, "a.h"), row.expected)
             << (row.angle ? "<a.h>" : "\"a.h\"") << " user dirs " << row.user_dirs;
         const std::vector<std::string> expected_messages = std::string(row.expected) == "-"
@@ -242,7 +242,7 @@ TEST_F(Incl, CurrentIncludeDirectoryFollowsTheFileRead) {
 }
 
 TEST_F(Incl, PushdIncludeEntersAndRestoresTheDirectory) {
-    pushd_include = true;
+    options.pushd_include = true;
     set_dirs("", {}, {});
     make("sub/b.h", "x\n");
     snprintf(include_dirs[0], CPP_DIR_BUFFER_SIZE, "%s", root_.c_str());
@@ -380,12 +380,12 @@ TEST_F(Directives, LineAndNumberForms) {
 }
 
 TEST_F(Directives, NumberFormWarnings) {
-    warn_unix_line = true;
+    options.warn_unix_line = true;
     screen("# 12 \"a.f\"\n");
     EXPECT_EQ(reported(), (std::vector<std::string>{"2 1:3 non-ANSI line directive"}));
     si_close_stream();
     file_incl_pop();
-    red_directive_severity = true;
+    options.reduce_directive_severity = true;
     screen("# 12a\n");
     EXPECT_EQ(reported(),
               (std::vector<std::string>{"1 1:3 unrecognized preprocessing directive name"}));
@@ -472,13 +472,13 @@ TEST_F(Directives, PragmaProblems) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
-        pushd_include = false;
-        user_defined_sys_include = true;
+        options.pushd_include = false;
+        options.user_defined_sys_include = true;
         open_file(row.text);
         screen_all();
         EXPECT_EQ(reported(), row.messages);
-        EXPECT_EQ(pushd_include, row.pushd_after);
-        EXPECT_EQ(user_defined_sys_include, !row.pushd_after);
+        EXPECT_EQ(options.pushd_include, row.pushd_after);
+        EXPECT_EQ(options.user_defined_sys_include, !row.pushd_after);
         si_close_stream();
         file_incl_pop();
     }

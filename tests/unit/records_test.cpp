@@ -405,10 +405,10 @@ TEST_F(Adts, FileStackQuotesNamesForLineMarkers) {
         {std::string(1500, '\\'), true, '"' + std::string(3000, '\\') + '"'},
     };
     for (const Case& c : cases) {
-        esc_filename = c.escape;
+        options.esc_filename = c.escape;
         file_incl_entry* below = file_incl_top;
         file_incl_entry* e = file_incl_push(c.name.c_str());
-        esc_filename = false;
+        options.esc_filename = false;
         EXPECT_EQ(file_incl_top, e);
         EXPECT_EQ(e->next, below);
         EXPECT_EQ(e->line_offset, 0);

@@ -31,16 +31,16 @@ class ScreenCopy : public PreprocessorTest {
 
     // Screens text afresh, fast (for the output only) or token by token: the
     // internal switch keeps every shortcut off.
-    run_result run(const std::string& text, run_options options, bool fast) {
+    run_result run(const std::string& text, run_options with, bool fast) {
         TearDown();
         SetUp();
         // Each run counts its messages against the limits afresh.
         for (uint32_t& count : msg_state.severity_count) count = 0;
         msg_state.total = 0;
         top_pp_include = 0;  // as at program start; a #define leaves it set
-        expand_macros = options.expand;
-        output_unix_line = options.markers;
-        compress_newlines = options.compress;
+        options.expand_macros = with.expand;
+        options.output_unix_line = with.markers;
+        options.compress_newlines = with.compress;
         screen_output_only = fast;
         if (!fast) fe_switch[FE_NO_SHORTCUTS] = 1;
         open(text);

@@ -118,8 +118,8 @@ TEST_F(Screen, TokensReturnedAndWritten) {
         TearDown();
         SetUp();
         top_pp_include = 1;  // as after a #define
-        dollar_ident = !c.switched;
-        string_trigraphs = c.switched;
+        options.dollar_ident = !c.switched;
+        options.string_trigraphs = c.switched;
         open(c.in);
         EXPECT_EQ(screen_all(), c.returned) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
@@ -187,8 +187,8 @@ TEST_F(Output, MarkerFormsAndTheirTestOrder) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        output_unix_line = c.unix_line;
-        output_ansi_line = c.ansi_line;
+        options.output_unix_line = c.unix_line;
+        options.output_ansi_line = c.ansi_line;
         token_at(5);
         token_at(5);  // same line: no marker
         blank_at(6);
@@ -205,7 +205,7 @@ TEST_F(Output, NewlinesBlanksAndTheLineCount) {
     cpp_write_separating_blank();  // not after a newline
     cpp_write_newline();
     token_at(3);  // in step: no marker
-    compress_newlines = true;
+    options.compress_newlines = true;
     cpp_write_newline();
     cpp_write_newline();  // suppressed and not counted
     token_at(5);
@@ -233,7 +233,7 @@ TEST_F(Output, SpacedTokensFromExpansions) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        separate_tokens = c.separate;
+        options.separate_tokens = c.separate;
         token_at(1, c.last);
         cpp_write_spaced(pp_token{c.next, x_, {1, 1, 2}}, c.space_before);
         EXPECT_EQ(output(), c.blank ? "\n# 1 \"t.f\"\nx x" : "\n# 1 \"t.f\"\nxx")
