@@ -74,7 +74,7 @@ struct cmdln_state {
 cmdln_state cmdln;
 
 // One option being handled: its index in argv, the whole argument and the
-// text after the prefix character and the option letter.
+// text after the prefix character and the spelling of the row it matched.
 struct option_context {
     int index;
     const char* argument;
@@ -86,8 +86,11 @@ bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool starts_with(const char* text, const char* prefix) {
-    return strncmp(text, prefix, strlen(prefix)) == 0;
+constexpr bool starts_with(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text != *prefix) return false;
+    }
+    return true;
 }
 
 // A '-' always starts an option. A '/' starts one unless the argument names
@@ -360,18 +363,18 @@ bool bad_debug(const option_context& option) {
 
 // -ansi: the switches of a strict ANSI C preprocessor.
 bool ansi_option(const option_context&) {
-    bool* const off[] = {&options.reduce_directive_severity,
-                         &options.output_comments,
-                         &options.endif_comments,
-                         &options.string_parms,
-                         &options.pushd_include,
-                         &options.user_defined_sys_include,
-                         &options.esc_filename,
-                         &options.output_unix_line,
-                         &options.output_ansi_line,
-                         &options.compress_newlines,
-                         &options.dollar_ident};
-    for (bool* s : off) *s = false;
+    bool cpp_options::*const off[] = {&cpp_options::reduce_directive_severity,
+                                      &cpp_options::output_comments,
+                                      &cpp_options::endif_comments,
+                                      &cpp_options::string_parms,
+                                      &cpp_options::pushd_include,
+                                      &cpp_options::user_defined_sys_include,
+                                      &cpp_options::esc_filename,
+                                      &cpp_options::output_unix_line,
+                                      &cpp_options::output_ansi_line,
+                                      &cpp_options::compress_newlines,
+                                      &cpp_options::dollar_ident};
+    for (bool cpp_options::*s : off) options.*s = false;
     options.string_trigraphs = true;
     options.warn_unix_line = true;
     options.stdc_value = 1;
@@ -397,7 +400,7 @@ bool lex_debug(const option_context&) {
 
 // -db: accepted when nothing, '=', 's', 't' or 'v' follows the b.
 bool debug_b(const option_context& option) {
-    char c = option.rest[1];
+    char c = option.rest[0];
     if (c != '\0' && c != '=' && c != 's' && c != 't' && c != 'v') return bad_debug(option);
     return true;
 }
@@ -440,67 +443,86 @@ bool stdc_option(const option_context& option) {
     return true;
 }
 
-bool expand_option(const option_context&) {
-    options.expand_macros = true;
-    return true;
-}
-
 using option_action = bool (*)(const option_context&);
 
 enum option_match : uint8_t { EXACT, PREFIX };
 
-// One row: the text after the prefix character, matched exactly or as a
-// prefix; then either an action or a switch to set to a value. The first
-// row that matches wins; an option that no row matches is unrecognised.
-struct option_row {
-    const char* spelling;
-    option_match match;
-    option_action action;
-    bool* target;
-    bool value;
+// Where a row may be used: as an argument, by a switch #pragma, or both.
+enum option_scope : uint8_t {
+    COMMAND_LINE = 1,
+    PRAGMA = 2,
+    BOTH = COMMAND_LINE | PRAGMA,
 };
 
-// Rows of a switch set by an exact option.
-constexpr option_row set(const char* spelling, bool* target, bool value) {
-    return {spelling, EXACT, nullptr, target, value};
+// One row of the option table. On the command line, spelling is the text
+// after the prefix character ('-' or '/'), matched exactly or as a prefix;
+// the first row that matches wins, and an option that no row matches is
+// unrecognised. A matching row sets its switch to value, or runs its action
+// on the text after the spelling. A #pragma sets the switch of the first row
+// whose name the pragma's name begins with, to the value it gives.
+// A long option is a row spelled from its second dash: "-name" exact, or
+// "-name=" as a prefix whose action reads the value; an option that takes
+// the next argument (as -extend_source does) sets takes_next.
+struct option_row {
+    const char* spelling;       // command line; none for a row #pragma alone uses
+    option_match match;         // of spelling
+    option_scope scope;         // where the row may be used
+    const char* name;           // #pragma's name of the switch; none outside #pragma
+    bool cpp_options::*member;  // the switch, or none for an action
+    bool value;                 // the value the command line gives the switch
+    option_action action;       // what the command line does instead; none for a switch
+};
+
+// A switch set by an exact option: on the command line alone, or also by
+// #pragma under name.
+constexpr option_row set(const char* spelling, bool cpp_options::*member, bool value) {
+    return {spelling, EXACT, COMMAND_LINE, nullptr, member, value, nullptr};
+}
+constexpr option_row set_or_pragma(const char* spelling, bool cpp_options::*member, bool value,
+                                   const char* name) {
+    return {spelling, EXACT, BOTH, name, member, value, nullptr};
+}
+// A switch only #pragma sets directly (the command line sets it through actions).
+constexpr option_row pragma(const char* name, bool cpp_options::*member) {
+    return {nullptr, EXACT, PRAGMA, name, member, false, nullptr};
 }
 constexpr option_row act(const char* spelling, option_match match, option_action action) {
-    return {spelling, match, action, nullptr, false};
+    return {spelling, match, COMMAND_LINE, nullptr, nullptr, false, action};
 }
 
-const option_row option_table[] = {
+constexpr option_row option_table[] = {
     act("?", PREFIX, show_help),
     act("H", PREFIX, show_help),
     act("h", PREFIX, show_help),
     act("ansi", EXACT, ansi_option),
     act("a", EXACT, ansi_lines),
     act("a", PREFIX, ignore_option),
-    set("C", &options.output_comments, true),
-    set("c", &options.endif_comments, false),
+    set_or_pragma("C", &cpp_options::output_comments, true, "output_comments"),
+    set_or_pragma("c", &cpp_options::endif_comments, false, "endif_comments"),
     act("D", PREFIX, write_define),
     act("d", EXACT, lex_debug),
     act("dl", EXACT, lex_debug),
     act("db", PREFIX, debug_b),
     act("d", PREFIX, bad_debug),
     act("extend_source", EXACT, extend_source),
-    set("e", &options.reduce_directive_severity, true),
-    set("f", &options.string_parms, false),
-    set("g", &options.separate_tokens, true),
+    set_or_pragma("e", &cpp_options::reduce_directive_severity, true, "red_directive_severity"),
+    set_or_pragma("f", &cpp_options::string_parms, false, "string_parms"),
+    set("g", &cpp_options::separate_tokens, true),
     act("I", PREFIX, count_include),
-    set("i", &options.string_trigraphs, false),
+    set_or_pragma("i", &cpp_options::string_trigraphs, false, "string_trigraphs"),
     act("l", PREFIX, list_option),
-    act("m", PREFIX, expand_option),
-    set("n", &options.compress_newlines, true),
-    set("nologo", &options.show_banner, false),
-    set("noC", &options.output_comments, false),
-    set("nom", &options.expand_macros, false),
+    {"m", PREFIX, COMMAND_LINE, nullptr, &cpp_options::expand_macros, true, nullptr},
+    set_or_pragma("n", &cpp_options::compress_newlines, true, "compress_newlines"),
+    set("nologo", &cpp_options::show_banner, false),
+    set("noC", &cpp_options::output_comments, false),
+    set("nom", &cpp_options::expand_macros, false),
     act("n", PREFIX, ignore_option),
     act("P", EXACT, no_lines),
-    set("p", &options.pushd_include, true),
-    set("Q", &options.esc_filename, true),
+    set_or_pragma("p", &cpp_options::pushd_include, true, "pushd_include"),
+    set_or_pragma("Q", &cpp_options::esc_filename, true, "esc_filename"),
     act("q", EXACT, ignore_option),
     act("undef", EXACT, ignore_option),
-    set("w", &options.warn_comment_pasting, true),
+    set_or_pragma("w", &cpp_options::warn_comment_pasting, true, "warn_comment_pasting"),
     act("x", EXACT, ignore_option),
     act("xs", EXACT, ignore_option),
     act("xd", EXACT, ignore_option),
@@ -508,13 +530,29 @@ const option_row option_table[] = {
     act("s", PREFIX, stdc_option),
     act("t", PREFIX, trace_option),
     act("U", PREFIX, mark_undef),
-    set("u", &options.user_defined_sys_include, false),
+    set_or_pragma("u", &cpp_options::user_defined_sys_include, false, "user_defined_sys_include"),
     act("u", PREFIX, ignore_option),
-    set("W", &options.warn_unix_line, true),
-    set("z", &options.dollar_ident, false),
+    set_or_pragma("W", &cpp_options::warn_unix_line, true, "warn_unix_line"),
+    set_or_pragma("z", &cpp_options::dollar_ident, false, "dollar_ident"),
+    pragma("output_unix_line", &cpp_options::output_unix_line),
+    pragma("output_ansi_line", &cpp_options::output_ansi_line),
 };
 
+// No #pragma name begins with another, so the order of the rows does not
+// decide which switch a #pragma sets.
+constexpr bool pragma_names_apart() {
+    for (const option_row& row : option_table) {
+        for (const option_row& other : option_table) {
+            if (&row == &other || row.name == nullptr || other.name == nullptr) continue;
+            if (starts_with(row.name, other.name)) return false;
+        }
+    }
+    return true;
+}
+static_assert(pragma_names_apart());
+
 bool row_matches(const option_row& row, const char* body) {
+    if ((row.scope & COMMAND_LINE) == 0) return false;
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
 
@@ -525,10 +563,10 @@ bool handle_option(int index, bool* takes_next) {
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
         if (row.action == nullptr) {
-            *row.target = row.value;
+            options.*row.member = row.value;
             return true;
         }
-        return row.action({index, argument, body + 1, takes_next});
+        return row.action({index, argument, body + strlen(row.spelling), takes_next});
     }
     return unrecognized({index, argument, body, takes_next});
 }
@@ -789,6 +827,13 @@ bool fail() {
 }
 
 }  // namespace
+
+bool cpp_options::*cpp_pragma_switch(const char* name) {
+    for (const option_row& row : option_table) {
+        if (row.name != nullptr && starts_with(name, row.name)) return row.member;
+    }
+    return nullptr;
+}
 
 int cpp_command_line_failure_status() {
     return input_status == SI_NOT_REGULAR ? 2 : 1;

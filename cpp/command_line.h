@@ -3,6 +3,7 @@
 // standard input).
 #pragma once
 
+#include "cpp/options.h"
 #include "toolkit/runtime/fe_types.h"
 
 namespace qrx {
@@ -17,6 +18,10 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
 // written whole or names a file the run has read; that one is left as it was.
 // Standard streams are not touched.
 bool cpp_close_command_files(bool trace);
+
+// The switch a #pragma of this name sets (the first whose name the name
+// begins with), or none.
+bool cpp_options::*cpp_pragma_switch(const char* name);
 
 // 1, or 2 when the input named was refused as not a regular file (a FIFO,
 // a device): a user's error rather than a failure of the command line.

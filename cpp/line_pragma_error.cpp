@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cpp/char_level.h"
+#include "cpp/command_line.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
@@ -166,35 +167,6 @@ void file_operand_from_line() {
 // ---------------------------------------------------------------------------
 // #pragma.
 
-struct pragma_switch {
-    const char* name;
-    bool* value;
-};
-// Searched in this order for the first name that the pragma's name begins with.
-const pragma_switch pragma_switches[] = {
-    {"red_directive_severity", &options.reduce_directive_severity},
-    {"output_comments", &options.output_comments},
-    {"endif_comments", &options.endif_comments},
-    {"string_parms", &options.string_parms},
-    {"string_trigraphs", &options.string_trigraphs},
-    {"pushd_include", &options.pushd_include},
-    {"user_defined_sys_include", &options.user_defined_sys_include},
-    {"esc_filename", &options.esc_filename},
-    {"output_unix_line", &options.output_unix_line},
-    {"output_ansi_line", &options.output_ansi_line},
-    {"compress_newlines", &options.compress_newlines},
-    {"warn_comment_pasting", &options.warn_comment_pasting},
-    {"warn_unix_line", &options.warn_unix_line},
-    {"dollar_ident", &options.dollar_ident},
-};
-
-bool* find_pragma_switch(const char* name) {
-    for (const pragma_switch& s : pragma_switches) {
-        if (strncmp(name, s.name, strlen(s.name)) == 0) return s.value;
-    }
-    return nullptr;
-}
-
 constexpr char every_function[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // The string form: the first character after the opening quote selects the
@@ -276,11 +248,11 @@ token_kind pragma_switch_form(cpp_directive_line& line) {
         cpp_information("unrecognized pragma form", operand.position);
         return operand.kind;
     }
-    bool* target = find_pragma_switch(text_string(name.handle));
+    bool cpp_options::*target = cpp_pragma_switch(text_string(name.handle));
     if (target == nullptr) {
         cpp_information("unrecognized switch in pragma directive", name.position);
     } else {
-        *target = value;
+        options.*target = value;
     }
     return operand.kind;
 }

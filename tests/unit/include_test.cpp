@@ -445,6 +445,25 @@ TEST_F(Directives, PragmaSwitchFormSetsExactlyTheNamedSwitch) {
     }
 }
 
+// The switches only the command line sets are unknown to #pragma under
+// their own names: reported, left as they were.
+TEST_F(Directives, PragmaRefusesCommandLineSwitches) {
+    for (const named_switch& target : std::span(all_switches).subspan(pragma_switches.size())) {
+        char line[128];
+        snprintf(line, sizeof line, "#pragma (%s = %s)\n", target.name,
+                 *target.value ? "FALSE" : "TRUE");
+        SCOPED_TRACE(line);
+        const bool before = *target.value;
+        open_file(line);
+        screen_all();
+        EXPECT_EQ(reported(),
+                  std::vector<std::string>{"1 1:10 unrecognized switch in pragma directive"});
+        EXPECT_EQ(*target.value, before);
+        si_close_stream();
+        file_incl_pop();
+    }
+}
+
 TEST_F(Directives, PragmaProblems) {
     const struct {
         const char* text;
