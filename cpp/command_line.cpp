@@ -1,7 +1,8 @@
-// Command line: the two passes over the arguments and the switches they set,
-// the output, listing and trace files, the definitions file made from -D and
-// -U and screened before the input, the value of __STDC__, and the primary
-// input (a file, or a copy of standard input).
+// Command line: the two passes over the arguments and the options they set,
+// the option table it shares with #pragma, the output, listing and trace
+// files, the definitions file made from -D and -U (the driver screens it
+// before the input), the value of __STDC__, and the primary input (a file,
+// or a copy of standard input).
 #include "cpp/command_line.h"
 
 #include <atomic>
@@ -13,16 +14,13 @@
 
 #include "cpp/early_exit.h"
 #include "cpp/records.h"
-#include "cpp/screen.h"
 #include "cpp/state.h"
 #include "cpp/streams.h"
 #include "host/host.h"
 #include "host/host_file.h"
-#include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
-#include "toolkit/text/text.h"
 
 namespace qrx {
 
@@ -59,6 +57,7 @@ struct cmdln_state {
     char attempted[CPP_NAME_MAX];           // the last temporary name tried
     FILE* definitions;                      // being written; none before the first -D or -U
     int definitions_descriptor;             // the definitions file, already unlinked
+    bool definitions_made;                  // written whole and handed to the host
     bool input_given;                       // a first file argument, maybe empty
     bool command_error;                     // an option or file argument was reported
     bool list_named;                        // some -l form was met
@@ -619,27 +618,15 @@ bool finish_temp_writer(FILE* writer) {
     return written;
 }
 
-// Closes the definitions file and screens it, read through its descriptor
-// under DEFINITIONS_NAME (each line leaves one newline in the output). The
-// next file read starts with FIRST_TOKEN.
-bool screen_definitions() {
+// Closes the definitions file and hands its descriptor to the host under
+// DEFINITIONS_NAME, where cpp_open_definitions finds it.
+bool finish_definitions() {
     bool written = finish_temp_writer(cmdln.definitions);
     cmdln.definitions = nullptr;
     host_file_adopt(DEFINITIONS_NAME, cmdln.definitions_descriptor);
     cmdln.definitions_descriptor = -1;
-    if (!written) return false;
-    si_stream stream = 0;
-    if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
-        fprintf(stderr, "Can't open temp file: '%s'.\n", cmdln.attempted);
-        return false;
-    }
-    pp_token token;
-    do {
-        cpp_screen_token(token);
-    } while (token.kind != TOKEN_END_OF_FILE);
-    si_close_stream();
-    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
-    return true;
+    cmdln.definitions_made = written;
+    return written;
 }
 
 // 1 for the switch settings of a strict ANSI C preprocessor, else 0.
@@ -648,22 +635,6 @@ int32_t implied_stdc_value() {
                 !options.user_defined_sys_include && options.warn_unix_line &&
                 !options.dollar_ident;
     return ansi ? 1 : 0;
-}
-
-// Gives __STDC__ (unless -U removed it) the one-token body stdc_value and
-// makes it predefined, overriding any -D of it.
-void fix_stdc_macro() {
-    macro_def* macro = macro_lookup(text_enter_string("__STDC__"));
-    if (macro == nullptr) return;
-    char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(options.stdc_value));
-    token_list_free(macro->body);
-    token_list_free(macro->formals);
-    macro->formals = nullptr;
-    macro->n_formals = OBJECT_LIKE;
-    macro->error_in_defn = 0;
-    macro->body = token_new(TOKEN_DECCONST, text_enter_string(value));
-    macro->predefined = 1;
 }
 
 // Why the input named could not be opened (SI_OK when it was).
@@ -839,20 +810,34 @@ int cpp_command_line_failure_status() {
     return input_status == SI_NOT_REGULAR ? 2 : 1;
 }
 
-bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy) {
+bool cpp_command_line(int argc, char** argv) {
     reset_state(argc, argv);
     input_status = SI_OK;
-    *input_is_copy = false;
     if (!first_pass()) return fail();
     cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
     if (second && !second_pass()) return fail();
     open_command_files();
-
-    if (cmdln.definitions != nullptr && !screen_definitions()) return false;
+    if (cmdln.definitions != nullptr && !finish_definitions()) return false;
     if (!cmdln.explicit_s) options.stdc_value = implied_stdc_value();
-    fix_stdc_macro();
+    return true;
+}
 
+bool cpp_open_definitions(bool* opened) {
+    *opened = false;
+    if (!cmdln.definitions_made) return true;
+    cmdln.definitions_made = false;
+    si_stream stream = 0;
+    if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
+        fprintf(stderr, "Can't open temp file: '%s'.\n", cmdln.attempted);
+        return false;
+    }
+    *opened = true;
+    return true;
+}
+
+bool cpp_open_input(si_stream* input, bool* input_is_copy) {
+    *input_is_copy = false;
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
             fprintf(stderr, "Can't open source file: '%s'%s.\n", cmdln.input_name,

@@ -1,6 +1,6 @@
-// Command line: options, switches, the definitions file made from -D and
-// -U, the value of __STDC__, and the primary input (a file or a copy of
-// standard input).
+// Command line: options, switches, the table shared with #pragma, the
+// definitions file made from -D and -U, the value of __STDC__, and the
+// primary input (a file or a copy of standard input).
 #pragma once
 
 #include "cpp/options.h"
@@ -8,9 +8,22 @@
 
 namespace qrx {
 
-// Reads the arguments and opens the primary input. Returns false when the
-// run cannot go on (the driver then ends with cpp_command_line_failure_status).
-bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy);
+// Reads the arguments into the options, the directory lists and the files
+// to make; makes the output, listing and trace files and writes the
+// definitions file from -D and -U. Returns false when the run cannot go on
+// (the driver then ends with cpp_command_line_failure_status).
+bool cpp_command_line(int argc, char** argv);
+
+// Opens the definitions file as the stream to read (*opened true) when the
+// command line wrote one. False, after a line on standard error, when it
+// cannot be opened.
+bool cpp_open_definitions(bool* opened);
+
+// Opens the primary input (the file named, or a copy of standard input),
+// pushes its file inclusion record and makes its directory include
+// directory 0. False, after a line on standard error, when it cannot be
+// opened.
+bool cpp_open_input(si_stream* input, bool* input_is_copy);
 
 // Closes the output and the listing (trace false) or the trace file (trace
 // true) that the command line made, and puts each in place of the file it

@@ -1,6 +1,6 @@
 // Program driver: start-up and shut-down order of the toolkit and the
-// preprocessor, the version banner, the main screening loop, the closing
-// line of the listing and the exit status.
+// preprocessor, the version banner, the screening of the definitions and
+// then of the input, the closing line of the listing and the exit status.
 #include "cpp/driver.h"
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace qrx {
 
@@ -44,7 +45,35 @@ bool flush_standard(FILE* stream, const char* error) {
     return false;
 }
 
+// The current stream screened to its end.
+void screen_to_end() {
+    pp_token token;
+    do {
+        cpp_screen_token(token);
+    } while (token.kind != TOKEN_END_OF_FILE);
+}
+
+// The definitions file, when there is one, read under its own name: each
+// line leaves one newline in the output. The next file read starts with
+// FIRST_TOKEN.
+bool run_definitions() {
+    bool opened = false;
+    if (!cpp_open_definitions(&opened)) return false;
+    if (!opened) return true;
+    screen_to_end();
+    si_close_stream();
+    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
+    return true;
+}
+
 }  // namespace
+
+bool cpp_start_run(int argc, char** argv, si_stream* input, bool* input_is_copy) {
+    *input_is_copy = false;
+    if (!cpp_command_line(argc, argv) || !run_definitions()) return false;
+    cpp_fix_stdc_macro();
+    return cpp_open_input(input, input_is_copy);
+}
 
 int cpp_main(int argc, char** argv) {
     // The preprocessed text is the bulk of the program's writing; a larger
@@ -61,7 +90,7 @@ int cpp_main(int argc, char** argv) {
 
     si_stream input = 0;
     bool input_is_copy = false;
-    if (!cpp_command_line(argc, argv, &input, &input_is_copy)) {
+    if (!cpp_start_run(argc, argv, &input, &input_is_copy)) {
         cpp_finish();
         // The messages that explain the failure (an unknown option, say)
         // are printed before the toolkit stops; it requires them printed.
@@ -73,11 +102,8 @@ int cpp_main(int argc, char** argv) {
     if (options.show_banner) write_banner();
     if (output_file != nullptr) cpp_output_init();
 
-    pp_token token;
     screen_output_only = true;
-    do {
-        cpp_screen_token(token);
-    } while (token.kind != TOKEN_END_OF_FILE);
+    screen_to_end();
 
     cpp_finish();
     msg_print_messages(stderr, true);

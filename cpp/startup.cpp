@@ -93,6 +93,20 @@ void cpp_initialize() {
     define_predefined_macros();
 }
 
+void cpp_fix_stdc_macro() {
+    macro_def* macro = macro_lookup(text_enter_string("__STDC__"));
+    if (macro == nullptr) return;
+    char value[24];
+    snprintf(value, sizeof value, "%ld", static_cast<long>(options.stdc_value));
+    token_list_free(macro->body);
+    token_list_free(macro->formals);
+    macro->formals = nullptr;
+    macro->n_formals = OBJECT_LIKE;
+    macro->error_in_defn = 0;
+    macro->body = token_new(TOKEN_DECCONST, text_enter_string(value));
+    macro->predefined = 1;
+}
+
 void cpp_finish() {
     while (cond_top != nullptr) {
         msg_report("missing #endif directive", "", cond_top->position, MSG_WARNING);

@@ -6,6 +6,9 @@
 namespace qrx {
 
 void cpp_initialize();
+// Gives __STDC__ (unless -U removed it) the one-token body stdc_value and
+// makes it predefined, overriding any -D of it.
+void cpp_fix_stdc_macro();
 void cpp_finish();
 
 }  // namespace qrx

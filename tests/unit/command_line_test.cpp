@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cpp/driver.h"
 #include "cpp/records.h"
 #include "cpp/startup.h"
 #include "cpp/state.h"
@@ -75,7 +76,7 @@ class CommandLineTest : public testing::Test {
         argv_.push_back(nullptr);
         si_stream input = 0;
         bool copy = false;
-        return cpp_command_line(static_cast<int>(args_.size()), argv_.data(), &input, &copy);
+        return cpp_start_run(static_cast<int>(args_.size()), argv_.data(), &input, &copy);
     }
 
     // Stored messages as "severity second: text".
