@@ -50,8 +50,8 @@ void put_back_line_end() {
 
 // The level's text is to be skipped: no group of it has been taken yet.
 void exclude(cond_entry* level) {
-    level->local_state = HAVE_NOT_SEEN_TRUE_CONDITION;
-    level->pp_include = 0;
+    level->seen = HAVE_NOT_SEEN_TRUE_CONDITION;
+    level->included = 0;
 }
 
 // The rest of the opening line must be empty; then the group is skipped.
@@ -64,8 +64,8 @@ void skip_after_line(cond_entry* level) {
 
 // Opened inside skipped text: nothing of the line is read.
 bool opened_in_skipped_text(cond_entry* level) {
-    if (level->pp_include) return false;
-    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    if (level->included) return false;
+    level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cond.rest_unread = true;
     return true;
 }
@@ -246,7 +246,7 @@ bool skip_plain_line(skip_step& step) {
 }  // namespace
 
 bool cpp_inclusion_on() {
-    return cond_top == nullptr || cond_top->pp_include != 0;
+    return cond_top == nullptr || cond_top->included != 0;
 }
 
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
@@ -261,7 +261,7 @@ void cpp_if_directive() {
     cond_entry* level = open_level();
     if (opened_in_skipped_text(level)) return;
     if (cpp_evaluate_condition()) {
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
     skip_after_line(level);
@@ -281,7 +281,7 @@ void cpp_ifdef_directive() {
         skip_after_line(n.level);
         return;
     }
-    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cpp_check_directive_end();
 }
 
@@ -291,7 +291,7 @@ void cpp_ifndef_directive() {
     if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
         cpp_warning("ifndef argument is not an identifier", n.position);
-        n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         cpp_check_directive_end();
         return;
     }
@@ -303,30 +303,30 @@ void cpp_ifndef_directive() {
         skip_after_line(n.level);
         return;
     }
-    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
     cpp_check_directive_end();
 }
 
 void cpp_elif_directive() {
     cond_entry* level = cond_top;
-    if (level == nullptr || level->local_state == SAW_ELSE) {
+    if (level == nullptr || level->seen == SAW_ELSE) {
         cpp_warning("out of place 'elif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
-    if (level->pp_include) {
+    if (level->included) {
         // A group of the chain was taken: the rest is skipped unevaluated.
-        level->pp_include = 0;
+        level->included = 0;
         cpp_skip_group();
         return;
     }
-    if (level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
+    if (level->seen == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
         cond.rest_unread = true;
         return;
     }
     if (cpp_evaluate_condition()) {
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-        level->pp_include = 1;
+        level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        level->included = 1;
         return;
     }
     cpp_check_directive_end();
@@ -334,16 +334,16 @@ void cpp_elif_directive() {
 
 void cpp_else_directive() {
     cond_entry* level = cond_top;
-    if (level == nullptr || level->local_state == SAW_ELSE) {
+    if (level == nullptr || level->seen == SAW_ELSE) {
         cpp_warning("out of place 'else' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
-    const bool was_included = level->pp_include != 0;
-    const bool seen_true = level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    level->local_state = SAW_ELSE;
+    const bool was_included = level->included != 0;
+    const bool seen_true = level->seen == SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    level->seen = SAW_ELSE;
     if (!seen_true) {
-        level->pp_include = 1;
+        level->included = 1;
         finish_else_endif_line();
         return;
     }
@@ -351,7 +351,7 @@ void cpp_else_directive() {
         cond.rest_unread = true;
         return;
     }
-    level->pp_include = 0;
+    level->included = 0;
     if (!options.endif_comments) {
         cpp_check_directive_end();
         put_back_line_end();

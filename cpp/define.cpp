@@ -279,7 +279,7 @@ void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* v
 }
 
 void cpp_define() {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     bool error = false;
     const macro_token name = take(&error);
     if (name.kind == TOKEN_NEWLINE) {

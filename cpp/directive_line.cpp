@@ -60,7 +60,7 @@ bool directive_tail_macro_is_empty(text_handle name, si_position position) {
 // The check of the end of a line whose tail may hold macros that expand to
 // nothing; leaves the line feed unread.
 void expect_end_expanding() {
-    top_pp_include = 0;
+    lex_top_splice_flag = 0;
     bool reported = false;
     const auto illegal = [&reported](si_position position) {
         if (!reported) cpp_warning("illegal token on pp directive line", position);
@@ -229,7 +229,7 @@ const cpp_line_token& cpp_directive_line::peek() {
 }
 
 bool cpp_directive_line::skip_rest() {
-    top_pp_include = 0;
+    lex_top_splice_flag = 0;
     if (has_ahead_) {
         has_ahead_ = false;
         // A line feed or end already taken ends the line here.

@@ -112,7 +112,7 @@ class cpp_directive_line {
     // The token next will return, read now and kept.
     const cpp_line_token& peek();
     // Discards the rest of the line, copying its comments to the output;
-    // false at the end of the input. Clears top_pp_include.
+    // false at the end of the input. Clears lex_top_splice_flag.
     bool skip_rest();
     // After a directive's operands: reports what should not be there and
     // reads up to the end of the line.

@@ -145,7 +145,7 @@ void cpp_stacks_reset() {
     expansion_top = nullptr;
     file_incl_top = nullptr;
     cond_top = nullptr;
-    lex_splice_flag = &top_pp_include;
+    lex_splice_flag = &lex_top_splice_flag;
 }
 
 void cpp_shared_nodes_make() {
@@ -501,11 +501,11 @@ void file_incl_pop() {
 
 cond_entry* cond_push() {
     cond_entry* entry = new_record<cond_entry>(cpp_pools.cond);
-    entry->pp_include = cond_top != nullptr ? cond_top->pp_include : 1;
+    entry->included = cond_top != nullptr ? cond_top->included : 1;
     entry->first_in_file = 0;
     entry->next = cond_top;
     cond_top = entry;
-    lex_splice_flag = &entry->pp_include;
+    lex_splice_flag = &entry->included;
     return entry;
 }
 
@@ -513,7 +513,7 @@ void cond_pop() {
     cond_entry* entry = cond_top;
     if (entry == nullptr) return;
     cond_top = entry->next;
-    lex_splice_flag = cond_top != nullptr ? &cond_top->pp_include : &top_pp_include;
+    lex_splice_flag = cond_top != nullptr ? &cond_top->included : &lex_top_splice_flag;
     mm_free_fblock(cpp_pools.cond, entry);
 }
 

@@ -92,8 +92,8 @@ enum : uint8_t {
 struct cond_entry {
     cond_entry* next;      // entry below
     si_position position;  // of the opening directive
-    uint8_t pp_include;    // 1 while text under this level is included, else 0
-    uint8_t local_state;   // HAVE_NOT_SEEN_TRUE_CONDITION ... SAW_ELSE
+    uint8_t included;      // 1 while text under this level is included, else 0
+    uint8_t seen;          // HAVE_NOT_SEEN_TRUE_CONDITION ... SAW_ELSE
     uint8_t first_in_file;
 };
 
@@ -129,7 +129,7 @@ extern uint32_t cpp_reclaim_minimum;
 // not how much it has delivered. Nothing outside the frames may point into
 // those pools at that moment (a token delivered before is no longer valid).
 void cpp_expansion_reclaim();
-// All three stacks empty; the lexer's splice flag back on top_pp_include.
+// All three stacks empty; the lexer's splice flag back on lex_top_splice_flag.
 void cpp_stacks_reset();
 // Makes null_node and finished_node in "token_table".
 void cpp_shared_nodes_make();
@@ -255,7 +255,7 @@ void frames_active(expansion_frame* frame);
 void frames_reset_chain(expansion_frame* frame);
 
 // Stacks. file_incl_push returns the new top; the caller of cond_push sets
-// local_state and position of the entry it returns.
+// seen and position of the entry it returns.
 file_incl_entry* file_incl_push(const char* name);
 void file_incl_pop();  // nothing when empty
 cond_entry* cond_push();

@@ -239,7 +239,7 @@ TEST_F(LineUtils, DirectiveEndChecks) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode, so that a splice is one token
+        lex_top_splice_flag = 1;  // splice mode, so that a splice is one token
         open_for_lexer(c.rest);
         cpp_check_directive_end();
         EXPECT_EQ(messages(), c.reports) << c.rest;
@@ -249,12 +249,12 @@ TEST_F(LineUtils, DirectiveEndChecks) {
 }
 
 TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("junk /* kept */ 'x\nX /* open");
     output_line = 1;
     EXPECT_TRUE(cpp_skip_directive_rest());
     output_line = 2;
-    EXPECT_EQ(top_pp_include, 0);
+    EXPECT_EQ(lex_top_splice_flag, 0);
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER X");
     EXPECT_FALSE(cpp_skip_directive_rest());
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");

@@ -137,7 +137,7 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode, as on a directive line
+        lex_top_splice_flag = 1;  // splice mode, as on a directive line
         cpp_directive_position = {7, 3, 0};
         options.dollar_ident = false;  // '$' splits a name
         open_for_lexer(c.in);
@@ -151,7 +151,7 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
 }
 
 TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("( x = 1 ) rest\nZ");
     cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
     EXPECT_EQ(describe(line.next()), "TOKEN_LPAREN '('");
@@ -169,7 +169,7 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
     // A peeked line feed ends the line for skip_rest.
     TearDown();
     SetUp();
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("a\nZ");
     cpp_directive_line second;
     second.next();
@@ -180,7 +180,7 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
 }
 
 TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("  \v (\f\v x\n");
     cpp_directive_line line{{.vertical = cpp_line_vertical::QUIET}};
     const cpp_line_token first = line.next();
@@ -194,7 +194,7 @@ TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
 
     TearDown();
     SetUp();
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("  x\n");
     cpp_directive_line plain;
     const cpp_line_token t = plain.next();

@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Names, HeaderName, testing::ValuesIn(header_name_cases)
 
 TEST_F(HeaderReader, SkippedTextReportsNothing) {
     start("\va.h\n");
-    cond_push()->pp_include = 0;
+    cond_push()->included = 0;
     EXPECT_EQ(cpp_include_first_char(), 'a');
     cpp_read_header_name(false);
     EXPECT_EQ(header_name, std::string(".h"));

@@ -78,7 +78,7 @@ TEST_F(Adts, PoolsOpenInOrderAndCloseCompletely) {
     cpp_pools_close();
     for (const std::string& name : pool_names) EXPECT_EQ(open_pool(name), nullptr) << name;
     EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
     EXPECT_EQ(null_node, nullptr);
     cpp_pools_open();  // for TearDown
 }
@@ -363,32 +363,32 @@ TEST_F(Frames, DeepChainsNeedNoCallStack) {
 }
 
 TEST_F(Adts, ConditionalStackInheritsInclusionAndSteersSplicing) {
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
     cond_entry* outer = cond_push();
     EXPECT_EQ(cond_top, outer);
-    EXPECT_EQ(outer->pp_include, 1);
+    EXPECT_EQ(outer->included, 1);
     EXPECT_EQ(outer->first_in_file, 0);
-    EXPECT_EQ(lex_splice_flag, &outer->pp_include);
+    EXPECT_EQ(lex_splice_flag, &outer->included);
 
-    outer->pp_include = 0;
+    outer->included = 0;
     cond_entry* inner = cond_push();
-    EXPECT_EQ(inner->pp_include, 0);
+    EXPECT_EQ(inner->included, 0);
     EXPECT_EQ(inner->next, outer);
-    EXPECT_EQ(lex_splice_flag, &inner->pp_include);
+    EXPECT_EQ(lex_splice_flag, &inner->included);
 
     cond_pop();
     EXPECT_EQ(cond_top, outer);
-    EXPECT_EQ(lex_splice_flag, &outer->pp_include);
+    EXPECT_EQ(lex_splice_flag, &outer->included);
     cond_pop();
     EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
     cond_pop();  // empty: nothing happens
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 
     cond_push();
     cpp_stacks_reset();
     EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 }
 
 TEST_F(Adts, FileStackQuotesNamesForLineMarkers) {

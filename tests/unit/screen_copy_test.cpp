@@ -37,7 +37,7 @@ class ScreenCopy : public PreprocessorTest {
         // Each run counts its messages against the limits afresh.
         for (uint32_t& count : msg_state.severity_count) count = 0;
         msg_state.total = 0;
-        top_pp_include = 0;  // as at program start; a #define leaves it set
+        lex_top_splice_flag = 0;  // as at program start; a #define leaves it set
         options.expand_macros = with.expand;
         options.output_unix_line = with.markers;
         options.compress_newlines = with.compress;

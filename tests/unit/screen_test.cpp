@@ -117,7 +117,7 @@ TEST_F(Screen, TokensReturnedAndWritten) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // as after a #define
+        lex_top_splice_flag = 1;  // as after a #define
         options.dollar_ident = !c.switched;
         options.string_trigraphs = c.switched;
         open(c.in);
@@ -146,7 +146,7 @@ TEST_F(Screen, LastLineWithoutItsLineFeed) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // as after a #define
+        lex_top_splice_flag = 1;  // as after a #define
         open(c.in);
         EXPECT_EQ(screen_all(), std::vector<std::string>{"TOKEN_IDENTIFIER x"}) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
@@ -346,7 +346,7 @@ TEST_F(Calls, Collection) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode, for the trigraph backslash
+        lex_top_splice_flag = 1;  // splice mode, for the trigraph backslash
         open_for_lexer(c.in);
         const expansion_frame* frame = call(c.n);
         cpp_collect_args();
