@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "cpp/early_exit.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "host/host.h"
 #include "host/host_file.h"
@@ -72,9 +72,11 @@ struct cmdln_state {
 
 cmdln_state cmdln;
 
-// One option being handled: its index in argv, the whole argument and the
-// text after the prefix character and the spelling of the row it matched.
+// One option being handled: the options it sets, its index in argv, the
+// whole argument and the text after the prefix character and the spelling
+// of the row it matched.
 struct option_context {
+    cpp_options& options;
     int index;
     const char* argument;
     const char* rest;
@@ -361,7 +363,7 @@ bool bad_debug(const option_context& option) {
 }
 
 // -ansi: the switches of a strict ANSI C preprocessor.
-bool ansi_option(const option_context&) {
+bool ansi_option(const option_context& option) {
     bool cpp_options::*const off[] = {&cpp_options::reduce_directive_severity,
                                       &cpp_options::output_comments,
                                       &cpp_options::endif_comments,
@@ -373,22 +375,22 @@ bool ansi_option(const option_context&) {
                                       &cpp_options::output_ansi_line,
                                       &cpp_options::compress_newlines,
                                       &cpp_options::dollar_ident};
-    for (bool cpp_options::*s : off) options.*s = false;
-    options.string_trigraphs = true;
-    options.warn_unix_line = true;
-    options.stdc_value = 1;
+    for (bool cpp_options::*s : off) option.options.*s = false;
+    option.options.string_trigraphs = true;
+    option.options.warn_unix_line = true;
+    option.options.stdc_value = 1;
     return true;
 }
 
-bool ansi_lines(const option_context&) {
-    options.output_unix_line = false;
-    options.output_ansi_line = true;
+bool ansi_lines(const option_context& option) {
+    option.options.output_unix_line = false;
+    option.options.output_ansi_line = true;
     return true;
 }
 
-bool no_lines(const option_context&) {
-    options.output_unix_line = false;
-    options.output_ansi_line = false;
+bool no_lines(const option_context& option) {
+    option.options.output_unix_line = false;
+    option.options.output_ansi_line = false;
     return true;
 }
 
@@ -408,7 +410,7 @@ bool debug_b(const option_context& option) {
 // directive-line tokens are ignored. As the last argument it is unrecognised.
 bool extend_source(const option_context& option) {
     if (option.index + 1 >= cmdln.argc) return unrecognized(option);
-    options.fixed_line_length = to_int32(cmdln.argv[option.index + 1], 10);
+    option.options.fixed_line_length = to_int32(cmdln.argv[option.index + 1], 10);
     *option.takes_next = true;
     return true;
 }
@@ -433,9 +435,9 @@ bool stdc_option(const option_context& option) {
     cmdln.explicit_s = true;
     const char* rest = option.rest;
     if (rest[0] == '\0') {
-        options.stdc_value = 1;
+        option.options.stdc_value = 1;
     } else if (rest[0] == '=') {
-        options.stdc_value = to_int32(rest + 1, 0);
+        option.options.stdc_value = to_int32(rest + 1, 0);
     } else {
         return unrecognized(option);
     }
@@ -556,7 +558,7 @@ bool row_matches(const option_row& row, const char* body) {
 }
 
 // Pass 1 for one option (the argument at index, prefix included).
-bool handle_option(int index, bool* takes_next) {
+bool handle_option(cpp_options& options, int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
@@ -565,16 +567,17 @@ bool handle_option(int index, bool* takes_next) {
             options.*row.member = row.value;
             return true;
         }
-        return row.action({index, argument, body + strlen(row.spelling), takes_next});
+        return row.action({options, index, argument, body + strlen(row.spelling), takes_next});
     }
-    return unrecognized({index, argument, body, takes_next});
+    return unrecognized({options, index, argument, body, takes_next});
 }
 
-bool first_pass() {
+bool first_pass(cpp_options& options) {
     for (int i = 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
         bool takes_next = false;
-        bool ok = is_option(argument) ? handle_option(i, &takes_next) : file_argument(argument);
+        bool ok =
+            is_option(argument) ? handle_option(options, i, &takes_next) : file_argument(argument);
         if (!ok) return false;
         if (takes_next) ++i;
     }
@@ -588,7 +591,7 @@ void add_dir(char** list, uint32_t* count, const char* dir) {
 }
 
 // Pass 2: the -I and -S directories and the #undef lines, in order.
-bool second_pass() {
+bool second_pass(preprocessor& pp) {
     uint32_t includes = 1;
     uint32_t systems = 0;
     for (int i = 1; i < cmdln.argc; ++i) {
@@ -597,10 +600,11 @@ bool second_pass() {
         if (strcmp(argument + 1, "extend_source") == 0) {
             ++i;  // its value
         } else if (argument[1] == 'I') {
-            add_dir(include_dirs, &includes, argument + 2);
+            add_dir(pp.include_dirs, &includes, argument + 2);
         } else if (argument[1] == 'S') {
-            add_dir(system_dirs, &systems, argument + 2);
-        } else if (argument[1] == 'U' && !write_undef({i, argument, argument + 2, nullptr})) {
+            add_dir(pp.system_dirs, &systems, argument + 2);
+        } else if (argument[1] == 'U' &&
+                   !write_undef({pp.options, i, argument, argument + 2, nullptr})) {
             return false;
         }
     }
@@ -630,7 +634,7 @@ bool finish_definitions() {
 }
 
 // 1 for the switch settings of a strict ANSI C preprocessor, else 0.
-int32_t implied_stdc_value() {
+int32_t implied_stdc_value(const cpp_options& options) {
     bool ansi = !options.endif_comments && !options.string_parms && options.string_trigraphs &&
                 !options.user_defined_sys_include && options.warn_unix_line &&
                 !options.dollar_ident;
@@ -810,16 +814,16 @@ int cpp_command_line_failure_status() {
     return input_status == SI_NOT_REGULAR ? 2 : 1;
 }
 
-bool cpp_command_line(int argc, char** argv) {
+bool cpp_command_line(preprocessor& pp, int argc, char** argv) {
     reset_state(argc, argv);
     input_status = SI_OK;
-    if (!first_pass()) return fail();
-    cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
+    if (!first_pass(pp.options)) return fail();
+    cpp_dir_lists_allocate(pp, cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
-    if (second && !second_pass()) return fail();
+    if (second && !second_pass(pp)) return fail();
     open_command_files();
     if (cmdln.definitions != nullptr && !finish_definitions()) return false;
-    if (!cmdln.explicit_s) options.stdc_value = implied_stdc_value();
+    if (!cmdln.explicit_s) pp.options.stdc_value = implied_stdc_value(pp.options);
     return true;
 }
 
@@ -836,7 +840,7 @@ bool cpp_open_definitions(bool* opened) {
     return true;
 }
 
-bool cpp_open_input(si_stream* input, bool* input_is_copy) {
+bool cpp_open_input(preprocessor& pp, si_stream* input, bool* input_is_copy) {
     *input_is_copy = false;
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
@@ -851,8 +855,8 @@ bool cpp_open_input(si_stream* input, bool* input_is_copy) {
     file_incl_push(cmdln.input_name);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
-    memcpy(include_dirs[0], cmdln.input_name, dir_length);
-    include_dirs[0][dir_length] = '\0';
+    memcpy(pp.include_dirs[0], cmdln.input_name, dir_length);
+    pp.include_dirs[0][dir_length] = '\0';
     return true;
 }
 

@@ -3,7 +3,7 @@
 // primary input (a file or a copy of standard input).
 #pragma once
 
-#include "cpp/options.h"
+#include "cpp/preprocessor.h"
 #include "toolkit/runtime/fe_types.h"
 
 namespace qrx {
@@ -12,7 +12,7 @@ namespace qrx {
 // to make; makes the output, listing and trace files and writes the
 // definitions file from -D and -U. Returns false when the run cannot go on
 // (the driver then ends with cpp_command_line_failure_status).
-bool cpp_command_line(int argc, char** argv);
+bool cpp_command_line(preprocessor& pp, int argc, char** argv);
 
 // Opens the definitions file as the stream to read (*opened true) when the
 // command line wrote one. False, after a line on standard error, when it
@@ -23,7 +23,7 @@ bool cpp_open_definitions(bool* opened);
 // pushes its file inclusion record and makes its directory include
 // directory 0. False, after a line on standard error, when it cannot be
 // opened.
-bool cpp_open_input(si_stream* input, bool* input_is_copy);
+bool cpp_open_input(preprocessor& pp, si_stream* input, bool* input_is_copy);
 
 // Closes the output and the listing (trace false) or the trace file (trace
 // true) that the command line made, and puts each in place of the file it

@@ -12,9 +12,9 @@
 #include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/plain_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -34,9 +34,9 @@ struct cond_state {
 cond_state cond;
 
 // A new level for an opening directive, at the directive's position.
-cond_entry* open_level() {
+cond_entry* open_level(preprocessor& pp) {
     cond_entry* level = cond_push();
-    level->position = cpp_directive_position;
+    level->position = pp.directive_position;
     return level;
 }
 
@@ -80,8 +80,8 @@ struct level_name {
 
 // Opens the level and reads the name; false (nothing read) when the level
 // was opened inside skipped text.
-bool open_named_level(level_name& n) {
-    n.level = open_level();
+bool open_named_level(preprocessor& pp, level_name& n) {
+    n.level = open_level(pp);
     if (opened_in_skipped_text(n.level)) return false;
     cpp_directive_identifier(&n.kind, &n.position, &n.name);
     return true;
@@ -90,21 +90,21 @@ bool open_named_level(level_name& n) {
 // After #endif of a level opened by a file's leading #ifndef: when only
 // newlines and white space follow up to the end of the file, the file's
 // guard is complete. Reading is set back to the token found.
-void look_for_guard_end() {
+void look_for_guard_end(preprocessor& pp) {
     token_kind kind;
     si_position position;
     do {
         lex_next_token(&kind, &position);
     } while (kind == TOKEN_NEWLINE || kind == TOKEN_HORIZ_WHITESPACE ||
              kind == TOKEN_OTHER_WHITESPACE || kind == TOKEN_BSLASH_NL);
-    if (kind == TOKEN_END_OF_FILE) include_guard_table[position.stream].complete = true;
+    if (kind == TOKEN_END_OF_FILE) pp.include_guards[position.stream].complete = true;
     si_set_position(position);
 }
 
 // The rest of an #else or #endif line: ignored with endif_comments on,
 // else it must be empty.
-void finish_else_endif_line() {
-    if (options.endif_comments) {
+void finish_else_endif_line(preprocessor& pp) {
+    if (pp.options.endif_comments) {
         cpp_skip_directive_rest();
     } else {
         cpp_check_directive_end();
@@ -130,24 +130,25 @@ enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
 
 // A candidate directive name in skipped text; its handler runs when it is
 // one of the conditional directives or #include.
-skip_step skip_directive_name(token_kind kind, si_position position) {
+skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position position) {
     const char* text = si_text();
     uint32_t length = si_text_length();
     if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
         return skip_step::REST_OF_LINE;
     }
-    void (*handler)() = cpp_skipped_directive_handler(std::string_view(text, length));
+    const cpp_directive_handler handler =
+        cpp_skipped_directive_handler(std::string_view(text, length));
     if (handler == nullptr) return skip_step::REST_OF_LINE;
-    cpp_directive_position = position;
+    pp.directive_position = position;
     cond.rest_unread = false;
-    handler();
+    handler(pp);
     if (cpp_inclusion_on()) return skip_step::DONE;
     return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
 }
 
 // The next step after token (kind, position) in skipping step `step`;
 // comments and the end of the file have been dealt with.
-skip_step skip_next(skip_step step, token_kind kind, si_position position) {
+skip_step skip_next(preprocessor& pp, skip_step step, token_kind kind, si_position position) {
     switch (step) {
         case skip_step::REST_OF_LINE:
             return kind == TOKEN_NEWLINE ? skip_step::LINE_START : step;
@@ -176,7 +177,7 @@ skip_step skip_next(skip_step step, token_kind kind, si_position position) {
                 case TOKEN_IDENTIFIER:
                 case TOKEN_IDENTIFIER_BNL:
                 case TOKEN_IDENTIFIER_DOL:
-                    return skip_directive_name(kind, position);
+                    return skip_directive_name(pp, kind, position);
                 default:
                     return skip_step::REST_OF_LINE;
             }
@@ -246,7 +247,8 @@ bool skip_plain_line(skip_step& step) {
 }  // namespace
 
 bool cpp_inclusion_on() {
-    return cond_top == nullptr || cond_top->included != 0;
+    preprocessor& pp = cpp_preprocessor();
+    return pp.cond_top == nullptr || pp.cond_top->included != 0;
 }
 
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
@@ -257,8 +259,8 @@ void cpp_directive_identifier(token_kind* kind, si_position* position, text_hand
     *handle = t.handle;
 }
 
-void cpp_if_directive() {
-    cond_entry* level = open_level();
+void cpp_if_directive(preprocessor& pp) {
+    cond_entry* level = open_level(pp);
     if (opened_in_skipped_text(level)) return;
     if (cpp_evaluate_condition()) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
@@ -267,9 +269,9 @@ void cpp_if_directive() {
     skip_after_line(level);
 }
 
-void cpp_ifdef_directive() {
+void cpp_ifdef_directive(preprocessor& pp) {
     level_name n;
-    if (!open_named_level(n)) return;
+    if (!open_named_level(pp, n)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // The rest of the line is skipped with the group.
         cpp_warning("ifdef argument is not an identifier", n.position);
@@ -285,9 +287,9 @@ void cpp_ifdef_directive() {
     cpp_check_directive_end();
 }
 
-void cpp_ifndef_directive() {
+void cpp_ifndef_directive(preprocessor& pp) {
     level_name n;
-    if (!open_named_level(n)) return;
+    if (!open_named_level(pp, n)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
         cpp_warning("ifndef argument is not an identifier", n.position);
@@ -295,9 +297,9 @@ void cpp_ifndef_directive() {
         cpp_check_directive_end();
         return;
     }
-    if (at_file_start) {
+    if (pp.at_file_start) {
         n.level->first_in_file = 1;
-        include_guard_table[n.position.stream].guard_macro = n.name;
+        pp.include_guards[n.position.stream].guard_macro = n.name;
     }
     if (macro_lookup(n.name) != nullptr) {
         skip_after_line(n.level);
@@ -307,10 +309,10 @@ void cpp_ifndef_directive() {
     cpp_check_directive_end();
 }
 
-void cpp_elif_directive() {
-    cond_entry* level = cond_top;
+void cpp_elif_directive(preprocessor& pp) {
+    cond_entry* level = pp.cond_top;
     if (level == nullptr || level->seen == SAW_ELSE) {
-        cpp_warning("out of place 'elif' directive ignored", cpp_directive_position);
+        cpp_warning("out of place 'elif' directive ignored", pp.directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -332,10 +334,10 @@ void cpp_elif_directive() {
     cpp_check_directive_end();
 }
 
-void cpp_else_directive() {
-    cond_entry* level = cond_top;
+void cpp_else_directive(preprocessor& pp) {
+    cond_entry* level = pp.cond_top;
     if (level == nullptr || level->seen == SAW_ELSE) {
-        cpp_warning("out of place 'else' directive ignored", cpp_directive_position);
+        cpp_warning("out of place 'else' directive ignored", pp.directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -344,7 +346,7 @@ void cpp_else_directive() {
     level->seen = SAW_ELSE;
     if (!seen_true) {
         level->included = 1;
-        finish_else_endif_line();
+        finish_else_endif_line(pp);
         return;
     }
     if (!was_included) {
@@ -352,26 +354,27 @@ void cpp_else_directive() {
         return;
     }
     level->included = 0;
-    if (!options.endif_comments) {
+    if (!pp.options.endif_comments) {
         cpp_check_directive_end();
         put_back_line_end();
     }
     cpp_skip_group();
 }
 
-void cpp_endif_directive() {
-    cond_entry* level = cond_top;
+void cpp_endif_directive(preprocessor& pp) {
+    cond_entry* level = pp.cond_top;
     if (level == nullptr) {
-        cpp_warning("out of place 'endif' directive ignored", cpp_directive_position);
+        cpp_warning("out of place 'endif' directive ignored", pp.directive_position);
         cpp_skip_directive_rest();
         return;
     }
-    finish_else_endif_line();
-    if (level->first_in_file) look_for_guard_end();
+    finish_else_endif_line(pp);
+    if (level->first_in_file) look_for_guard_end(pp);
     cond_pop();
 }
 
 void cpp_skip_group() {
+    preprocessor& pp = cpp_preprocessor();
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
         if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
@@ -388,12 +391,12 @@ void cpp_skip_group() {
             step = skip_step::LINE_START;
             continue;
         }
-        step = skip_next(step, kind, position);
+        step = skip_next(pp, step, kind, position);
         if (step == skip_step::DONE) return;
     }
 }
 
-void cpp_skip_include_line() {
+void cpp_skip_include_line(preprocessor&) {
     const int c = cpp_include_first_char();
     if (c == SI_EOF_CHAR) {
         si_back_up(1);

@@ -12,8 +12,8 @@
 #include "cpp/conditionals.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -151,7 +151,7 @@ macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& o
 }
 
 // The replacement list, from its first token t to the end of the line.
-void read_body(macro_def* macro, macro_token t) {
+void read_body(preprocessor& pp, macro_def* macro, macro_token t) {
     token_node* last = nullptr;
     macro->body = nullptr;
     t.whitespace = false;
@@ -160,14 +160,14 @@ void read_body(macro_def* macro, macro_token t) {
             case TOKEN_END_OF_FILE:
                 defn_error(macro, "file ends in an unfinished pp directive", t.position);
                 si_back_up(1);
-                if (macro->body == nullptr) macro->body = null_node;
+                if (macro->body == nullptr) macro->body = pp.null_node;
                 return;
             case TOKEN_NEWLINE:
-                if (macro->body == nullptr) macro->body = null_node;
+                if (macro->body == nullptr) macro->body = pp.null_node;
                 return;
             case TOKEN_CHARCONST:
             case TOKEN_STRINGCONST:
-                if (options.string_parms && macro->n_formals != OBJECT_LIKE) {
+                if (pp.options.string_parms && macro->n_formals != OBJECT_LIKE) {
                     cpp_split_constant(macro, last, t.kind, t.value, t.whitespace);
                 } else {
                     append(macro, last, t.kind, t.value, t.whitespace);
@@ -278,7 +278,7 @@ void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* v
     if (t.unended_comment) *error = true;
 }
 
-void cpp_define() {
+void cpp_define(preprocessor& pp) {
     lex_top_splice_flag = 1;
     bool error = false;
     const macro_token name = take(&error);
@@ -323,7 +323,7 @@ void cpp_define() {
         // A blank before the parenthesis makes it part of the body.
         macro->n_formals = OBJECT_LIKE;
     }
-    read_body(macro, t);
+    read_body(pp, macro, t);
 }
 
 void cpp_parse_formals(macro_def* macro) {
@@ -416,6 +416,7 @@ bool cpp_check_redefinition(macro_def* macro) {
 
 void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, text_handle handle,
                         bool whitespace) {
+    preprocessor& pp = cpp_preprocessor();
     const bool is_string = kind == TOKEN_STRINGCONST;
     const char quote = is_string ? '"' : '\'';
     const uint32_t length = text_length(handle);
@@ -427,7 +428,7 @@ void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, te
         append(macro, last, kind, handle, whitespace);
         return;
     }
-    char* b = work_buffer;
+    char* b = pp.work_buffer;
     std::memcpy(b, text, length);
     append(macro, last, is_string ? TOKEN_LSTR : TOKEN_LCHR, handle, whitespace);
     if (start == 1) append(macro, last, TOKEN_ELL, handle, whitespace);
@@ -471,7 +472,7 @@ int cpp_parameter_number(const macro_def* macro, text_handle name) {
     return 0;
 }
 
-void cpp_undef() {
+void cpp_undef(preprocessor&) {
     token_kind kind;
     si_position position;
     text_handle name = 0;

@@ -8,6 +8,8 @@
 
 namespace qrx {
 
+struct preprocessor;
+
 struct macro_def;
 struct token_node;
 struct expansion_frame;
@@ -18,8 +20,8 @@ struct expansion_frame;
 void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
                          bool* whitespace, bool* error);
 // #define and #undef; both read the rest of the directive line.
-void cpp_define();
-void cpp_undef();
+void cpp_define(preprocessor& pp);
+void cpp_undef(preprocessor& pp);
 // After the '(' of a definition: fills the formals and n_formals of macro.
 void cpp_parse_formals(macro_def* macro);
 // Reading stands just after the name of a macro being defined again. False:

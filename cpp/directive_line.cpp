@@ -9,8 +9,8 @@
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 
@@ -43,13 +43,13 @@ bool is_operand(token_kind kind) {
 
 // An identifier met after the operands of a directive: silent only when it
 // names a macro that expands to nothing. Returns false for "illegal token".
-bool directive_tail_macro_is_empty(text_handle name, si_position position) {
+bool directive_tail_macro_is_empty(preprocessor& pp, text_handle name, si_position position) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) return false;
     if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen()) return false;
     cpp_start_directive_expansion(macro, position);
     if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
-    const token_node* first = cpp_expand_next(&expansion_top);
+    const token_node* first = cpp_expand_next(&pp.expansion_top);
     const bool empty = first->kind == TOKEN_FINISHED;
     // An expansion given up part-way leaves its macros marked as being
     // expanded; unmark them so that later uses expand normally.
@@ -59,7 +59,7 @@ bool directive_tail_macro_is_empty(text_handle name, si_position position) {
 
 // The check of the end of a line whose tail may hold macros that expand to
 // nothing; leaves the line feed unread.
-void expect_end_expanding() {
+void expect_end_expanding(preprocessor& pp) {
     lex_top_splice_flag = 0;
     bool reported = false;
     const auto illegal = [&reported](si_position position) {
@@ -91,7 +91,7 @@ void expect_end_expanding() {
             case TOKEN_IDENTIFIER_BNL:
             case TOKEN_IDENTIFIER_DOL: {
                 const text_handle name = cpp_intern_lexeme(kind, position);
-                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(name, position)) {
+                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(pp, name, position)) {
                     illegal(position);
                 }
                 break;
@@ -111,12 +111,13 @@ void cpp_report_vertical_whitespace(si_position position) {
 }
 
 void cpp_directive_line::report_vertical(si_position position) const {
+    preprocessor& pp = cpp_preprocessor();
     switch (rules.vertical) {
         case cpp_line_vertical::AT_TOKEN:
             cpp_report_vertical_whitespace(position);
             break;
         case cpp_line_vertical::AT_DIRECTIVE:
-            cpp_report_vertical_whitespace(cpp_directive_position);
+            cpp_report_vertical_whitespace(pp.directive_position);
             break;
         case cpp_line_vertical::QUIET:
             break;
@@ -257,9 +258,10 @@ bool cpp_directive_line::skip_rest() {
 }
 
 void cpp_directive_line::expect_end(cpp_line_end how) {
+    preprocessor& pp = cpp_preprocessor();
     has_ahead_ = false;
     if (how == cpp_line_end::EXPANDING) {
-        expect_end_expanding();
+        expect_end_expanding(pp);
         return;
     }
     for (;;) {
@@ -284,7 +286,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
                 skip_rest();
                 return;
             default:
-                if (position.column < options.fixed_line_length) {
+                if (position.column < pp.options.fixed_line_length) {
                     cpp_warning("illegal token on pp directive line", position);
                 }
                 skip_rest();

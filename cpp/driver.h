@@ -3,13 +3,14 @@
 // primary input).
 #pragma once
 
+#include "cpp/preprocessor.h"
 #include "toolkit/runtime/fe_types.h"
 
 namespace qrx {
 
 // Reads the command line, screens the definitions it wrote, fixes __STDC__
 // and opens the primary input. False when the run cannot go on.
-bool cpp_start_run(int argc, char** argv, si_stream* input, bool* input_is_copy);
+bool cpp_start_run(preprocessor& pp, int argc, char** argv, si_stream* input, bool* input_is_copy);
 
 int cpp_main(int argc, char** argv);
 

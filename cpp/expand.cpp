@@ -11,8 +11,8 @@
 #include "cpp/define.h"
 #include "cpp/diagnostics.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -31,11 +31,11 @@ class text_builder {
   public:
     void add(const char* text, uint32_t length) {
         if (!spilled_ && WORK_BUFFER_SIZE - used_ >= length) {
-            std::memcpy(work_buffer + used_, text, length);
+            std::memcpy(cpp_preprocessor().work_buffer + used_, text, length);
             used_ += length;
             return;
         }
-        if (!spilled_) spill_.assign(work_buffer, used_);
+        if (!spilled_) spill_.assign(cpp_preprocessor().work_buffer, used_);
         spilled_ = true;
         spill_.append(text, length);
     }
@@ -48,7 +48,7 @@ class text_builder {
     }
     text_handle enter() const {
         return spilled_ ? text_enter(spill_.data(), static_cast<uint32_t>(spill_.size()))
-                        : text_enter(work_buffer, used_);
+                        : text_enter(cpp_preprocessor().work_buffer, used_);
     }
 
   private:
@@ -182,8 +182,8 @@ macro_def* startable_macro(const token_node* token) {
     return macro_lookup(token->value);
 }
 
-bool is_main_stack(expansion_frame** top) {
-    return top == &expansion_top;
+bool is_main_stack(preprocessor& pp, expansion_frame** top) {
+    return top == &pp.expansion_top;
 }
 
 // The frame at *top has ended and has a frame below: that one becomes the
@@ -216,18 +216,18 @@ token_node* expand_actual(expansion_frame* frame, int n, bool space) {
 // ---------------------------------------------------------------------------
 // Body nodes
 
-token_node* file_token(const token_node* marker) {
+token_node* file_token(preprocessor& pp, const token_node* marker) {
     static const char no_file[] = "\"\"";
     token_node* t =
-        token_new_aux(TOKEN_STRINGCONST, file_incl_top != nullptr ? file_incl_top->filename
-                                                                  : text_enter_string(no_file));
+        token_new_aux(TOKEN_STRINGCONST, pp.file_incl_top != nullptr ? pp.file_incl_top->filename
+                                                                     : text_enter_string(no_file));
     t->space_before = marker->space_before;
     return t;
 }
 
-token_node* line_token(const token_node* marker) {
-    const long line = static_cast<long>(cpp_invocation_position.line) +
-                      (file_incl_top != nullptr ? file_incl_top->line_offset : 0);
+token_node* line_token(preprocessor& pp, const token_node* marker) {
+    const long line = static_cast<long>(pp.invocation_position.line) +
+                      (pp.file_incl_top != nullptr ? pp.file_incl_top->line_offset : 0);
     char text[24];
     std::snprintf(text, sizeof text, "%ld", line);
     token_node* t = token_new_aux(TOKEN_DECCONST, text_enter_string(text));
@@ -238,9 +238,9 @@ token_node* line_token(const token_node* marker) {
 // One operand at frame's body cursor; the cursor advances past it. A
 // parameter gives the first token of its raw argument; when more tokens of
 // it remain, paste is cleared, so that the paste waits for its last token.
-token_node* fetch_operand(expansion_frame* frame, bool& paste) {
+token_node* fetch_operand(preprocessor& pp, expansion_frame* frame, bool& paste) {
     token_node* node = frame->body_cursor;
-    if (node == nullptr) return null_node;
+    if (node == nullptr) return pp.null_node;
     switch (node->kind) {
         case TOKEN_IDENTIFIER: {
             const int n = cpp_formal_number(node, frame->macro);
@@ -267,7 +267,7 @@ token_node* fetch_operand(expansion_frame* frame, bool& paste) {
 // The body node at the cursor when it is not an identifier: the operand it
 // starts with the pastes that follow applied. With raw_markers (argument
 // collection) the file and line markers are left for later.
-token_node* body_operand(expansion_frame* frame, bool raw_markers) {
+token_node* body_operand(preprocessor& pp, expansion_frame* frame, bool raw_markers) {
     bool paste = false;
     token_node* node = frame->body_cursor;
     if (node->kind == TOKEN_LOOKAHEAD) {
@@ -277,12 +277,12 @@ token_node* body_operand(expansion_frame* frame, bool raw_markers) {
     token_node* t;
     if (node->kind == TOKEN_IDENTIFIER || node->kind == TOKEN_LCHR || node->kind == TOKEN_LSTR ||
         node->kind == TOKEN_STRINGIZE) {
-        t = fetch_operand(frame, paste);
+        t = fetch_operand(pp, frame, paste);
     } else if (!raw_markers && node->kind == TOKEN_CALC_FILE) {
-        t = file_token(node);
+        t = file_token(pp, node);
         frame->body_cursor = token_after(node, frame->body_end);
     } else if (!raw_markers && node->kind == TOKEN_CALC_LINE) {
-        t = line_token(node);
+        t = line_token(pp, node);
         frame->body_cursor = token_after(node, frame->body_end);
     } else {
         t = node;
@@ -297,7 +297,7 @@ token_node* body_operand(expansion_frame* frame, bool raw_markers) {
             paste = true;
             frame->body_cursor = token_after(at, frame->body_end);
         }
-        token_node* right = fetch_operand(frame, paste);
+        token_node* right = fetch_operand(pp, frame, paste);
         t = cpp_paste(t, right);
     }
     return t;
@@ -371,7 +371,7 @@ step_result deliver(expansion_frame** top, token_node* t, origin from) {
 // Steps 1 to 3 of delivery on the frame at *top: the nested stack, the
 // pending tokens, the body. With collecting set, no name is invoked and the
 // file and line markers stay as they are (argument collection).
-step_result frame_step(expansion_frame** top, bool collecting) {
+step_result frame_step(preprocessor& pp, expansion_frame** top, bool collecting) {
     expansion_frame* frame = *top;
     if (frame->top_of_stack != nullptr) {
         token_node* t = cpp_expand_next(&frame->top_of_stack);
@@ -403,7 +403,7 @@ step_result frame_step(expansion_frame** top, bool collecting) {
             continue;
         }
         if (node->kind != TOKEN_IDENTIFIER) {
-            token_node* t = body_operand(frame, collecting);
+            token_node* t = body_operand(pp, frame, collecting);
             if (t->kind == TOKEN_NULL) continue;
             if (collecting) return {step::TOKEN, t};
             return deliver(top, t, origin::BODY);
@@ -453,7 +453,8 @@ class source_call_source {
     void append(actuals_builder& actuals) const { actuals.append(kind_, value_, space_); }
     void argument_starts() const {}
     void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
-        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+        cpp_warning("no right parenthesis for macro argument list",
+                    cpp_preprocessor().invocation_position);
         si_return_to(first_);
         actuals.current = kept_;
         actuals.last = kept_last_;
@@ -468,10 +469,11 @@ class source_call_source {
         actuals.pad(n);
     }
     void too_many(int /*depth*/) const {
-        cpp_warning("too many parameters in macro call", cpp_invocation_position);
+        cpp_warning("too many parameters in macro call", cpp_preprocessor().invocation_position);
     }
     void too_few() const {
-        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+        cpp_warning("too few actual parameters in macro call",
+                    cpp_preprocessor().invocation_position);
     }
 
   private:
@@ -504,7 +506,7 @@ class stack_call_source {
     }
     void argument_starts() const {}
     void at_end(actuals_builder& actuals, int n, int depth) const {
-        if (is_main_stack(top_)) {
+        if (is_main_stack(cpp_preprocessor(), top_)) {
             // Source tokens follow: what was shared so far becomes the
             // actual's own.
             actuals.flush_run();
@@ -513,7 +515,8 @@ class stack_call_source {
             cpp_collect_call(source, actuals, n, depth);
             return;
         }
-        cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+        cpp_warning("no right parenthesis for macro argument list",
+                    cpp_preprocessor().invocation_position);
         actuals.finish();
         actuals.pad(n);
     }
@@ -523,16 +526,18 @@ class stack_call_source {
             const token_node* t = cpp_next_arg_token(top_);
             if (t == nullptr) {
                 cpp_warning("no right parenthesis for macro argument list",
-                            cpp_invocation_position);
+                            cpp_preprocessor().invocation_position);
                 return;
             }
             if (t->kind == TOKEN_LPAREN) ++depth;
             if (t->kind == TOKEN_RPAREN && --depth == 0) break;
         }
-        cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
+        cpp_warning("too many actual parameters in macro call",
+                    cpp_preprocessor().invocation_position);
     }
     void too_few() const {
-        cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+        cpp_warning("too few actual parameters in macro call",
+                    cpp_preprocessor().invocation_position);
     }
 
   private:
@@ -564,11 +569,12 @@ struct main_stack_call {
 }  // namespace
 
 token_node* cpp_expand_next(expansion_frame** top) {
-    const bool main_stack = is_main_stack(top);
+    preprocessor& pp = cpp_preprocessor();
+    const bool main_stack = is_main_stack(pp, top);
     if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim();
     const main_stack_call call(main_stack);
     for (;;) {
-        const step_result r = frame_step(top, false);
+        const step_result r = frame_step(pp, top, false);
         if (r.what == step::TOKEN) return r.token;
         if (r.what == step::PUSHED) continue;
         expansion_frame* frame = *top;
@@ -576,15 +582,16 @@ token_node* cpp_expand_next(expansion_frame** top) {
             frame->macro->state = NOT_PROCESSING_BODY;
             *top = nullptr;
             frame_free(frame);
-            return finished_node;
+            return pp.finished_node;
         }
         pop_frame(top);
     }
 }
 
 token_node* cpp_next_arg_token(expansion_frame** top) {
+    preprocessor& pp = cpp_preprocessor();
     for (;;) {
-        const step_result r = frame_step(top, true);
+        const step_result r = frame_step(pp, top, true);
         if (r.what == step::TOKEN) return r.token;
         expansion_frame* frame = *top;
         if (frame->previous == nullptr) {
@@ -596,6 +603,7 @@ token_node* cpp_next_arg_token(expansion_frame** top) {
 }
 
 token_node* cpp_take_pending(expansion_frame* frame) {
+    preprocessor& pp = cpp_preprocessor();
     token_node* t = frame->actuals_cursor;
     frame->actuals_cursor = token_after(t, frame->actuals_end);
     while (frame->actuals_cursor == nullptr && frame->body_cursor != nullptr &&
@@ -606,7 +614,7 @@ token_node* cpp_take_pending(expansion_frame* frame) {
             paste = true;
             frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
         }
-        token_node* right = fetch_operand(frame, paste);
+        token_node* right = fetch_operand(pp, frame, paste);
         t = cpp_paste(t, right);
         if (!paste || frame->actuals_cursor != nullptr) return t;
     }
@@ -614,6 +622,7 @@ token_node* cpp_take_pending(expansion_frame* frame) {
 }
 
 token_node* cpp_find_lparen(expansion_frame** top) {
+    preprocessor& pp = cpp_preprocessor();
     for (;;) {
         expansion_frame* frame = *top;
         if (frame->top_of_stack != nullptr) {
@@ -644,7 +653,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             }
             // The '(' after a name whose expansion has ended at the bottom of
             // the expansion top is looked for in the source.
-            if (!is_main_stack(top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
+            if (!is_main_stack(pp, top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
             return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
         }
         if (node->kind == TOKEN_NULL) {
@@ -666,7 +675,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             if (t->kind == TOKEN_FINISHED) continue;
             return t;
         }
-        token_node* t = body_operand(frame, false);
+        token_node* t = body_operand(pp, frame, false);
         if (t->kind == TOKEN_NULL) continue;
         if (t->kind == TOKEN_LPAREN) return t;
         restore();
@@ -781,9 +790,10 @@ void cpp_push_back(expansion_frame** top, token_node* token) {
 }
 
 void cpp_load_actual(expansion_frame* frame, int n) {
+    preprocessor& pp = cpp_preprocessor();
     const actual_arg* actual = actual_nth(frame->actuals, n);
     const bool found = actual != nullptr && actual->tokens != nullptr;
-    frame->actuals_cursor = found ? actual->tokens : null_node;
+    frame->actuals_cursor = found ? actual->tokens : pp.null_node;
     frame->actuals_end = found ? actual->end : nullptr;
 }
 

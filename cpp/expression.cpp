@@ -11,8 +11,8 @@
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -246,8 +246,8 @@ bool line_identifier(token_kind kind, si_position position) {
 
 // A token of the expansion top made current; false when the expansion is
 // used up. The position stays that of the last token read from the line.
-bool expansion_token() {
-    const token_node* node = cpp_expand_next(&expansion_top);
+bool expansion_token(preprocessor& pp) {
+    const token_node* node = cpp_expand_next(&pp.expansion_top);
     const char* text = node->value != 0 ? text_string(node->value) : "";
     const uint32_t length = node->value != 0 ? text_length(node->value) : 0;
     expr.handle = node->value;
@@ -274,9 +274,9 @@ bool expansion_token() {
 // Makes the next token current: from the expansion top while there is
 // one, else from the line. The end-of-file character is given back, so
 // whoever reads next meets it again.
-void cpp_expression_token() {
+void cpp_expression_token(preprocessor& pp) {
     for (;;) {
-        if (expansion_top != nullptr && expansion_token()) return;
+        if (pp.expansion_top != nullptr && expansion_token(pp)) return;
         cpp_directive_line line;
         const cpp_line_token t = line.next();
         const token_kind kind = t.kind;
@@ -306,7 +306,7 @@ void cpp_expression_token() {
                 uint32_t length = t.length;
                 if (kind == TOKEN_CHARCONST_BNL) {
                     cpp_constant_splices(text, length);
-                } else if (options.string_trigraphs) {
+                } else if (pp.options.string_trigraphs) {
                     cpp_constant_trigraphs(text, length);
                 }
                 char_constant(text, length);
@@ -323,7 +323,7 @@ void cpp_expression_token() {
 // The grammar. Each routine parses from the current token and leaves the
 // token after what it parsed current.
 
-expr_value parse_conditional();
+expr_value parse_conditional(preprocessor& pp);
 
 expr_value apply_unary(token_kind op, expr_value v) {
     switch (op) {
@@ -338,18 +338,18 @@ expr_value apply_unary(token_kind op, expr_value v) {
     }
 }
 
-expr_value parse_primary() {
+expr_value parse_primary(preprocessor& pp) {
     switch (expr.kind) {
         case TOKEN_LONGCONST: {
             const expr_value v = expr.constant;
-            cpp_expression_token();
+            cpp_expression_token(pp);
             return v;
         }
         case TOKEN_LPAREN: {
-            cpp_expression_token();
-            const expr_value v = parse_conditional();
+            cpp_expression_token(pp);
+            const expr_value v = parse_conditional(pp);
             if (expr.kind == TOKEN_RPAREN) {
-                cpp_expression_token();
+                cpp_expression_token(pp);
             } else {
                 report_once("missing right parenthesis", expr.position);
             }
@@ -361,7 +361,7 @@ expr_value parse_primary() {
             return signed_zero;
         default:
             report_once("syntax error in constant expression", expr.position);
-            cpp_expression_token();
+            cpp_expression_token(pp);
             return signed_zero;
     }
 }
@@ -390,19 +390,19 @@ expr_value parse_nested(Parse parse) {
     return v;
 }
 
-expr_value parse_unary_nested();
+expr_value parse_unary_nested(preprocessor& pp);
 
-expr_value parse_unary() {
-    return parse_nested(parse_unary_nested);
+expr_value parse_unary(preprocessor& pp) {
+    return parse_nested([&pp] { return parse_unary_nested(pp); });
 }
 
-expr_value parse_unary_nested() {
+expr_value parse_unary_nested(preprocessor& pp) {
     const token_kind op = expr.kind;
     if (op != TOKEN_DASH && op != TOKEN_EXCL && op != TOKEN_PLUS && op != TOKEN_TILDE) {
-        return parse_primary();
+        return parse_primary(pp);
     }
-    cpp_expression_token();
-    return apply_unary(op, parse_unary());
+    cpp_expression_token(pp);
+    return apply_unary(op, parse_unary(pp));
 }
 
 // Binding strength of the binary operators below && (higher binds
@@ -504,14 +504,14 @@ expr_value apply_binary(token_kind op, expr_value l, expr_value r) {
 
 // Bitwise or down to multiplicative, left-associative, by precedence
 // climbing over binary_level.
-expr_value parse_binary(int min_level) {
-    expr_value l = parse_unary();
+expr_value parse_binary(preprocessor& pp, int min_level) {
+    expr_value l = parse_unary(pp);
     for (;;) {
         const token_kind op = expr.kind;
         const int level = binary_level(op);
         if (level == 0 || level < min_level) return l;
-        cpp_expression_token();
-        const expr_value r = parse_binary(level + 1);
+        cpp_expression_token(pp);
+        const expr_value r = parse_binary(pp, level + 1);
         l = apply_binary(op, l, r);
     }
 }
@@ -525,43 +525,43 @@ void parse_unused(Parse parse) {
     --expr.skip_depth;
 }
 
-expr_value parse_logical_and() {
-    expr_value l = parse_binary(1);
+expr_value parse_logical_and(preprocessor& pp) {
+    expr_value l = parse_binary(pp, 1);
     while (expr.kind == TOKEN_AMPAMP) {
-        cpp_expression_token();
+        cpp_expression_token(pp);
         if (l.bits == 0) {
-            parse_unused([] { return parse_binary(1); });
+            parse_unused([&pp] { return parse_binary(pp, 1); });
             l = signed_zero;
         } else {
-            l = truth(parse_binary(1).bits != 0);
+            l = truth(parse_binary(pp, 1).bits != 0);
         }
     }
     return l;
 }
 
-expr_value parse_logical_or() {
-    expr_value l = parse_logical_and();
+expr_value parse_logical_or(preprocessor& pp) {
+    expr_value l = parse_logical_and(pp);
     while (expr.kind == TOKEN_BARBAR) {
-        cpp_expression_token();
+        cpp_expression_token(pp);
         if (l.bits != 0) {
-            parse_unused(parse_logical_and);
+            parse_unused([&pp] { return parse_logical_and(pp); });
             l = truth(true);
         } else {
-            l = truth(parse_logical_and().bits != 0);
+            l = truth(parse_logical_and(pp).bits != 0);
         }
     }
     return l;
 }
 
-expr_value parse_conditional() {
-    const expr_value c = parse_logical_or();
+expr_value parse_conditional(preprocessor& pp) {
+    const expr_value c = parse_logical_or(pp);
     if (expr.kind != TOKEN_QUESTION) return c;
-    cpp_expression_token();
+    cpp_expression_token(pp);
     const bool take_first = c.bits != 0;
     expr_value result = signed_zero;
     // Both operands are conditionals themselves: a chain nests one level
     // per operator.
-    const auto operand = [] { return parse_nested(parse_conditional); };
+    const auto operand = [&pp] { return parse_nested([&pp] { return parse_conditional(pp); }); };
     if (take_first) {
         result = operand();
     } else {
@@ -571,7 +571,7 @@ expr_value parse_conditional() {
         report_once("missing colon for conditional expression", expr.position);
         return result;
     }
-    cpp_expression_token();
+    cpp_expression_token(pp);
     if (take_first) {
         parse_unused(operand);
     } else {
@@ -582,7 +582,7 @@ expr_value parse_conditional() {
 
 // What follows the expression must be the end of the line; the newline is
 // given back.
-void expression_end_check() {
+void expression_end_check(preprocessor& pp) {
     for (;;) {
         switch (expr.kind) {
             case TOKEN_NEWLINE:
@@ -594,10 +594,10 @@ void expression_end_check() {
             default:
                 // As on every directive line, a token from the sequence-number
                 // field on is ignored, not diagnosed.
-                if (expr.position.column < options.fixed_line_length) {
+                if (expr.position.column < pp.options.fixed_line_length) {
                     report_once("illegal token on pp directive line", expr.position);
                 }
-                cpp_expression_token();
+                cpp_expression_token(pp);
                 break;
         }
     }
@@ -738,19 +738,20 @@ class line_call_source {
 }  // namespace
 
 bool cpp_evaluate_condition() {
+    preprocessor& pp = cpp_preprocessor();
     expr.evaluating = true;
     expr.error_reported = false;
     expr.skip_depth = 0;
     expr.defined_name = 0;
-    cpp_expression_token();
+    cpp_expression_token(pp);
     if (expr.kind == TOKEN_NEWLINE) {
         cpp_warning("missing conditional expression", expr.position);
         si_back_up(1);
         expr.evaluating = false;
         return false;
     }
-    const expr_value v = parse_conditional();
-    expression_end_check();
+    const expr_value v = parse_conditional(pp);
+    expression_end_check(pp);
     expr.evaluating = false;
     return v.bits != 0;
 }
@@ -765,12 +766,14 @@ bool cpp_next_is_lparen() {
 }
 
 void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
-    cpp_invocation_position = invocation;
+    preprocessor& pp = cpp_preprocessor();
+    pp.invocation_position = invocation;
     cpp_start_expansion(macro);
 }
 
 void cpp_collect_directive_args(bool quiet) {
-    expansion_frame* frame = expansion_top;
+    preprocessor& pp = cpp_preprocessor();
+    expansion_frame* frame = pp.expansion_top;
     actuals_builder actuals{actual_new()};
     frame->actuals = actuals.current;
     line_call_source source(quiet);

@@ -4,22 +4,12 @@
 
 #include <cstdint>
 
+#include "cpp/preprocessor.h"
 #include "toolkit/lex/lex_kinds.h"
 
 namespace qrx {
 
-// The header name being read, NUL-terminated, without its delimiters, and
-// the path being tried; both hold CPP_HEADER_NAME_SIZE characters with the
-// terminator. Defined in include.cpp.
-inline constexpr uint32_t CPP_HEADER_NAME_SIZE = 1024;
-extern char header_name[CPP_HEADER_NAME_SIZE];
-extern char include_path[CPP_HEADER_NAME_SIZE];
-// Set by whoever appends to header_name when a character did not fit (it is
-// then dropped, never written past the buffer); the search refuses such a
-// name. cpp_include_directive clears it before reading each argument.
-extern bool header_name_too_long;
-
-void cpp_include_directive();
+void cpp_include_directive(preprocessor& pp);
 // The argument does not begin with a quote or '<': a macro must produce the
 // name. True with header_name filled and *angle set to its form.
 bool cpp_include_macro_form(bool* angle);

@@ -12,9 +12,9 @@
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -56,19 +56,19 @@ bool is_line_number(token_kind kind, text_handle handle) {
 }
 
 // The number N given on physical line L: the next line is reported as N.
-void set_line_number(int32_t number, uint32_t line) {
-    if (file_incl_top == nullptr) return;
+void set_line_number(preprocessor& pp, int32_t number, uint32_t line) {
+    if (pp.file_incl_top == nullptr) return;
     int64_t offset = static_cast<int64_t>(number) - static_cast<int64_t>(line) - 1;
     if (offset < INT32_MIN) offset = INT32_MIN;
-    file_incl_top->line_offset = static_cast<int32_t>(offset);
+    pp.file_incl_top->line_offset = static_cast<int32_t>(offset);
 }
 
-void set_line_from_token(text_handle handle, uint32_t line) {
-    set_line_number(line_number_value(text_string(handle), text_length(handle)), line);
+void set_line_from_token(preprocessor& pp, text_handle handle, uint32_t line) {
+    set_line_number(pp, line_number_value(text_string(handle), text_length(handle)), line);
 }
 
-void set_file_name(text_handle handle) {
-    if (file_incl_top != nullptr) file_incl_top->filename = handle;
+void set_file_name(preprocessor& pp, text_handle handle) {
+    if (pp.file_incl_top != nullptr) pp.file_incl_top->filename = handle;
 }
 
 bool is_wide(text_handle handle) {
@@ -77,20 +77,20 @@ bool is_wide(text_handle handle) {
 
 // A string operand as the file name; a wide one is refused (reported at
 // position, the rest of the line skipped). True when it was taken.
-bool take_file_name(text_handle handle, si_position position) {
+bool take_file_name(preprocessor& pp, text_handle handle, si_position position) {
     if (is_wide(handle)) {
         cpp_warning("filename may not be a wide string literal", position);
         skip_rest();
         return false;
     }
-    set_file_name(handle);
+    set_file_name(pp, handle);
     return true;
 }
 
 // A file name delivered by an expansion: the expansion must end with it.
-void file_name_from_expansion(text_handle handle, si_position macro_position) {
-    if (!take_file_name(handle, macro_position)) return;
-    if (cpp_expand_next(&expansion_top)->kind == TOKEN_FINISHED) {
+void file_name_from_expansion(preprocessor& pp, text_handle handle, si_position macro_position) {
+    if (!take_file_name(pp, handle, macro_position)) return;
+    if (cpp_expand_next(&pp.expansion_top)->kind == TOKEN_FINISHED) {
         cpp_check_directive_end_expanding();
         return;
     }
@@ -112,7 +112,7 @@ struct operand {
 // nothing is followed by the next token of the line, and a macro there is
 // expanded in turn. False when the operand was refused (reported, the line
 // skipped); a function-like macro without '(' is refused too.
-bool expand_operand(text_handle name, si_position position, operand* result) {
+bool expand_operand(preprocessor& pp, text_handle name, si_position position, operand* result) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) {
         illegal_token(position);
@@ -126,7 +126,7 @@ bool expand_operand(text_handle name, si_position position, operand* result) {
         }
         cpp_start_directive_expansion(macro, position);
         if (function_like) cpp_collect_directive_args(false);
-        const token_node* first = cpp_expand_next(&expansion_top);
+        const token_node* first = cpp_expand_next(&pp.expansion_top);
         if (first->kind != TOKEN_FINISHED) {
             *result = {first->kind, first->value, position, true};
             return true;
@@ -141,7 +141,7 @@ bool expand_operand(text_handle name, si_position position, operand* result) {
 
 // The operand after the line number, read from the line: a file name, a
 // macro giving one, or the end of the line.
-void file_operand_from_line() {
+void file_operand_from_line(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle handle;
@@ -154,7 +154,7 @@ void file_operand_from_line() {
             cpp_line_macro_file(position, handle);
             return;
         case TOKEN_STRINGCONST:
-            if (take_file_name(handle, position)) cpp_check_directive_end_expanding();
+            if (take_file_name(pp, handle, position)) cpp_check_directive_end_expanding();
             return;
         case TOKEN_NEWLINE:
             return;
@@ -235,7 +235,7 @@ bool switch_value(token_kind kind, text_handle handle, bool* value) {
 
 // The switch form "( name [=] value )", read from line; returns the kind of
 // the last token read.
-token_kind pragma_switch_form(cpp_directive_line& line) {
+token_kind pragma_switch_form(preprocessor& pp, cpp_directive_line& line) {
     const cpp_line_token name = line.next();
     if (name.kind != TOKEN_IDENTIFIER) {
         cpp_information("unrecognized pragma form", name.position);
@@ -252,7 +252,7 @@ token_kind pragma_switch_form(cpp_directive_line& line) {
     if (target == nullptr) {
         cpp_information("unrecognized switch in pragma directive", name.position);
     } else {
-        options.*target = value;
+        pp.options.*target = value;
     }
     return operand.kind;
 }
@@ -284,11 +284,11 @@ void close_file_after_comment() {
 // The text a token of an #error line adds: constants with their trigraphs
 // or splices rewritten, "??/" as '\\', blanks and names as read, and the
 // spelling of the kind for every other token.
-void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
+void error_token_text(preprocessor& pp, token_kind kind, const char*& chars, uint32_t& length) {
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (options.string_trigraphs) cpp_constant_trigraphs(chars, length);
+            if (pp.options.string_trigraphs) cpp_constant_trigraphs(chars, length);
             return;
         case ERROR_TOKEN:
         case TOKEN_CHARCONST_BNL:
@@ -325,7 +325,7 @@ void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
 
 // Collects the rest of the #error line into text: blanks as read, each
 // comment as one blank.
-void collect_error_text(error_text& text) {
+void collect_error_text(preprocessor& pp, error_text& text) {
     cpp_directive_line line{
         {.keep_blanks = true, .vertical = cpp_line_vertical::AT_DIRECTIVE, .split_dollar = true}};
     for (;;) {
@@ -345,14 +345,14 @@ void collect_error_text(error_text& text) {
             case TOKEN_NEWLINE:
                 return;
             case TOKEN_END_OF_FILE:
-                cpp_warning("file ends in an unfinished pp directive", cpp_directive_position);
+                cpp_warning("file ends in an unfinished pp directive", pp.directive_position);
                 return;
             default:
                 break;
         }
         const char* chars = t.text;
         uint32_t length = t.length;
-        error_token_text(t.kind, chars, length);
+        error_token_text(pp, t.kind, chars, length);
         if (!text.append(chars, length)) {
             line.skip_rest();
             return;
@@ -384,7 +384,7 @@ bool cpp_all_digits(const char* text, uint32_t length) {
     return digit_seen;
 }
 
-void cpp_line_directive() {
+void cpp_line_directive(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle handle;
@@ -405,13 +405,14 @@ void cpp_line_directive() {
         illegal_token(position);
         return;
     }
-    set_line_from_token(handle, position.line);
-    file_operand_from_line();
+    set_line_from_token(pp, handle, position.line);
+    file_operand_from_line(pp);
 }
 
 void cpp_line_macro_number(si_position position, text_handle name) {
+    preprocessor& pp = cpp_preprocessor();
     operand number;
-    if (!expand_operand(name, position, &number)) return;
+    if (!expand_operand(pp, name, position, &number)) return;
     if (number.kind == TOKEN_END_OF_FILE) {
         cpp_warning("file ends in an unfinished pp directive", number.position);
         return;
@@ -424,16 +425,16 @@ void cpp_line_macro_number(si_position position, text_handle name) {
         illegal_token(number.position);
         return;
     }
-    set_line_from_token(number.handle, number.position.line);
-    if (expansion_top == nullptr) {
-        file_operand_from_line();
+    set_line_from_token(pp, number.handle, number.position.line);
+    if (pp.expansion_top == nullptr) {
+        file_operand_from_line(pp);
         return;
     }
-    const token_node* next = cpp_expand_next(&expansion_top);
+    const token_node* next = cpp_expand_next(&pp.expansion_top);
     if (next->kind == TOKEN_FINISHED) {
-        file_operand_from_line();
+        file_operand_from_line(pp);
     } else if (next->kind == TOKEN_STRINGCONST) {
-        file_name_from_expansion(next->value, number.position);
+        file_name_from_expansion(pp, next->value, number.position);
     } else {
         cpp_warning("illegal token from macro call in line directive", number.position);
         skip_rest();
@@ -441,16 +442,17 @@ void cpp_line_macro_number(si_position position, text_handle name) {
 }
 
 void cpp_line_macro_file(si_position position, text_handle name) {
+    preprocessor& pp = cpp_preprocessor();
     operand file;
-    if (!expand_operand(name, position, &file)) return;
+    if (!expand_operand(pp, name, position, &file)) return;
     switch (file.kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in an unfinished pp directive", file.position);
             return;
         case TOKEN_STRINGCONST:
             if (file.from_expansion) {
-                file_name_from_expansion(file.handle, file.position);
-            } else if (take_file_name(file.handle, file.position)) {
+                file_name_from_expansion(pp, file.handle, file.position);
+            } else if (take_file_name(pp, file.handle, file.position)) {
                 cpp_check_directive_end();
             }
             return;
@@ -463,17 +465,18 @@ void cpp_line_macro_file(si_position position, text_handle name) {
 }
 
 void cpp_number_line_directive(token_kind kind, const char* text, uint32_t length) {
+    preprocessor& pp = cpp_preprocessor();
     si_position number_position;
     si_get_mark_position(&number_position);
     const bool is_ppnum = kind == TOKEN_PPNUM || kind == TOKEN_PPNUM_BNL;
     if (is_ppnum && !cpp_all_digits(text, length)) {
         msg_report("unrecognized preprocessing directive name", "", number_position,
-                   options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+                   pp.options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
         cpp_skip_directive_rest();
         return;
     }
-    if (options.warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
-    set_line_number(line_number_value(text, length), number_position.line);
+    if (pp.options.warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
+    set_line_number(pp, line_number_value(text, length), number_position.line);
 
     token_kind next;
     si_position position;
@@ -487,7 +490,7 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
             cpp_constant_splices(name, name_length);
             [[fallthrough]];
         case TOKEN_STRINGCONST:
-            set_file_name(text_enter(name, name_length));
+            set_file_name(pp, text_enter(name, name_length));
             cpp_skip_directive_rest();
             return;
         case TOKEN_NEWLINE:
@@ -511,25 +514,25 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
     }
 }
 
-void cpp_pragma_directive() {
+void cpp_pragma_directive(preprocessor& pp) {
     cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token first = line.next();
     token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {
         pragma_string(first.handle, first.position);
     } else if (kind == TOKEN_LPAREN) {
-        kind = pragma_switch_form(line);
+        kind = pragma_switch_form(pp, line);
     } else {
         cpp_information("unrecognized pragma directive", first.position);
     }
     if (kind != TOKEN_NEWLINE) line.skip_rest();
 }
 
-void cpp_error_directive() {
+void cpp_error_directive(preprocessor& pp) {
     error_text text;
-    collect_error_text(text);
+    collect_error_text(pp, text);
     text.chars[text.length] = '\0';
-    msg_report(text.chars, "", cpp_directive_position, MSG_WARNING);
+    msg_report(text.chars, "", pp.directive_position, MSG_WARNING);
 }
 
 }  // namespace qrx

@@ -7,8 +7,8 @@
 #include "cpp/char_level.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -93,16 +93,18 @@ bool cpp_next_is_lparen_after_expansion() {
 }
 
 void cpp_start_expansion(macro_def* macro) {
+    preprocessor& pp = cpp_preprocessor();
     expansion_frame* frame = frame_push(macro);
     frame->body_cursor = macro->body;
-    expansion_top = frame;
+    pp.expansion_top = frame;
     cpp_pools_free_expansion();
     macro->state = PROCESSING_BODY;
 }
 
 void cpp_abandon_expansion() {
-    if (expansion_top != nullptr) frames_idle(expansion_top);
-    expansion_top = nullptr;
+    preprocessor& pp = cpp_preprocessor();
+    if (pp.expansion_top != nullptr) frames_idle(pp.expansion_top);
+    pp.expansion_top = nullptr;
 }
 
 void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space) {
@@ -201,7 +203,8 @@ class text_call_source {
 }  // namespace
 
 void cpp_collect_args() {
-    expansion_frame* frame = expansion_top;
+    preprocessor& pp = cpp_preprocessor();
+    expansion_frame* frame = pp.expansion_top;
     actuals_builder actuals{actual_new()};
     frame->actuals = actuals.current;
     text_call_source source;

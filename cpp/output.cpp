@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
@@ -98,7 +98,7 @@ void put_text(text_handle handle) {
 
 // Writes a line marker in the given form ("\n# " or "\n#line "): the line
 // number, a blank and the quoted name of the file being read.
-void write_marker(const char* form, uint32_t line) {
+void write_marker(preprocessor& pp, const char* form, uint32_t line) {
     // The number is formatted by hand: markers are frequent, and a general
     // formatter costs more than the rest of the marker.
     char number[16];
@@ -110,8 +110,8 @@ void write_marker(const char* form, uint32_t line) {
     } while (line != 0);
     fputs(form, output_file);
     put_chars(digits, static_cast<uint32_t>(number + sizeof number - digits));
-    if (file_incl_top != nullptr) {
-        put_text(file_incl_top->filename);
+    if (pp.file_incl_top != nullptr) {
+        put_text(pp.file_incl_top->filename);
     } else {
         // The definitions file is read with the stack still empty; text in
         // it (a -D value holding a line feed) is marked with an empty name.
@@ -124,15 +124,15 @@ void write_marker(const char* form, uint32_t line) {
 // output line and a marker is written, in the first form whose switch is
 // on; tokens try "# " first, white space "#line ". Returns whether a marker
 // was written.
-bool marker_rule(uint32_t line, bool unix_first) {
+bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
     if (line == output_line) return false;
     output_line = line;
-    const char* const unix_form = options.output_unix_line ? "\n# " : nullptr;
-    const char* const ansi_form = options.output_ansi_line ? "\n#line " : nullptr;
+    const char* const unix_form = pp.options.output_unix_line ? "\n# " : nullptr;
+    const char* const ansi_form = pp.options.output_ansi_line ? "\n#line " : nullptr;
     const char* form =
         unix_first ? (unix_form ? unix_form : ansi_form) : (ansi_form ? ansi_form : unix_form);
     if (form == nullptr) return false;
-    write_marker(form, line);
+    write_marker(pp, form, line);
     return true;
 }
 
@@ -148,24 +148,27 @@ void cpp_output_init() {
 }
 
 void cpp_write_token(const pp_token& token) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    marker_rule(token.position.line, true);
+    marker_rule(pp, token.position.line, true);
     put_text(token.handle);
     last_kind = token.kind;
 }
 
 void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_position position) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    marker_rule(position.line, true);
+    marker_rule(pp, position.line, true);
     put_chars(text, length);
     last_kind = kind;
 }
 
 void cpp_write_spaced(const pp_token& token, bool space_before) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    if (!marker_rule(token.position.line, true) &&
+    if (!marker_rule(pp, token.position.line, true) &&
         (space_before ||
-         (options.separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
+         (pp.options.separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
         fputc(' ', output_file);
     }
     put_text(token.handle);
@@ -174,8 +177,9 @@ void cpp_write_spaced(const pp_token& token, bool space_before) {
 
 void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* text,
                           uint32_t length) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    marker_rule(line, !starts_with_blank);
+    marker_rule(pp, line, !starts_with_blank);
     put_chars(text, length);
     last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
     cpp_write_newline();
@@ -183,15 +187,17 @@ void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* tex
 
 void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* text,
                            uint32_t length) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    marker_rule(line, !starts_with_blank);
+    marker_rule(pp, line, !starts_with_blank);
     put_chars(text, length);
     last_kind = TOKEN_IDENTIFIER;  // a token, not white space
 }
 
 void cpp_write_newline() {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    if (options.compress_newlines && last_kind == TOKEN_NEWLINE) return;
+    if (pp.options.compress_newlines && last_kind == TOKEN_NEWLINE) return;
     putc_unlocked('\n', output_file);
     last_kind = TOKEN_NEWLINE;
     ++output_line;
@@ -205,19 +211,21 @@ void cpp_write_separating_blank() {
 }
 
 void cpp_write_whitespace(si_position position) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    marker_rule(position.line, false);
+    marker_rule(pp, position.line, false);
     put_chars(si_text(), si_text_length());
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 void cpp_write_comment_opening(uint32_t line) {
+    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
-    if (options.output_comments) {
-        marker_rule(line, true);
+    if (pp.options.output_comments) {
+        marker_rule(pp, line, true);
         fputs("/*", output_file);
     } else {
-        marker_rule(line, false);
+        marker_rule(pp, line, false);
         putc_unlocked(' ', output_file);
     }
     if (last_kind == TOKEN_NEWLINE) last_kind = TOKEN_HORIZ_WHITESPACE;

@@ -73,9 +73,9 @@ token_node* free_token(mm_pool pool, token_node* node) {
     return next;
 }
 
-void free_token_list(mm_pool pool, token_node* list) {
+void free_token_list(preprocessor& pp, mm_pool pool, token_node* list) {
     while (list != nullptr) {
-        if (list == null_node) {
+        if (list == pp.null_node) {
             list = list->next;
         } else {
             list = free_token(pool, list);
@@ -119,6 +119,7 @@ void cpp_pools_open() {
 }
 
 void cpp_pools_close() {
+    preprocessor& pp = cpp_preprocessor();
     for (const pool_layout& layout : pool_layouts) {
         if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
         cpp_pools.*layout.handle = nullptr;
@@ -129,8 +130,8 @@ void cpp_pools_close() {
     }
     cpp_expansion_records = 0;
     cpp_reclaim_at = cpp_reclaim_minimum;
-    null_node = nullptr;
-    finished_node = nullptr;
+    pp.null_node = nullptr;
+    pp.finished_node = nullptr;
     cpp_stacks_reset();
 }
 
@@ -142,15 +143,17 @@ void cpp_pools_free_expansion() {
 }
 
 void cpp_stacks_reset() {
-    expansion_top = nullptr;
-    file_incl_top = nullptr;
-    cond_top = nullptr;
+    preprocessor& pp = cpp_preprocessor();
+    pp.expansion_top = nullptr;
+    pp.file_incl_top = nullptr;
+    pp.cond_top = nullptr;
     lex_splice_flag = &lex_top_splice_flag;
 }
 
 void cpp_shared_nodes_make() {
-    null_node = token_new(TOKEN_NULL, 0);
-    finished_node = token_new(TOKEN_FINISHED, 0);
+    preprocessor& pp = cpp_preprocessor();
+    pp.null_node = token_new(TOKEN_NULL, 0);
+    pp.finished_node = token_new(TOKEN_FINISHED, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,11 +220,13 @@ token_node* token_free_aux(token_node* node) {
 }
 
 void token_list_free(token_node* list) {
-    free_token_list(cpp_pools.token_table, list);
+    preprocessor& pp = cpp_preprocessor();
+    free_token_list(pp, cpp_pools.token_table, list);
 }
 
 void token_list_free_aux(token_node* list) {
-    free_token_list(cpp_pools.aux_token_table, list);
+    preprocessor& pp = cpp_preprocessor();
+    free_token_list(pp, cpp_pools.aux_token_table, list);
 }
 
 token_node* token_list_reverse(token_node* list) {
@@ -367,6 +372,7 @@ void actuals_builder::flush_run() {
 }
 
 void actuals_builder::finish() {
+    preprocessor& pp = cpp_preprocessor();
     delivered = nullptr;
     if (run_first != nullptr) {
         // The run stays where it is: the actual's own list leads into it.
@@ -375,7 +381,7 @@ void actuals_builder::finish() {
         run_first = run_last = nullptr;
     }
     if (current->tokens == nullptr) {
-        current->tokens = null_node;
+        current->tokens = pp.null_node;
     } else {
         current->tokens->space_before = 0;
     }
@@ -383,12 +389,13 @@ void actuals_builder::finish() {
 }
 
 void actuals_builder::finish_empty() {
+    preprocessor& pp = cpp_preprocessor();
     run_first = run_last = delivered = nullptr;
     current->end = nullptr;
-    for (token_node* node = current->tokens; node != nullptr && node != null_node;) {
+    for (token_node* node = current->tokens; node != nullptr && node != pp.null_node;) {
         node = token_free_aux(node);
     }
-    current->tokens = null_node;
+    current->tokens = pp.null_node;
     last = nullptr;
     ++count;
 }
@@ -471,49 +478,53 @@ void frames_reset_chain(expansion_frame* frame) {
 // File and conditional inclusion stacks
 
 file_incl_entry* file_incl_push(const char* name) {
+    preprocessor& pp = cpp_preprocessor();
     // The quoted name is built in a local buffer; a name too long for it is
     // built in a pool block instead, so no name is cut.
     char local[1024];
-    uint32_t quoted_length = quote_name(name, options.esc_filename, nullptr);
+    uint32_t quoted_length = quote_name(name, pp.options.esc_filename, nullptr);
     char* buffer = local;
     if (quoted_length > sizeof local) {
         buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, quoted_length));
         if (buffer == nullptr) fe_abort();
     }
-    quote_name(name, options.esc_filename, buffer);
+    quote_name(name, pp.options.esc_filename, buffer);
 
     file_incl_entry* entry = new_record<file_incl_entry>(cpp_pools.file_incl);
     entry->filename = text_enter(buffer, quoted_length);
     entry->actual_file = text_enter(name, static_cast<uint32_t>(strlen(name)));
     entry->line_offset = 0;
-    entry->next = file_incl_top;
-    file_incl_top = entry;
+    entry->next = pp.file_incl_top;
+    pp.file_incl_top = entry;
     if (buffer != local) mm_free_vblock(mm_iblock_pool, buffer);
     return entry;
 }
 
 void file_incl_pop() {
-    file_incl_entry* entry = file_incl_top;
+    preprocessor& pp = cpp_preprocessor();
+    file_incl_entry* entry = pp.file_incl_top;
     if (entry == nullptr) return;
-    file_incl_top = entry->next;
+    pp.file_incl_top = entry->next;
     mm_free_fblock(cpp_pools.file_incl, entry);
 }
 
 cond_entry* cond_push() {
+    preprocessor& pp = cpp_preprocessor();
     cond_entry* entry = new_record<cond_entry>(cpp_pools.cond);
-    entry->included = cond_top != nullptr ? cond_top->included : 1;
+    entry->included = pp.cond_top != nullptr ? pp.cond_top->included : 1;
     entry->first_in_file = 0;
-    entry->next = cond_top;
-    cond_top = entry;
+    entry->next = pp.cond_top;
+    pp.cond_top = entry;
     lex_splice_flag = &entry->included;
     return entry;
 }
 
 void cond_pop() {
-    cond_entry* entry = cond_top;
+    preprocessor& pp = cpp_preprocessor();
+    cond_entry* entry = pp.cond_top;
     if (entry == nullptr) return;
-    cond_top = entry->next;
-    lex_splice_flag = cond_top != nullptr ? &cond_top->included : &lex_top_splice_flag;
+    pp.cond_top = entry->next;
+    lex_splice_flag = pp.cond_top != nullptr ? &pp.cond_top->included : &lex_top_splice_flag;
     mm_free_fblock(cpp_pools.cond, entry);
 }
 
@@ -581,7 +592,8 @@ void relocate_frame(expansion_frame* frame) {
 }  // namespace
 
 void cpp_expansion_reclaim() {
-    if (cpp_expansion_records < cpp_reclaim_at || expansion_top == nullptr) return;
+    preprocessor& pp = cpp_preprocessor();
+    if (cpp_expansion_records < cpp_reclaim_at || pp.expansion_top == nullptr) return;
     if (spare_pools.aux_token_table == nullptr) {
         for (const pool_layout& layout : pool_layouts) {
             if (layout.handle != &cpp_pool_set::aux_token_table &&
@@ -597,7 +609,7 @@ void cpp_expansion_reclaim() {
     cpp_expansion_records = 0;
     // The frames form a tree through previous and top_of_stack; it is walked
     // with a list of the nested stacks still to visit, as it may be deep.
-    std::vector<expansion_frame*> stacks{expansion_top};
+    std::vector<expansion_frame*> stacks{pp.expansion_top};
     while (!stacks.empty()) {
         expansion_frame* frame = stacks.back();
         stacks.pop_back();

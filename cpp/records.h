@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cpp/state.h"
+#include "cpp/preprocessor.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe_types.h"

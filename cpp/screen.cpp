@@ -14,8 +14,8 @@
 #include "cpp/line_pragma_error.h"
 #include "cpp/output.h"
 #include "cpp/plain_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -90,9 +90,9 @@ bool expansion_ended = false;
 // One token from the active expansion. FINISHED (the expansion is used up)
 // leaves a separating blank; pp-numbers and error tokens are written without
 // ending the call.
-next_step from_expansion(pp_token& token) {
+next_step from_expansion(preprocessor& pp, pp_token& token) {
     expansion_ended = false;
-    const token_node* node = cpp_expand_next(&expansion_top);
+    const token_node* node = cpp_expand_next(&pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
         cpp_write_separating_blank();
         expansion_ended = true;
@@ -100,7 +100,7 @@ next_step from_expansion(pp_token& token) {
     }
     token.kind = node->kind;
     token.handle = node->value;
-    token.position = cpp_invocation_position;
+    token.position = pp.invocation_position;
     cpp_write_spaced(token, node->space_before != 0);
     if (node->kind == TOKEN_PPNUM || node->kind == ERROR_TOKEN) return next_step::MID_LINE;
     return next_step::RETURN;
@@ -111,7 +111,7 @@ bool is_plain_replacement(const token_node* body) {
            body->kind != TOKEN_CALC_LINE && body->kind != TOKEN_CALC_FILE;
 }
 
-next_step identifier(pp_token& token, token_kind kind, si_position position) {
+next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_position position) {
     const char* text;
     uint32_t length;
     cpp_prepare_lexeme(kind, position, text, length);
@@ -124,15 +124,15 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
     text_handle name = 0;
     if (!copy_only()) {
         name = text_enter(text, length);
-    } else if (options.expand_macros && macro_name_possible(text, length)) {
+    } else if (pp.options.expand_macros && macro_name_possible(text, length)) {
         name = text_find(text, length);
     }
-    macro_def* macro = name != 0 && options.expand_macros ? macro_lookup(name) : nullptr;
+    macro_def* macro = name != 0 && pp.options.expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
         write_text(token, TOKEN_IDENTIFIER, text, length, position);
         return next_step::RETURN;
     }
-    cpp_invocation_position = position;
+    pp.invocation_position = position;
     if (macro->n_formals == OBJECT_LIKE) {
         const token_node* body = macro->body;
         if (body->kind == TOKEN_NULL) {
@@ -145,7 +145,7 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
             return next_step::RETURN;
         }
         cpp_start_expansion(macro);
-        return from_expansion(token);
+        return from_expansion(pp, token);
     }
     if (!cpp_next_is_lparen_text()) {
         write(token, TOKEN_IDENTIFIER, name, position);
@@ -153,15 +153,15 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
     }
     cpp_start_expansion(macro);
     cpp_collect_args();
-    return from_expansion(token);
+    return from_expansion(pp, token);
 }
 
-next_step mid_line(pp_token& token, token_kind kind, si_position position) {
+next_step mid_line(preprocessor& pp, pp_token& token, token_kind kind, si_position position) {
     switch (kind) {
         case TOKEN_IDENTIFIER:
         case TOKEN_IDENTIFIER_BNL:
         case TOKEN_IDENTIFIER_DOL:
-            return identifier(token, kind, position);
+            return identifier(pp, token, kind, position);
         case TOKEN_OCTCONST:
         case TOKEN_HEXCONST:
         case TOKEN_DECCONST:
@@ -208,7 +208,7 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
         case FIRST_TOKEN:
             lex_ruleset = LEX_MAIN_LEXER;
             si_back_up(1);
-            at_file_start = true;
+            pp.at_file_start = true;
             return next_step::LINE_START;
         case TOKEN_END_OF_FILE:
             if (position.line == 1 && position.column == 1) {
@@ -225,15 +225,15 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
     }
 }
 
-void unrecognized_directive(si_position position) {
+void unrecognized_directive(preprocessor& pp, si_position position) {
     msg_report("unrecognized preprocessing directive name", "", position,
-               options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+               pp.options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
     cpp_skip_directive_rest();
 }
 
 // Acts on the first significant token after '#'; returns whether the
 // directive leaves at_file_start as it is.
-bool dispatch_directive(token_kind kind, si_position position) {
+bool dispatch_directive(preprocessor& pp, token_kind kind, si_position position) {
     switch (kind) {
         case TOKEN_IDENTIFIER:
         case TOKEN_IDENTIFIER_BNL:
@@ -242,16 +242,16 @@ bool dispatch_directive(token_kind kind, si_position position) {
             uint32_t length = si_text_length();
             if (kind == TOKEN_IDENTIFIER_DOL &&
                 cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
-                unrecognized_directive(position);
+                unrecognized_directive(pp, position);
                 return false;
             }
-            cpp_directive_position = position;
+            pp.directive_position = position;
             const cpp_directive* entry = cpp_find_directive(std::string_view(text, length));
             if (entry == nullptr) {
-                unrecognized_directive(position);
+                unrecognized_directive(pp, position);
                 return false;
             }
-            entry->handler();
+            entry->handler(pp);
             return (entry->flags & CPP_DIRECTIVE_INCL) != 0;
         }
         case TOKEN_DECCONST:
@@ -263,7 +263,7 @@ bool dispatch_directive(token_kind kind, si_position position) {
             cpp_number_line_directive(kind, si_text(), si_text_length());
             return false;
         default:
-            unrecognized_directive(position);
+            unrecognized_directive(pp, position);
             return false;
     }
 }
@@ -286,7 +286,7 @@ class text_reading_scope {
 // output and forces a line marker before what follows; a null directive
 // leaves just its newline. The line (and the groups a conditional skips) is
 // read under the splice flag's rule rather than as ordinary text.
-next_step directive_line(pp_token& token) {
+next_step directive_line(preprocessor& pp, pp_token& token) {
     const text_reading_scope directive(0);
     token_kind kind;
     si_position position;
@@ -299,7 +299,7 @@ next_step directive_line(pp_token& token) {
             cpp_write_newline();
             return next_step::LINE_START;
         default:
-            if (!dispatch_directive(kind, position)) at_file_start = false;
+            if (!dispatch_directive(pp, kind, position)) pp.at_file_start = false;
             cpp_write_newline();
             output_line = 0;
             return next_step::LINE_START;
@@ -308,7 +308,8 @@ next_step directive_line(pp_token& token) {
 
 // Beginning-of-line mode: blanks, comments and splices before a '#' still
 // make a directive line.
-next_step line_start(pp_token& token, token_kind kind, si_position position, bool after_blank) {
+next_step line_start(preprocessor& pp, pp_token& token, token_kind kind, si_position position,
+                     bool after_blank) {
     switch (kind) {
         case TOKEN_NEWLINE:
             cpp_write_newline();
@@ -327,10 +328,10 @@ next_step line_start(pp_token& token, token_kind kind, si_position position, boo
             if (after_blank) cpp_warning("file does not end in unescaped newline", position);
             return end_of_file(token, position);
         case TOKEN_SHARP:
-            return directive_line(token);
+            return directive_line(pp, token);
         default:
-            at_file_start = false;
-            return mid_line(token, kind, position);
+            pp.at_file_start = false;
+            return mid_line(pp, token, kind, position);
     }
 }
 
@@ -354,12 +355,12 @@ enum class plain_copy { NONE, LINE, START };
 // marker rule for its first item; then the newline. The reader moves past
 // the line feed. at_file_start is cleared when text is written and
 // `clears_file_start`.
-plain_copy copy_line(const si_run& run, size_t n, bool clears_file_start) {
+plain_copy copy_line(preprocessor& pp, const si_run& run, size_t n, bool clears_file_start) {
     const char* s = reinterpret_cast<const char*>(run.bytes);
     size_t m = n;
     while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
     if (m > 0) {
-        if (clears_file_start) at_file_start = false;
+        if (clears_file_start) pp.at_file_start = false;
         cpp_write_plain_line(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
     } else {
         cpp_write_newline();
@@ -371,9 +372,9 @@ plain_copy copy_line(const si_run& run, size_t n, bool clears_file_start) {
 // Copies the first n bytes of the buffered run, the start of a line that
 // goes on, under the marker rule for its first item; the reader moves past
 // them. at_file_start is cleared when `clears_file_start`.
-plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) {
+plain_copy copy_line_start(preprocessor& pp, const si_run& run, size_t n, bool clears_file_start) {
     const char* s = reinterpret_cast<const char*>(run.bytes);
-    if (clears_file_start) at_file_start = false;
+    if (clears_file_start) pp.at_file_start = false;
     cpp_write_plain_start(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
     si_advance_in_line(n);
     return plain_copy::START;
@@ -397,7 +398,7 @@ bool shortcuts_on() {
 // `line_start` (after a line's leading blanks only): the name is no longer
 // at the start of the file. `run` is the buffered run, not empty. Nothing
 // is read when the result is NONE.
-plain_copy copy_to_macro(const si_run& run, bool line_start) {
+plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
     const unsigned char* s = run.bytes;
     size_t i = 0;
     for (;;) {
@@ -429,7 +430,7 @@ plain_copy copy_to_macro(const si_run& run, bool line_start) {
                 default:
                     return plain_copy::NONE;
             }
-            copy_line_start(run, start, line_start);
+            copy_line_start(pp, run, start, line_start);
             last_kind = before;
             return plain_copy::START;
         }
@@ -450,13 +451,14 @@ plain_copy copy_to_macro(const si_run& run, bool line_start) {
         ++i;
     }
     if (!si_within_line_limit(i)) return plain_copy::NONE;
-    return copy_line(run, i, line_start);
+    return copy_line(pp, run, i, line_start);
 }
 
 // The start of a line that the buffer's end cuts, scanned up to there: the
 // part up to its last non-blank character outside constants is copied, and
 // the rest is left to the lexer.
-plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& line) {
+plain_copy copy_cut_line(preprocessor& pp, const si_run& run, size_t lead,
+                         const cpp_plain_line& line) {
     const unsigned char* s = run.bytes;
     size_t safe = line.in_constant ? line.constant_start : line.length;
     // The cut falls on a blank outside constants, where the lexer would
@@ -468,7 +470,7 @@ plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& l
     }
     while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
     if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
-    return copy_line_start(run, safe, true);
+    return copy_line_start(pp, run, safe, true);
 }
 
 // At the start of a line, in the text, without lexer traces: a line whose
@@ -482,23 +484,23 @@ plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& l
 // comment) is copied and the rest is left to the lexer. With macros expanded
 // in the text the line is left to copy_to_macro. Nothing is read when the
 // result is NONE.
-plain_copy copy_plain_line() {
-    if (!shortcuts_on() || (options.expand_macros && expansion_top != nullptr))
+plain_copy copy_plain_line(preprocessor& pp) {
+    if (!shortcuts_on() || (pp.options.expand_macros && pp.expansion_top != nullptr))
         return plain_copy::NONE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return plain_copy::NONE;
     const size_t lead = cpp_leading_blanks(run.bytes);
     if (run.bytes[lead] == '#') return plain_copy::NONE;
-    if (options.expand_macros) return copy_to_macro(run, true);
+    if (pp.options.expand_macros) return copy_to_macro(pp, run, true);
     const cpp_plain_line line = cpp_scan_plain_line<CPP_COPY_RULES>(run.bytes, run.length, lead);
     switch (line.end) {
         case cpp_plain_end::LINE_FEED:
             // The line feed is read at the column length bytes on; past the
             // longest column the lexer reports the line as too long.
             if (line.in_constant || !si_within_line_limit(line.length)) return plain_copy::NONE;
-            return copy_line(run, line.length, true);
+            return copy_line(pp, run, line.length, true);
         case cpp_plain_end::BUFFER_END:
-            return copy_cut_line(run, lead, line);
+            return copy_cut_line(pp, run, lead, line);
         case cpp_plain_end::STOP:
             break;
     }
@@ -507,32 +509,32 @@ plain_copy copy_plain_line() {
 
 // After an expansion in the text: the source text up to the next macro, or
 // the rest of the line, copied when it can be (see copy_to_macro).
-next_step copy_after_expansion() {
-    if (!shortcuts_on() || !options.expand_macros) return next_step::MID_LINE;
+next_step copy_after_expansion(preprocessor& pp) {
+    if (!shortcuts_on() || !pp.options.expand_macros) return next_step::MID_LINE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return next_step::MID_LINE;
-    return copy_to_macro(run, false) == plain_copy::LINE ? next_step::LINE_START
-                                                         : next_step::MID_LINE;
+    return copy_to_macro(pp, run, false) == plain_copy::LINE ? next_step::LINE_START
+                                                             : next_step::MID_LINE;
 }
 
 }  // namespace
 
 bool screen_output_only = false;
 
-void cpp_screen_token(pp_token& token) {
+void cpp_screen_token(preprocessor& pp, pp_token& token) {
     // Ordinary text is read the same way wherever it stands: trigraphs and
     // splices outside constants are copied as they are.
     const text_reading_scope text(1);
     next_step step = next_step::MID_LINE;
     for (;;) {
         if (step == next_step::RETURN) return;
-        if (step == next_step::MID_LINE && expansion_top != nullptr) {
-            step = from_expansion(token);
-            if (expansion_ended) step = copy_after_expansion();
+        if (step == next_step::MID_LINE && pp.expansion_top != nullptr) {
+            step = from_expansion(pp, token);
+            if (expansion_ended) step = copy_after_expansion(pp);
             continue;
         }
         if (step == next_step::LINE_START) {
-            const plain_copy copied = copy_plain_line();
+            const plain_copy copied = copy_plain_line(pp);
             if (copied == plain_copy::LINE) continue;
             if (copied == plain_copy::START) step = next_step::MID_LINE;
         }
@@ -541,13 +543,13 @@ void cpp_screen_token(pp_token& token) {
         lex_next_token(&kind, &position);
         switch (step) {
             case next_step::MID_LINE:
-                step = mid_line(token, kind, position);
+                step = mid_line(pp, token, kind, position);
                 break;
             case next_step::LINE_START:
-                step = line_start(token, kind, position, false);
+                step = line_start(pp, token, kind, position, false);
                 break;
             case next_step::AFTER_BLANK:
-                step = line_start(token, kind, position, true);
+                step = line_start(pp, token, kind, position, true);
                 break;
             case next_step::RETURN:
                 return;
@@ -556,8 +558,9 @@ void cpp_screen_token(pp_token& token) {
 }
 
 void cpp_close_included_file() {
+    preprocessor& pp = cpp_preprocessor();
     si_close_stream();
-    if (options.pushd_include) cpp_include_dir_restore();
+    if (pp.options.pushd_include) cpp_include_dir_restore();
     file_incl_pop();
 }
 

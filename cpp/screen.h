@@ -9,10 +9,11 @@
 
 namespace qrx {
 
+struct preprocessor;
 struct macro_def;
 
 // The main token loop.
-void cpp_screen_token(pp_token& token);
+void cpp_screen_token(preprocessor& pp, pp_token& token);
 // On: the caller only wants the output and reads no records but the last, so
 // text that is only copied (whole plain lines, names that are no macros,
 // constants) is written without a return and without entering the text

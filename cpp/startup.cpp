@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
 #include "toolkit/msg/msg.h"
@@ -67,13 +67,13 @@ void predefine_date_and_time() {
     predefine("__TIME__", TOKEN_STRINGCONST, text_enter_string(time));
 }
 
-void define_predefined_macros() {
+void define_predefined_macros(preprocessor& pp) {
     predefine_date_and_time();
     predefine("__FILE__", TOKEN_CALC_FILE, 0);
     predefine("__LINE__", TOKEN_CALC_LINE, 0);
     // __STDC__ is an ordinary macro until the command line fixes its value.
     char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(options.stdc_value));
+    snprintf(value, sizeof value, "%ld", static_cast<long>(pp.options.stdc_value));
     macro_def* stdc = macro_define(text_enter_string("__STDC__"), zero_position);
     stdc->n_formals = OBJECT_LIKE;
     stdc->body = token_new(TOKEN_DECCONST, text_enter_string(value));
@@ -81,7 +81,8 @@ void define_predefined_macros() {
 
 }  // namespace
 
-void cpp_initialize() {
+void cpp_initialize(preprocessor& pp) {
+    cpp_make_current(pp);
     lex_ruleset = LEX_FIRST_TOKEN_LEXER;
     enter_operator_texts();
     cpp_pools_open();
@@ -89,15 +90,15 @@ void cpp_initialize() {
     kind_text[TOKEN_NULL] = 0;
     kind_text[TOKEN_FINISHED] = 0;
     cpp_shared_nodes_make();
-    cpp_guard_table_reset();
-    define_predefined_macros();
+    cpp_guard_table_reset(pp);
+    define_predefined_macros(pp);
 }
 
-void cpp_fix_stdc_macro() {
+void cpp_fix_stdc_macro(preprocessor& pp) {
     macro_def* macro = macro_lookup(text_enter_string("__STDC__"));
     if (macro == nullptr) return;
     char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(options.stdc_value));
+    snprintf(value, sizeof value, "%ld", static_cast<long>(pp.options.stdc_value));
     token_list_free(macro->body);
     token_list_free(macro->formals);
     macro->formals = nullptr;
@@ -107,12 +108,12 @@ void cpp_fix_stdc_macro() {
     macro->predefined = 1;
 }
 
-void cpp_finish() {
-    while (cond_top != nullptr) {
-        msg_report("missing #endif directive", "", cond_top->position, MSG_WARNING);
+void cpp_finish(preprocessor& pp) {
+    while (pp.cond_top != nullptr) {
+        msg_report("missing #endif directive", "", pp.cond_top->position, MSG_WARNING);
         cond_pop();
     }
-    cpp_dir_lists_free();
+    cpp_dir_lists_free(pp);
     cpp_pools_close();
 }
 

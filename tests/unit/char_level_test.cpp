@@ -9,6 +9,7 @@
 
 #include "cpp/directive_line.h"
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -20,7 +21,7 @@ std::string rewrite(void (*routine)(const char*&, uint32_t&), const std::string&
     const char* text = in.data();
     uint32_t length = static_cast<uint32_t>(in.size());
     routine(text, length);
-    EXPECT_EQ(text, static_cast<const char*>(work_buffer));
+    EXPECT_EQ(text, static_cast<const char*>(pp.work_buffer));
     return std::string(text, length);
 }
 
@@ -42,7 +43,7 @@ TEST_F(LineUtils, ConstantRewrites) {
         {true, true, "\"a?\?/\nb?\?=\"", "\"ab#\""},    // trigraphs first, then splices
     };
     for (const auto& c : cases) {
-        options.string_trigraphs = c.trigraphs;
+        pp.options.string_trigraphs = c.trigraphs;
         const std::string got =
             rewrite(c.splices ? cpp_constant_splices : cpp_constant_trigraphs, c.in);
         EXPECT_EQ(got, c.out) << c.in;
@@ -51,9 +52,9 @@ TEST_F(LineUtils, ConstantRewrites) {
 
 TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     // In place: a text already in work_buffer is rewritten where it lies.
-    memcpy(work_buffer, "\"?\?=\\\nx\"", 8);
-    options.string_trigraphs = true;
-    const char* text = work_buffer;
+    memcpy(pp.work_buffer, "\"?\?=\\\nx\"", 8);
+    pp.options.string_trigraphs = true;
+    const char* text = pp.work_buffer;
     uint32_t length = 8;
     cpp_constant_splices(text, length);
     EXPECT_EQ(std::string(text, length), "\"#x\"");
@@ -127,7 +128,7 @@ TEST_F(LineUtils, DollarInIdentifiers) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        options.dollar_ident = c.dollar_ident;
+        pp.options.dollar_ident = c.dollar_ident;
         open_for_lexer(c.in + "\n");
         std::vector<std::string> got;
         for (;;) {
@@ -174,7 +175,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
 }
 
 TEST_F(LineUtils, CommentBlankOrNothing) {
-    options.output_comments = false;
+    pp.options.output_comments = false;
     open_for_lexer("/* a\n b */x/* c */y");
     output_line = 1;
     next_token();
@@ -207,10 +208,10 @@ TEST_F(LineUtils, CommentOpeningFollowsTheMarkerRule) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        options.output_unix_line = c.unix_line;
-        options.output_ansi_line = c.ansi_line;
-        options.output_comments = c.comments;
-        options.compress_newlines = c.compress;
+        pp.options.output_unix_line = c.unix_line;
+        pp.options.output_ansi_line = c.ansi_line;
+        pp.options.output_comments = c.comments;
+        pp.options.compress_newlines = c.compress;
         open_for_lexer("\n/* c */\n");
         last_kind = TOKEN_NEWLINE;
         EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
@@ -290,12 +291,12 @@ TEST_F(LineUtils, DirectiveEndWithMacrosThatExpandToNothing) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        define_object("EMPTY", null_node);
+        define_object("EMPTY", pp.null_node);
         define_object("ONE", token_new(TOKEN_DECCONST, text_enter_string("1")));
         open_for_lexer(c.rest);
         cpp_check_directive_end_expanding();
         EXPECT_EQ(messages(), c.reports) << c.rest;
-        EXPECT_EQ(expansion_top, nullptr) << c.rest;
+        EXPECT_EQ(pp.expansion_top, nullptr) << c.rest;
         const std::string end = c.rest.back() == '\n' ? "TOKEN_NEWLINE \n" : "END-OF-FILE \x03";
         EXPECT_EQ(next_token(), end) << "the line end is left unread: " << c.rest;
         // A macro whose expansion was given up is not left marked as expanding.

@@ -4,6 +4,7 @@
 #include "cpp/directive_line.h"
 
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -138,8 +139,8 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
         TearDown();
         SetUp();
         lex_top_splice_flag = 1;  // splice mode, as on a directive line
-        cpp_directive_position = {7, 3, 0};
-        options.dollar_ident = false;  // '$' splits a name
+        pp.directive_position = {7, 3, 0};
+        pp.options.dollar_ident = false;  // '$' splits a name
         open_for_lexer(c.in);
         cpp_directive_line line{c.rules};
         EXPECT_EQ(read_line(line), c.tokens) << c.name;

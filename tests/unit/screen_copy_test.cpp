@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -38,21 +39,21 @@ class ScreenCopy : public PreprocessorTest {
         for (uint32_t& count : msg_state.severity_count) count = 0;
         msg_state.total = 0;
         lex_top_splice_flag = 0;  // as at program start; a #define leaves it set
-        options.expand_macros = with.expand;
-        options.output_unix_line = with.markers;
-        options.compress_newlines = with.compress;
+        pp.options.expand_macros = with.expand;
+        pp.options.output_unix_line = with.markers;
+        pp.options.compress_newlines = with.compress;
         screen_output_only = fast;
         if (!fast) fe_switch[FE_NO_SHORTCUTS] = 1;
         open(text);
         pp_token token;
         for (int guard = 0; guard < 1000000; ++guard) {
-            cpp_screen_token(token);
+            cpp_screen_token(pp, token);
             if (token.kind == TOKEN_END_OF_FILE) break;
         }
-        cpp_finish();
+        cpp_finish(pp);
         fe_switch[FE_NO_SHORTCUTS] = 0;
         run_result result{output(), messages()};
-        cpp_initialize();  // for the fixture's own cpp_finish
+        cpp_initialize(pp);  // for the fixture's own cpp_finish
         return result;
     }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -40,8 +41,8 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
     EXPECT_EQ(spelling(kind_text[TOKEN_LBRACE]), "{");
     EXPECT_EQ(kind_text[TOKEN_NULL], 0);
     EXPECT_EQ(kind_text[TOKEN_FINISHED], 0);
-    EXPECT_EQ(null_node->kind, TOKEN_NULL);
-    EXPECT_EQ(finished_node->kind, TOKEN_FINISHED);
+    EXPECT_EQ(pp.null_node->kind, TOKEN_NULL);
+    EXPECT_EQ(pp.finished_node->kind, TOKEN_FINISHED);
 
     const struct {
         const char* name;
@@ -72,11 +73,11 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
 TEST_F(Screen, FinishReportsEveryOpenConditional) {
     cond_push()->position = {3, 1, 2};
     cond_push()->position = {7, 2, 2};
-    cpp_finish();
+    cpp_finish(pp);
     EXPECT_EQ(messages(), (std::vector<std::string>{"2 3:1 missing #endif directive",
                                                     "2 7:2 missing #endif directive"}));
-    EXPECT_EQ(cond_top, nullptr);
-    cpp_initialize();  // for the fixture's own cpp_finish
+    EXPECT_EQ(pp.cond_top, nullptr);
+    cpp_initialize(pp);  // for the fixture's own cpp_finish
 }
 
 TEST_F(Screen, TokensReturnedAndWritten) {
@@ -118,8 +119,8 @@ TEST_F(Screen, TokensReturnedAndWritten) {
         TearDown();
         SetUp();
         lex_top_splice_flag = 1;  // as after a #define
-        options.dollar_ident = !c.switched;
-        options.string_trigraphs = c.switched;
+        pp.options.dollar_ident = !c.switched;
+        pp.options.string_trigraphs = c.switched;
         open(c.in);
         EXPECT_EQ(screen_all(), c.returned) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
@@ -187,8 +188,8 @@ TEST_F(Output, MarkerFormsAndTheirTestOrder) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        options.output_unix_line = c.unix_line;
-        options.output_ansi_line = c.ansi_line;
+        pp.options.output_unix_line = c.unix_line;
+        pp.options.output_ansi_line = c.ansi_line;
         token_at(5);
         token_at(5);  // same line: no marker
         blank_at(6);
@@ -205,7 +206,7 @@ TEST_F(Output, NewlinesBlanksAndTheLineCount) {
     cpp_write_separating_blank();  // not after a newline
     cpp_write_newline();
     token_at(3);  // in step: no marker
-    options.compress_newlines = true;
+    pp.options.compress_newlines = true;
     cpp_write_newline();
     cpp_write_newline();  // suppressed and not counted
     token_at(5);
@@ -233,7 +234,7 @@ TEST_F(Output, SpacedTokensFromExpansions) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        options.separate_tokens = c.separate;
+        pp.options.separate_tokens = c.separate;
         token_at(1, c.last);
         cpp_write_spaced(pp_token{c.next, x_, {1, 1, 2}}, c.space_before);
         EXPECT_EQ(output(), c.blank ? "\n# 1 \"t.f\"\nx x" : "\n# 1 \"t.f\"\nxx")
@@ -276,9 +277,9 @@ class Calls : public Screen {
     expansion_frame* call(int n_formals) {
         macro_def* macro = macro_define(text_enter_string("F"), zero_position);
         macro->n_formals = static_cast<int16_t>(n_formals);
-        macro->body = null_node;
-        expansion_top = frame_push(macro);
-        return expansion_top;
+        macro->body = pp.null_node;
+        pp.expansion_top = frame_push(macro);
+        return pp.expansion_top;
     }
     // Each actual as its spellings, a blank before tokens with space_before,
     // "<null>" for the NULL node; "!" marks an error token.
@@ -287,7 +288,7 @@ class Calls : public Screen {
         for (const actual_arg* a = frame->actuals; a != nullptr; a = a->next) {
             std::string text;
             for (const token_node* t = a->tokens; t != nullptr; t = t->next) {
-                if (t == null_node) {
+                if (t == pp.null_node) {
                     text += "<null>";
                     continue;
                 }
