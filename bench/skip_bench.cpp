@@ -67,7 +67,7 @@ void BM_SkipFalseGroup(benchmark::State& state) {
     if (si_lookup_stream(input.name.c_str(), &stream) != SI_OK) abort();
     for (auto _ : state) {
         if (si_open_stream(stream) != SI_OK) abort();
-        file_incl_push("skip.F");
+        file_incl_push(pp, "skip.F");
         lex_ruleset = LEX_FIRST_TOKEN_LEXER;
         cpp_output_init();
         pp_token token;
@@ -80,7 +80,7 @@ void BM_SkipFalseGroup(benchmark::State& state) {
         // the end of the input.
         if (tokens != 4 || pp.cond_top != nullptr) abort();
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size));
     cpp_finish(pp);

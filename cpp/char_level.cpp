@@ -170,15 +170,13 @@ bool read_comment_body(FILE* out, bool report_eof) {
 
 }  // namespace
 
-void cpp_constant_trigraphs(const char*& text, uint32_t& length) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_constant_trigraphs(preprocessor& pp, const char*& text, uint32_t& length) {
     if (!fits_work_buffer(length)) return;
     length = replace_trigraphs(pp, text, length);
     text = pp.work_buffer;
 }
 
-void cpp_constant_splices(const char*& text, uint32_t& length) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_constant_splices(preprocessor& pp, const char*& text, uint32_t& length) {
     if (!fits_work_buffer(length)) return;
     uint32_t n = length;
     const char* from = text;
@@ -190,8 +188,8 @@ void cpp_constant_splices(const char*& text, uint32_t& length) {
     text = pp.work_buffer;
 }
 
-token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position position) {
-    preprocessor& pp = cpp_preprocessor();
+token_kind cpp_split_dollar(preprocessor& pp, const char* text, uint32_t& length,
+                            si_position position) {
     if (pp.options.dollar_ident) return TOKEN_IDENTIFIER;
     const void* dollar = memchr(text, '$', length);
     if (dollar == nullptr) return TOKEN_IDENTIFIER;
@@ -212,22 +210,21 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
     return TOKEN_IDENTIFIER;
 }
 
-void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
+void cpp_prepare_lexeme(preprocessor& pp, token_kind& kind, si_position position, const char*& text,
                         uint32_t& length) {
-    preprocessor& pp = cpp_preprocessor();
     text = si_text();
     length = si_text_length();
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (pp.options.string_trigraphs) cpp_constant_trigraphs(text, length);
+            if (pp.options.string_trigraphs) cpp_constant_trigraphs(pp, text, length);
             break;
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL:
-            cpp_constant_splices(text, length);
+            cpp_constant_splices(pp, text, length);
             break;
         case TOKEN_IDENTIFIER_DOL:
-            kind = cpp_split_dollar(text, length, position);
+            kind = cpp_split_dollar(pp, text, length, position);
             break;
         default:
             break;
@@ -235,10 +232,10 @@ void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& tex
     kind = cpp_plain_kind(kind);
 }
 
-text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
+text_handle cpp_intern_lexeme(preprocessor& pp, token_kind& kind, si_position position) {
     const char* text;
     uint32_t length;
-    cpp_prepare_lexeme(kind, position, text, length);
+    cpp_prepare_lexeme(pp, kind, position, text, length);
     return text_enter(text, length);
 }
 
@@ -276,11 +273,10 @@ size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops) {
     return i;
 }
 
-bool cpp_copy_comment() {
-    preprocessor& pp = cpp_preprocessor();
+bool cpp_copy_comment(preprocessor& pp) {
     si_position opening;
     si_get_mark_position(&opening);  // the "/*" the lexer just returned
-    cpp_write_comment_opening(opening.line);
+    cpp_write_comment_opening(pp, opening.line);
     return read_comment_body(pp.options.output_comments ? output_file : nullptr, true);
 }
 

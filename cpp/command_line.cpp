@@ -852,7 +852,7 @@ bool cpp_open_input(preprocessor& pp, si_stream* input, bool* input_is_copy) {
         if (!open_standard_input_copy(input)) return false;
         *input_is_copy = true;
     }
-    file_incl_push(cmdln.input_name);
+    file_incl_push(pp, cmdln.input_name);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
     memcpy(pp.include_dirs[0], cmdln.input_name, dir_length);

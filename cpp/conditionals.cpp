@@ -35,7 +35,7 @@ cond_state cond;
 
 // A new level for an opening directive, at the directive's position.
 cond_entry* open_level(preprocessor& pp) {
-    cond_entry* level = cond_push();
+    cond_entry* level = cond_push(pp);
     level->position = pp.directive_position;
     return level;
 }
@@ -55,11 +55,11 @@ void exclude(cond_entry* level) {
 }
 
 // The rest of the opening line must be empty; then the group is skipped.
-void skip_after_line(cond_entry* level) {
+void skip_after_line(preprocessor& pp, cond_entry* level) {
     exclude(level);
     cpp_check_directive_end();
     put_back_line_end();
-    cpp_skip_group();
+    cpp_skip_group(pp);
 }
 
 // Opened inside skipped text: nothing of the line is read.
@@ -115,9 +115,9 @@ void finish_else_endif_line(preprocessor& pp) {
 // on in the including one (false); at the end of the primary input the end
 // character is left unread (true). given_back: a comment reader already
 // gave it back.
-bool skip_reaches_end_of_file(bool given_back) {
+bool skip_reaches_end_of_file(preprocessor& pp, bool given_back) {
     if (si_file_depth() > 1) {
-        cpp_close_included_file();
+        cpp_close_included_file(pp);
         return false;
     }
     if (!given_back) si_back_up(1);
@@ -133,7 +133,8 @@ enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
 skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position position) {
     const char* text = si_text();
     uint32_t length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
         return skip_step::REST_OF_LINE;
     }
     const cpp_directive_handler handler =
@@ -142,7 +143,7 @@ skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position pos
     pp.directive_position = position;
     cond.rest_unread = false;
     handler(pp);
-    if (cpp_inclusion_on()) return skip_step::DONE;
+    if (cpp_inclusion_on(pp)) return skip_step::DONE;
     return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
 }
 
@@ -170,7 +171,7 @@ skip_step skip_next(preprocessor& pp, skip_step step, token_kind kind, si_positi
                 case TOKEN_BSLASH_NL:
                     return step;
                 case TOKEN_OTHER_WHITESPACE:
-                    cpp_report_vertical_whitespace(position);
+                    cpp_report_vertical_whitespace(pp, position);
                     return step;
                 case TOKEN_NEWLINE:
                     return skip_step::LINE_START;
@@ -246,8 +247,7 @@ bool skip_plain_line(skip_step& step) {
 
 }  // namespace
 
-bool cpp_inclusion_on() {
-    preprocessor& pp = cpp_preprocessor();
+bool cpp_inclusion_on(preprocessor& pp) {
     return pp.cond_top == nullptr || pp.cond_top->included != 0;
 }
 
@@ -262,11 +262,11 @@ void cpp_directive_identifier(token_kind* kind, si_position* position, text_hand
 void cpp_if_directive(preprocessor& pp) {
     cond_entry* level = open_level(pp);
     if (opened_in_skipped_text(level)) return;
-    if (cpp_evaluate_condition()) {
+    if (cpp_evaluate_condition(pp)) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
-    skip_after_line(level);
+    skip_after_line(pp, level);
 }
 
 void cpp_ifdef_directive(preprocessor& pp) {
@@ -276,11 +276,11 @@ void cpp_ifdef_directive(preprocessor& pp) {
         // The rest of the line is skipped with the group.
         cpp_warning("ifdef argument is not an identifier", n.position);
         exclude(n.level);
-        cpp_skip_group();
+        cpp_skip_group(pp);
         return;
     }
     if (macro_lookup(n.name) == nullptr) {
-        skip_after_line(n.level);
+        skip_after_line(pp, n.level);
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
@@ -302,7 +302,7 @@ void cpp_ifndef_directive(preprocessor& pp) {
         pp.include_guards[n.position.stream].guard_macro = n.name;
     }
     if (macro_lookup(n.name) != nullptr) {
-        skip_after_line(n.level);
+        skip_after_line(pp, n.level);
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
@@ -319,14 +319,14 @@ void cpp_elif_directive(preprocessor& pp) {
     if (level->included) {
         // A group of the chain was taken: the rest is skipped unevaluated.
         level->included = 0;
-        cpp_skip_group();
+        cpp_skip_group(pp);
         return;
     }
     if (level->seen == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
         cond.rest_unread = true;
         return;
     }
-    if (cpp_evaluate_condition()) {
+    if (cpp_evaluate_condition(pp)) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         level->included = 1;
         return;
@@ -358,7 +358,7 @@ void cpp_else_directive(preprocessor& pp) {
         cpp_check_directive_end();
         put_back_line_end();
     }
-    cpp_skip_group();
+    cpp_skip_group(pp);
 }
 
 void cpp_endif_directive(preprocessor& pp) {
@@ -370,11 +370,10 @@ void cpp_endif_directive(preprocessor& pp) {
     }
     finish_else_endif_line(pp);
     if (level->first_in_file) look_for_guard_end(pp);
-    cond_pop();
+    cond_pop(pp);
 }
 
-void cpp_skip_group() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_skip_group(preprocessor& pp) {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
         if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
@@ -387,7 +386,7 @@ void cpp_skip_group() {
         // A comment is skipped whole, even across lines, in every step.
         if (kind == TOKEN_COMMENT && cpp_skip_directive_comment()) continue;
         if (kind == TOKEN_COMMENT || kind == TOKEN_END_OF_FILE) {
-            if (skip_reaches_end_of_file(kind == TOKEN_COMMENT)) return;
+            if (skip_reaches_end_of_file(pp, kind == TOKEN_COMMENT)) return;
             step = skip_step::LINE_START;
             continue;
         }
@@ -396,8 +395,8 @@ void cpp_skip_group() {
     }
 }
 
-void cpp_skip_include_line(preprocessor&) {
-    const int c = cpp_include_first_char();
+void cpp_skip_include_line(preprocessor& pp) {
+    const int c = cpp_include_first_char(pp);
     if (c == SI_EOF_CHAR) {
         si_back_up(1);
         return;
@@ -406,7 +405,7 @@ void cpp_skip_include_line(preprocessor&) {
     if (c == '"' || c == '<') {
         // Read as a header name, so that an apostrophe in it starts no
         // character constant.
-        cpp_read_header_name(c == '<');
+        cpp_read_header_name(pp, c == '<');
         cpp_skip_directive_rest();
         return;
     }

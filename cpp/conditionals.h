@@ -23,7 +23,7 @@ void cpp_endif_directive(preprocessor& pp);
 // Skips lines until a conditional directive makes text included again (or
 // the primary input ends, its end character left unread). Interns nothing
 // and looks up no macro; included files that end meanwhile are closed.
-void cpp_skip_group();
+void cpp_skip_group(preprocessor& pp);
 // An #include met while skipping: its argument is read and dropped.
 void cpp_skip_include_line(preprocessor& pp);
 // Next significant token of a directive line: TOKEN_IDENTIFIER with its
@@ -31,6 +31,6 @@ void cpp_skip_include_line(preprocessor& pp);
 // unread), or any other kind with *handle 0.
 void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle);
 // Text is passed on: no conditional is open or the innermost one includes.
-bool cpp_inclusion_on();
+bool cpp_inclusion_on(preprocessor& pp);
 
 }  // namespace qrx

@@ -89,9 +89,9 @@ token_node* append(macro_def* macro, token_node*& last, token_kind kind, text_ha
     return append_node(macro, last, node);
 }
 
-void free_definition(macro_def* macro) {
-    token_list_free(macro->formals);
-    token_list_free(macro->body);
+void free_definition(preprocessor& pp, macro_def* macro) {
+    token_list_free(pp, macro->formals);
+    token_list_free(pp, macro->body);
     macro->formals = nullptr;
     macro->body = nullptr;
 }
@@ -168,7 +168,7 @@ void read_body(preprocessor& pp, macro_def* macro, macro_token t) {
             case TOKEN_CHARCONST:
             case TOKEN_STRINGCONST:
                 if (pp.options.string_parms && macro->n_formals != OBJECT_LIKE) {
-                    cpp_split_constant(macro, last, t.kind, t.value, t.whitespace);
+                    cpp_split_constant(pp, macro, last, t.kind, t.value, t.whitespace);
                 } else {
                     append(macro, last, t.kind, t.value, t.whitespace);
                 }
@@ -308,7 +308,7 @@ void cpp_define(preprocessor& pp) {
             cpp_skip_directive_rest();
             return;
         }
-        if (!cpp_check_redefinition(macro)) return;
+        if (!cpp_check_redefinition(pp, macro)) return;
         macro->position = name.position;
     } else {
         macro = macro_define(name.value, name.position);
@@ -384,7 +384,7 @@ void cpp_parse_formals(macro_def* macro) {
     }
 }
 
-bool cpp_check_redefinition(macro_def* macro) {
+bool cpp_check_redefinition(preprocessor& pp, macro_def* macro) {
     si_position mark;
     si_mark(&mark);  // just after the macro name
     bool error = false;
@@ -409,14 +409,13 @@ bool cpp_check_redefinition(macro_def* macro) {
         if (equal) return false;
         cpp_warning("pernicious macro redefinition", t.position);
     }
-    free_definition(macro);
+    free_definition(pp, macro);
     si_set_position(mark);
     return true;
 }
 
-void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, text_handle handle,
-                        bool whitespace) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_split_constant(preprocessor& pp, macro_def* macro, token_node*& last, token_kind kind,
+                        text_handle handle, bool whitespace) {
     const bool is_string = kind == TOKEN_STRINGCONST;
     const char quote = is_string ? '"' : '\'';
     const uint32_t length = text_length(handle);
@@ -472,7 +471,7 @@ int cpp_parameter_number(const macro_def* macro, text_handle name) {
     return 0;
 }
 
-void cpp_undef(preprocessor&) {
+void cpp_undef(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle name = 0;
@@ -492,7 +491,7 @@ void cpp_undef(preprocessor&) {
         cpp_skip_directive_rest();
         return;
     }
-    free_definition(macro);
+    free_definition(pp, macro);
     macro_undefine(name);
     cpp_check_directive_end();
 }

@@ -46,14 +46,14 @@ bool is_operand(token_kind kind) {
 bool directive_tail_macro_is_empty(preprocessor& pp, text_handle name, si_position position) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) return false;
-    if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen()) return false;
-    cpp_start_directive_expansion(macro, position);
-    if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
-    const token_node* first = cpp_expand_next(&pp.expansion_top);
+    if (macro->n_formals != OBJECT_LIKE && !cpp_next_is_lparen(pp)) return false;
+    cpp_start_directive_expansion(pp, macro, position);
+    if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(pp, false);
+    const token_node* first = cpp_expand_next(pp, &pp.expansion_top);
     const bool empty = first->kind == TOKEN_FINISHED;
     // An expansion given up part-way leaves its macros marked as being
     // expanded; unmark them so that later uses expand normally.
-    cpp_abandon_expansion();
+    cpp_abandon_expansion(pp);
     return empty;
 }
 
@@ -85,12 +85,12 @@ void expect_end_expanding(preprocessor& pp) {
                 if (!cpp_skip_directive_comment()) return;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                if (!reported) cpp_report_vertical_whitespace(position);
+                if (!reported) cpp_report_vertical_whitespace(pp, position);
                 break;
             case TOKEN_IDENTIFIER:
             case TOKEN_IDENTIFIER_BNL:
             case TOKEN_IDENTIFIER_DOL: {
-                const text_handle name = cpp_intern_lexeme(kind, position);
+                const text_handle name = cpp_intern_lexeme(pp, kind, position);
                 if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(pp, name, position)) {
                     illegal(position);
                 }
@@ -105,7 +105,7 @@ void expect_end_expanding(preprocessor& pp) {
 
 }  // namespace
 
-void cpp_report_vertical_whitespace(si_position position) {
+void cpp_report_vertical_whitespace(preprocessor&, si_position position) {
     msg_report("vertical whitespace within pp directive", "", position,
                VERTICAL_WHITESPACE_SEVERITY);
 }
@@ -114,10 +114,10 @@ void cpp_directive_line::report_vertical(si_position position) const {
     preprocessor& pp = cpp_preprocessor();
     switch (rules.vertical) {
         case cpp_line_vertical::AT_TOKEN:
-            cpp_report_vertical_whitespace(position);
+            cpp_report_vertical_whitespace(pp, position);
             break;
         case cpp_line_vertical::AT_DIRECTIVE:
-            cpp_report_vertical_whitespace(pp.directive_position);
+            cpp_report_vertical_whitespace(pp, pp.directive_position);
             break;
         case cpp_line_vertical::QUIET:
             break;
@@ -125,28 +125,29 @@ void cpp_directive_line::report_vertical(si_position position) const {
 }
 
 void cpp_directive_line::intern(cpp_line_token& t) {
+    preprocessor& pp = cpp_preprocessor();
     switch (rules.intern) {
         case cpp_line_intern::NONE:
             if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) {
-                t.kind = cpp_split_dollar(t.text, t.length, t.position);
+                t.kind = cpp_split_dollar(pp, t.text, t.length, t.position);
             }
             return;
         case cpp_line_intern::LEXEMES:
-            t.handle =
-                cpp_is_lexeme(t.kind) ? cpp_intern_lexeme(t.kind, t.position) : kind_text[t.kind];
+            t.handle = cpp_is_lexeme(t.kind) ? cpp_intern_lexeme(pp, t.kind, t.position)
+                                             : kind_text[t.kind];
             return;
         case cpp_line_intern::OPERANDS:
             if (t.kind == TOKEN_IDENTIFIER_DOL) {
-                t.kind = cpp_split_dollar(t.text, t.length, t.position);
+                t.kind = cpp_split_dollar(pp, t.text, t.length, t.position);
                 if (t.kind == TOKEN_IDENTIFIER) t.handle = text_enter(t.text, t.length);
             } else if (is_operand(t.kind)) {
-                t.handle = cpp_intern_lexeme(t.kind, t.position);
+                t.handle = cpp_intern_lexeme(pp, t.kind, t.position);
             }
             return;
         case cpp_line_intern::IDENTIFIERS:
             if (!is_identifier(t.kind)) return;
             if (t.kind == TOKEN_IDENTIFIER_DOL &&
-                cpp_split_dollar(t.text, t.length, t.position) == ERROR_TOKEN) {
+                cpp_split_dollar(pp, t.text, t.length, t.position) == ERROR_TOKEN) {
                 t.kind = ERROR_TOKEN;
                 return;
             }
@@ -245,7 +246,7 @@ bool cpp_directive_line::skip_rest() {
             case TOKEN_NEWLINE:
                 return true;
             case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) return false;
+                if (!cpp_copy_comment(cpp_preprocessor())) return false;
                 break;
             case TOKEN_END_OF_FILE:
                 cpp_warning("file ends in an unfinished pp directive", position);
@@ -282,7 +283,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
                 si_back_up(1);
                 return;
             case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(position);
+                cpp_report_vertical_whitespace(pp, position);
                 skip_rest();
                 return;
             default:

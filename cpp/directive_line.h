@@ -12,6 +12,8 @@
 
 namespace qrx {
 
+struct preprocessor;
+
 // Which spellings a directive line's reader interns into the token's handle.
 enum class cpp_line_intern : uint8_t {
     // None: the handle is 0 and the caller takes text and length.
@@ -130,7 +132,7 @@ class cpp_directive_line {
 };
 
 // Reports "vertical whitespace within pp directive" at position.
-void cpp_report_vertical_whitespace(si_position position);
+void cpp_report_vertical_whitespace(preprocessor& pp, si_position position);
 
 // Reads the next token of a directive line that is no blank, splice or
 // comment, reporting vertical white space on the way. False when a comment

@@ -36,8 +36,9 @@ void remove_temp_file() {
 // Called back by the host, which knows no preprocessor: the failure stands
 // at the directive of the one being run, if any.
 void report_host_failure(const char* text) {
-    const preprocessor* pp = cpp_current_preprocessor;
-    msg_report(text, "", pp != nullptr ? pp->directive_position : zero_position, MSG_SYSTEM_ERROR);
+    const preprocessor* current = cpp_current_preprocessor;
+    msg_report(text, "", current != nullptr ? current->directive_position : zero_position,
+               MSG_SYSTEM_ERROR);
 }
 
 }  // namespace

@@ -205,10 +205,10 @@ void pop_frame(expansion_frame** top) {
 // Starts the expansion of the n-th actual of frame on its nested stack
 // (space: the space_before of the parameter in the body) and returns its
 // first token; FINISHED when the argument expands to nothing.
-token_node* expand_actual(expansion_frame* frame, int n, bool space) {
+token_node* expand_actual(preprocessor& pp, expansion_frame* frame, int n, bool space) {
     frame->top_of_stack = frame_for_actual(frame->actuals, n, space);
     frame->macro->state = NOT_PROCESSING_BODY;
-    token_node* t = cpp_expand_next(&frame->top_of_stack);
+    token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
     if (t->kind == TOKEN_FINISHED) frame->macro->state = PROCESSING_BODY;
     return t;
 }
@@ -246,7 +246,7 @@ token_node* fetch_operand(preprocessor& pp, expansion_frame* frame, bool& paste)
             const int n = cpp_formal_number(node, frame->macro);
             if (n == 0) break;
             frame->body_cursor = token_after(node, frame->body_end);
-            cpp_load_actual(frame, n);
+            cpp_load_actual(pp, frame, n);
             token_node* first = frame->actuals_cursor;
             frame->actuals_cursor = token_after(first, frame->actuals_end);
             if (frame->actuals_cursor != nullptr) paste = false;
@@ -256,7 +256,7 @@ token_node* fetch_operand(preprocessor& pp, expansion_frame* frame, bool& paste)
         case TOKEN_LSTR:
             return cpp_join_constant(frame, &paste);
         case TOKEN_STRINGIZE:
-            return cpp_stringize(frame);
+            return cpp_stringize(pp, frame);
         default:
             break;
     }
@@ -313,7 +313,8 @@ enum class origin { ARGUMENT, PENDING, BODY };
 // Invocation of macro, named by token, from the stack at *top. True: a frame
 // was pushed and delivery goes on from it; false: token is delivered as it
 // stands (a token read after it has then been put back).
-bool invoke(expansion_frame** top, token_node* token, macro_def* macro, origin from) {
+bool invoke(preprocessor& pp, expansion_frame** top, token_node* token, macro_def* macro,
+            origin from) {
     const bool space = token->space_before != 0;
     if (macro->n_formals == OBJECT_LIKE) {
         expansion_frame* frame = frame_push(macro);
@@ -324,7 +325,7 @@ bool invoke(expansion_frame** top, token_node* token, macro_def* macro, origin f
         *top = frame;
         return true;
     }
-    token_node* next = cpp_find_lparen(top);
+    token_node* next = cpp_find_lparen(pp, top);
     if (next == nullptr) return false;
     if (next->kind != TOKEN_LPAREN) {
         if (names(next, (*top)->macro)) next = token_own(next);
@@ -360,11 +361,11 @@ struct step_result {
 
 // The final check on a token about to be delivered from the body: a macro
 // name is invoked unless it is marked or its macro is being expanded.
-step_result deliver(expansion_frame** top, token_node* t, origin from) {
+step_result deliver(preprocessor& pp, expansion_frame** top, token_node* t, origin from) {
     macro_def* macro = startable_macro(t);
     if (macro == nullptr) return {step::TOKEN, t};
     if (macro->state == PROCESSING_BODY) return {step::TOKEN, token_own(t)};
-    if (invoke(top, t, macro, from)) return {step::PUSHED, nullptr};
+    if (invoke(pp, top, t, macro, from)) return {step::PUSHED, nullptr};
     return {step::TOKEN, t};
 }
 
@@ -374,26 +375,26 @@ step_result deliver(expansion_frame** top, token_node* t, origin from) {
 step_result frame_step(preprocessor& pp, expansion_frame** top, bool collecting) {
     expansion_frame* frame = *top;
     if (frame->top_of_stack != nullptr) {
-        token_node* t = cpp_expand_next(&frame->top_of_stack);
+        token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
         if (t->kind != TOKEN_FINISHED) {
             if (collecting) return {step::TOKEN, t};
             macro_def* macro = startable_macro(t);
             if (macro == nullptr) return {step::TOKEN, t};
             if (macro == frame->macro) return {step::TOKEN, token_own(t)};
             // A function-like name its argument left unexpanded.
-            if (invoke(top, t, macro, origin::ARGUMENT)) return {step::PUSHED, nullptr};
+            if (invoke(pp, top, t, macro, origin::ARGUMENT)) return {step::PUSHED, nullptr};
             return {step::TOKEN, t};
         }
         frame->macro->state = PROCESSING_BODY;
     }
     while (frame->actuals_cursor != nullptr) {
-        token_node* t = cpp_take_pending(frame);
+        token_node* t = cpp_take_pending(pp, frame);
         if (t->kind == TOKEN_NULL) continue;
         if (collecting) return {step::TOKEN, t};
         macro_def* macro = startable_macro(t);
         if (macro == nullptr) return {step::TOKEN, t};
         if (macro->state == PROCESSING_BODY) return {step::TOKEN, token_own(t)};
-        if (invoke(top, t, macro, origin::PENDING)) return {step::PUSHED, nullptr};
+        if (invoke(pp, top, t, macro, origin::PENDING)) return {step::PUSHED, nullptr};
         return {step::TOKEN, t};
     }
     while (frame->body_cursor != nullptr) {
@@ -406,19 +407,19 @@ step_result frame_step(preprocessor& pp, expansion_frame** top, bool collecting)
             token_node* t = body_operand(pp, frame, collecting);
             if (t->kind == TOKEN_NULL) continue;
             if (collecting) return {step::TOKEN, t};
-            return deliver(top, t, origin::BODY);
+            return deliver(pp, top, t, origin::BODY);
         }
         frame->body_cursor = token_after(node, frame->body_end);
         const int n = cpp_formal_number(node, frame->macro);
         if (n == 0) {
             if (collecting) return {step::TOKEN, node};
-            return deliver(top, node, origin::BODY);
+            return deliver(pp, top, node, origin::BODY);
         }
-        token_node* t = expand_actual(frame, n, node->space_before != 0);
+        token_node* t = expand_actual(pp, frame, n, node->space_before != 0);
         if (t->kind == TOKEN_FINISHED) continue;
         if (collecting) return {step::TOKEN, t};
         if (names(t, frame->macro)) return {step::TOKEN, token_own(t)};
-        return deliver(top, t, origin::BODY);
+        return deliver(pp, top, t, origin::BODY);
     }
     return {step::FRAME_END, nullptr};
 }
@@ -496,7 +497,7 @@ class stack_call_source {
     explicit stack_call_source(expansion_frame** top) : top_(top) {}
 
     bool next() {
-        t_ = cpp_next_arg_token(top_);
+        t_ = cpp_next_arg_token(cpp_preprocessor(), top_);
         return t_ != nullptr;
     }
     token_kind kind() const { return t_->kind; }
@@ -523,7 +524,7 @@ class stack_call_source {
     // The rest of the call, up to its ')', is read and dropped.
     void too_many(int depth) const {
         for (;;) {
-            const token_node* t = cpp_next_arg_token(top_);
+            const token_node* t = cpp_next_arg_token(cpp_preprocessor(), top_);
             if (t == nullptr) {
                 cpp_warning("no right parenthesis for macro argument list",
                             cpp_preprocessor().invocation_position);
@@ -568,10 +569,9 @@ struct main_stack_call {
 
 }  // namespace
 
-token_node* cpp_expand_next(expansion_frame** top) {
-    preprocessor& pp = cpp_preprocessor();
+token_node* cpp_expand_next(preprocessor& pp, expansion_frame** top) {
     const bool main_stack = is_main_stack(pp, top);
-    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim();
+    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim(pp);
     const main_stack_call call(main_stack);
     for (;;) {
         const step_result r = frame_step(pp, top, false);
@@ -588,8 +588,7 @@ token_node* cpp_expand_next(expansion_frame** top) {
     }
 }
 
-token_node* cpp_next_arg_token(expansion_frame** top) {
-    preprocessor& pp = cpp_preprocessor();
+token_node* cpp_next_arg_token(preprocessor& pp, expansion_frame** top) {
     for (;;) {
         const step_result r = frame_step(pp, top, true);
         if (r.what == step::TOKEN) return r.token;
@@ -602,8 +601,7 @@ token_node* cpp_next_arg_token(expansion_frame** top) {
     }
 }
 
-token_node* cpp_take_pending(expansion_frame* frame) {
-    preprocessor& pp = cpp_preprocessor();
+token_node* cpp_take_pending(preprocessor& pp, expansion_frame* frame) {
     token_node* t = frame->actuals_cursor;
     frame->actuals_cursor = token_after(t, frame->actuals_end);
     while (frame->actuals_cursor == nullptr && frame->body_cursor != nullptr &&
@@ -621,12 +619,11 @@ token_node* cpp_take_pending(expansion_frame* frame) {
     return t;
 }
 
-token_node* cpp_find_lparen(expansion_frame** top) {
-    preprocessor& pp = cpp_preprocessor();
+token_node* cpp_find_lparen(preprocessor& pp, expansion_frame** top) {
     for (;;) {
         expansion_frame* frame = *top;
         if (frame->top_of_stack != nullptr) {
-            token_node* t = cpp_expand_next(&frame->top_of_stack);
+            token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
             if (t->kind != TOKEN_FINISHED) return t;
             frame->macro->state = PROCESSING_BODY;
         }
@@ -639,7 +636,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             frame->body_cursor = saved_body;
         };
         if (saved_actuals != nullptr) {
-            token_node* t = cpp_take_pending(frame);
+            token_node* t = cpp_take_pending(pp, frame);
             if (t->kind == TOKEN_LPAREN) return t;
             if (t->kind == TOKEN_NULL) continue;
             restore();
@@ -653,7 +650,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             }
             // The '(' after a name whose expansion has ended at the bottom of
             // the expansion top is looked for in the source.
-            if (!is_main_stack(pp, top) || !cpp_next_is_lparen_after_expansion()) return nullptr;
+            if (!is_main_stack(pp, top) || !cpp_next_is_lparen_after_expansion(pp)) return nullptr;
             return token_new_aux(TOKEN_LPAREN, kind_text[TOKEN_LPAREN]);
         }
         if (node->kind == TOKEN_NULL) {
@@ -671,7 +668,7 @@ token_node* cpp_find_lparen(expansion_frame** top) {
             // An argument's first token is consumed either way: the caller
             // puts it back when it is no '('.
             frame->body_cursor = token_after(node, frame->body_end);
-            token_node* t = expand_actual(frame, n, node->space_before != 0);
+            token_node* t = expand_actual(pp, frame, n, node->space_before != 0);
             if (t->kind == TOKEN_FINISHED) continue;
             return t;
         }
@@ -715,9 +712,9 @@ token_node* cpp_paste(const token_node* left, const token_node* right) {
     return t;
 }
 
-token_node* cpp_stringize(expansion_frame* frame) {
+token_node* cpp_stringize(preprocessor& pp, expansion_frame* frame) {
     const token_node* node = frame->body_cursor;
-    cpp_load_actual(frame, node->value);
+    cpp_load_actual(pp, frame, node->value);
     text_builder text;
     text.add('"');
     add_actual(text, frame->actuals_cursor, frame->actuals_end, true);
@@ -789,8 +786,7 @@ void cpp_push_back(expansion_frame** top, token_node* token) {
     *top = frame;
 }
 
-void cpp_load_actual(expansion_frame* frame, int n) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_load_actual(preprocessor& pp, expansion_frame* frame, int n) {
     const actual_arg* actual = actual_nth(frame->actuals, n);
     const bool found = actual != nullptr && actual->tokens != nullptr;
     frame->actuals_cursor = found ? actual->tokens : pp.null_node;

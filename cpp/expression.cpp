@@ -146,10 +146,12 @@ void cpp_convert_number(const char* text, uint32_t length) {
 
 // An identifier token's text as the evaluator sees it; false when the
 // dollar split leaves an error token (then made current).
-bool identifier_text(token_kind kind, si_position position, const char*& text, uint32_t& length) {
+bool identifier_text(preprocessor& pp, token_kind kind, si_position position, const char*& text,
+                     uint32_t& length) {
     text = si_text();
     length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
         expr.kind = ERROR_TOKEN;
         expr.handle = text_enter(text, length);
         return false;
@@ -173,11 +175,12 @@ cpp_line_token defined_token() {
 
 // The name of a `defined` operand: its handle, or 0 when the token is no
 // identifier (a dollar split that leaves an error token counts as none).
-text_handle defined_operand(token_kind kind, si_position position) {
+text_handle defined_operand(preprocessor& pp, token_kind kind, si_position position) {
     if (!is_identifier_kind(kind)) return 0;
     const char* text = si_text();
     uint32_t length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
         return 0;
     }
     return text_enter(text, length);
@@ -186,7 +189,7 @@ text_handle defined_operand(token_kind kind, si_position position) {
 // After the identifier `defined`: `defined NAME` or `defined ( NAME )`.
 // Anything else gives 0 silently and the input is read again from the
 // first token after `defined`.
-void cpp_defined_operator() {
+void cpp_defined_operator(preprocessor& pp) {
     set_constant(0, true);
     cpp_line_token t = defined_token();
     if (t.unended_comment) return;
@@ -204,7 +207,7 @@ void cpp_defined_operator() {
         parenthesised = true;
         if (!take()) return;
     }
-    expr.defined_name = defined_operand(t.kind, t.position);
+    expr.defined_name = defined_operand(pp, t.kind, t.position);
     if (expr.defined_name != 0 && parenthesised) {
         if (!take()) return;
         if (t.kind != TOKEN_RPAREN) expr.defined_name = 0;
@@ -218,12 +221,12 @@ void cpp_defined_operator() {
 
 // An identifier read from the line: `defined`, a macro whose expansion
 // starts (true: read on from it), or the constant 0.
-bool line_identifier(token_kind kind, si_position position) {
+bool line_identifier(preprocessor& pp, token_kind kind, si_position position) {
     const char* text;
     uint32_t length;
-    if (!identifier_text(kind, position, text, length)) return false;
+    if (!identifier_text(pp, kind, position, text, length)) return false;
     if (std::string_view(text, length) == "defined") {
-        cpp_defined_operator();
+        cpp_defined_operator(pp);
         return false;
     }
     macro_def* macro = macro_lookup(text_enter(text, length));
@@ -232,22 +235,22 @@ bool line_identifier(token_kind kind, si_position position) {
         return false;
     }
     if (macro->n_formals == OBJECT_LIKE) {
-        cpp_start_directive_expansion(macro, position);
+        cpp_start_directive_expansion(pp, macro, position);
         return true;
     }
-    if (!cpp_next_is_lparen()) {
+    if (!cpp_next_is_lparen(pp)) {
         set_constant(0, true);
         return false;
     }
-    cpp_start_directive_expansion(macro, position);
-    cpp_collect_directive_args(true);
+    cpp_start_directive_expansion(pp, macro, position);
+    cpp_collect_directive_args(pp, true);
     return true;
 }
 
 // A token of the expansion top made current; false when the expansion is
 // used up. The position stays that of the last token read from the line.
 bool expansion_token(preprocessor& pp) {
-    const token_node* node = cpp_expand_next(&pp.expansion_top);
+    const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
     const char* text = node->value != 0 ? text_string(node->value) : "";
     const uint32_t length = node->value != 0 ? text_length(node->value) : 0;
     expr.handle = node->value;
@@ -290,7 +293,7 @@ void cpp_expression_token(preprocessor& pp) {
             case TOKEN_IDENTIFIER:
             case TOKEN_IDENTIFIER_BNL:
             case TOKEN_IDENTIFIER_DOL:
-                if (line_identifier(kind, position)) continue;
+                if (line_identifier(pp, kind, position)) continue;
                 return;
             case TOKEN_OCTCONST:
             case TOKEN_HEXCONST:
@@ -305,9 +308,9 @@ void cpp_expression_token(preprocessor& pp) {
                 const char* text = t.text;
                 uint32_t length = t.length;
                 if (kind == TOKEN_CHARCONST_BNL) {
-                    cpp_constant_splices(text, length);
+                    cpp_constant_splices(pp, text, length);
                 } else if (pp.options.string_trigraphs) {
-                    cpp_constant_trigraphs(text, length);
+                    cpp_constant_trigraphs(pp, text, length);
                 }
                 char_constant(text, length);
                 return;
@@ -625,12 +628,12 @@ struct arg_token {
 
 // Next argument token of the line. TOKEN_NEWLINE is left consumed; at the
 // end of the file the end character has been given back.
-arg_token read_arg_token(bool quiet) {
+arg_token read_arg_token(preprocessor& pp, bool quiet) {
     arg_token t{TOKEN_END_OF_FILE, 0, {}, false};
     for (;;) {
         lex_next_token(&t.kind, &t.position);
         if (cpp_is_lexeme(t.kind)) {
-            t.handle = cpp_intern_lexeme(t.kind, t.position);
+            t.handle = cpp_intern_lexeme(pp, t.kind, t.position);
             return t;
         }
         switch (t.kind) {
@@ -653,12 +656,12 @@ arg_token read_arg_token(bool quiet) {
             case TOKEN_OTHER_WHITESPACE:
                 if (quiet) {
                     if (!expr.error_reported) {
-                        cpp_report_vertical_whitespace(t.position);
+                        cpp_report_vertical_whitespace(pp, t.position);
                         expr.error_reported = true;
                         ++expr.skip_depth;
                     }
                 } else {
-                    cpp_report_vertical_whitespace(t.position);
+                    cpp_report_vertical_whitespace(pp, t.position);
                 }
                 t.space = true;
                 continue;
@@ -687,7 +690,7 @@ class line_call_source {
     explicit line_call_source(bool quiet) : quiet_(quiet) {}
 
     bool next() {
-        t_ = read_arg_token(quiet_);
+        t_ = read_arg_token(cpp_preprocessor(), quiet_);
         return t_.kind != TOKEN_NEWLINE && t_.kind != TOKEN_END_OF_FILE;
     }
     token_kind kind() const { return t_.kind; }
@@ -702,7 +705,7 @@ class line_call_source {
     // The rest of the call is read and dropped.
     void too_many(int depth) {
         for (;;) {
-            t_ = read_arg_token(quiet_);
+            t_ = read_arg_token(cpp_preprocessor(), quiet_);
             switch (t_.kind) {
                 case TOKEN_NEWLINE:
                     si_back_up(1);
@@ -737,8 +740,7 @@ class line_call_source {
 
 }  // namespace
 
-bool cpp_evaluate_condition() {
-    preprocessor& pp = cpp_preprocessor();
+bool cpp_evaluate_condition(preprocessor& pp) {
     expr.evaluating = true;
     expr.error_reported = false;
     expr.skip_depth = 0;
@@ -756,23 +758,21 @@ bool cpp_evaluate_condition() {
     return v.bits != 0;
 }
 
-bool cpp_next_is_lparen() {
+bool cpp_next_is_lparen(preprocessor& pp) {
     cpp_lparen_rules rules;
     rules.line_ends_pass = false;
     // Once the expression has a message, its vertical white space is not
     // reported again.
     rules.vertical_reported = !expr.evaluating || !expr.error_reported;
-    return cpp_lparen_follows(rules);
+    return cpp_lparen_follows(pp, rules);
 }
 
-void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_start_directive_expansion(preprocessor& pp, macro_def* macro, si_position invocation) {
     pp.invocation_position = invocation;
-    cpp_start_expansion(macro);
+    cpp_start_expansion(pp, macro);
 }
 
-void cpp_collect_directive_args(bool quiet) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_collect_directive_args(preprocessor& pp, bool quiet) {
     expansion_frame* frame = pp.expansion_top;
     actuals_builder actuals{actual_new()};
     frame->actuals = actuals.current;

@@ -92,7 +92,7 @@ struct name_writer {
 
 // The line or the file ends inside the name: the end is left unread.
 void name_ends_early(preprocessor& pp) {
-    if (cpp_inclusion_on()) {
+    if (cpp_inclusion_on(pp)) {
         msg_report("illegally terminated header name", "", pp.directive_position, MSG_WARNING);
     }
     si_back_up(1);
@@ -115,8 +115,7 @@ bool after_backslash(preprocessor& pp, int c, name_writer& name) {
 
 }  // namespace
 
-int cpp_include_first_char() {
-    preprocessor& pp = cpp_preprocessor();
+int cpp_include_first_char(preprocessor& pp) {
     for (;;) {
         const int c = si_get_char();
         switch (c) {
@@ -126,8 +125,8 @@ int cpp_include_first_char() {
             case '\v':
             case '\f':
             case '\r':
-                if (cpp_inclusion_on()) {
-                    cpp_report_vertical_whitespace(pp.directive_position);
+                if (cpp_inclusion_on(pp)) {
+                    cpp_report_vertical_whitespace(pp, pp.directive_position);
                 }
                 break;
             case '/':
@@ -153,8 +152,7 @@ int cpp_include_first_char() {
     }
 }
 
-void cpp_read_header_name(bool angle) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_read_header_name(preprocessor& pp, bool angle) {
     const int close = angle ? '>' : '"';
     name_writer name;
     for (;;) {

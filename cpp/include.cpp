@@ -82,37 +82,37 @@ void name_start(preprocessor& pp, const char* text, uint32_t length) {
 
 void illegal_form(preprocessor& pp) {
     cpp_warning("illegal header name form", pp.directive_position);
-    cpp_abandon_expansion();
+    cpp_abandon_expansion(pp);
     cpp_skip_directive_rest();
 }
 
 void illegal_after_name(preprocessor& pp) {
     cpp_warning("illegal characters after header name", pp.directive_position);
-    cpp_abandon_expansion();
+    cpp_abandon_expansion(pp);
     cpp_skip_directive_rest();
 }
 
 // Starts the expansion of macro named at position; a function-like macro
 // only when '(' follows, its arguments then collected. False when no
 // expansion started.
-bool start_macro(macro_def* macro, si_position position) {
+bool start_macro(preprocessor& pp, macro_def* macro, si_position position) {
     const bool function_like = macro->n_formals != OBJECT_LIKE;
-    if (function_like && !cpp_next_is_lparen()) return false;
-    cpp_start_directive_expansion(macro, position);
-    if (function_like) cpp_collect_directive_args(false);
+    if (function_like && !cpp_next_is_lparen(pp)) return false;
+    cpp_start_directive_expansion(pp, macro, position);
+    if (function_like) cpp_collect_directive_args(pp, false);
     return true;
 }
 
 // The macro an identifier token names, or none (also for an identifier that
 // the dollar rule turns into an error token).
-macro_def* identifier_macro(token_kind kind, si_position position) {
+macro_def* identifier_macro(preprocessor& pp, token_kind kind, si_position position) {
     if (kind != TOKEN_IDENTIFIER && kind != TOKEN_IDENTIFIER_BNL && kind != TOKEN_IDENTIFIER_DOL) {
         return nullptr;
     }
     const char* text = si_text();
     uint32_t length = si_text_length();
     if (kind == TOKEN_IDENTIFIER_DOL &&
-        cpp_split_dollar(text, length, position) != TOKEN_IDENTIFIER) {
+        cpp_split_dollar(pp, text, length, position) != TOKEN_IDENTIFIER) {
         return nullptr;
     }
     return macro_lookup(text_enter(text, length));
@@ -134,7 +134,7 @@ delimiter_at append_up_to(preprocessor& pp, text_handle handle, uint32_t from, c
 
 // After a name closed inside an expansion: the expansion must end there.
 void expansion_must_end(preprocessor& pp, bool expanding_end) {
-    const token_node* next = cpp_expand_next(&pp.expansion_top);
+    const token_node* next = cpp_expand_next(pp, &pp.expansion_top);
     if (next->kind != TOKEN_FINISHED) {
         illegal_after_name(pp);
     } else if (expanding_end) {
@@ -203,10 +203,10 @@ bool continue_from_line(preprocessor& pp, bool angle) {
     }
     if (kind == TOKEN_IDENTIFIER) {
         macro_def* macro = macro_lookup(handle);
-        if (macro != nullptr && (macro->n_formals == OBJECT_LIKE || cpp_next_is_lparen())) {
+        if (macro != nullptr && (macro->n_formals == OBJECT_LIKE || cpp_next_is_lparen(pp))) {
             if (!angle && space) name_append_char(pp, ' ');
-            cpp_start_directive_expansion(macro, position);
-            if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(false);
+            cpp_start_directive_expansion(pp, macro, position);
+            if (macro->n_formals != OBJECT_LIKE) cpp_collect_directive_args(pp, false);
             return false;
         }
     }
@@ -251,16 +251,16 @@ bool name_from_opening_token(preprocessor& pp, const token_node* token, bool ang
             illegal_after_name(pp);
             break;
         case delimiter_at::NOT_FOUND:
-            cpp_header_name_continue(angle, pp.header_name_length);
+            cpp_header_name_continue(pp, angle, pp.header_name_length);
             break;
     }
     return true;
 }
 
 // A name read with the character reader: the end of the line must follow.
-bool name_from_characters(int opening, bool* angle) {
+bool name_from_characters(preprocessor& pp, int opening, bool* angle) {
     *angle = opening == '<';
-    cpp_read_header_name(*angle);
+    cpp_read_header_name(pp, *angle);
     cpp_check_directive_end();
     return true;
 }
@@ -269,11 +269,11 @@ enum class search_step { GO_ON, DONE };
 
 // One candidate path: entered when it exists and its stream can be opened
 // (or its guard leaves it out).
-search_step try_candidate(const char* path) {
+search_step try_candidate(preprocessor& pp, const char* path) {
     if (!cpp_file_exists(path)) return search_step::GO_ON;
     si_stream stream = 0;
     if (si_lookup_stream(path, &stream) != SI_OK) return search_step::GO_ON;
-    return cpp_enter_include_file(path, stream) ? search_step::DONE : search_step::GO_ON;
+    return cpp_enter_include_file(pp, path, stream) ? search_step::DONE : search_step::GO_ON;
 }
 
 // The candidate directory + header_name, built in include_path. A candidate
@@ -291,7 +291,7 @@ search_step try_directory(preprocessor& pp, const char* directory) {
     }
     memcpy(pp.include_path, directory, directory_length);
     memcpy(pp.include_path + directory_length, pp.header_name, name_length + 1);
-    return try_candidate(pp.include_path);
+    return try_candidate(pp, pp.include_path);
 }
 
 // Names tried as written: a leading backslash or slash, or a drive colon.
@@ -312,7 +312,7 @@ search_step search_lists(preprocessor& pp, bool angle) {
         }
     }
     if (host_search_include_env(pp.header_name, CPP_HEADER_NAME_SIZE, pp.include_path)) {
-        return try_candidate(pp.include_path);
+        return try_candidate(pp, pp.include_path);
     }
     return search_step::GO_ON;
 }
@@ -334,7 +334,7 @@ void set_current_directory(preprocessor& pp, const char* path) {
 
 void cpp_include_directive(preprocessor& pp) {
     pp.header_name_too_long = false;
-    const int c = cpp_include_first_char();
+    const int c = cpp_include_first_char(pp);
     if (c == SI_EOF_CHAR) {
         cpp_warning("file ends in unfinished pp directive", pp.directive_position);
         si_back_up(1);
@@ -346,46 +346,45 @@ void cpp_include_directive(preprocessor& pp) {
     }
     bool angle = false;
     if (c == '"' || c == '<') {
-        name_from_characters(c, &angle);
-        cpp_search_include(angle);
+        name_from_characters(pp, c, &angle);
+        cpp_search_include(pp, angle);
         return;
     }
     si_back_up(1);
-    if (cpp_include_macro_form(&angle)) cpp_search_include(angle);
+    if (cpp_include_macro_form(pp, &angle)) cpp_search_include(pp, angle);
 }
 
-bool cpp_include_macro_form(bool* angle) {
-    preprocessor& pp = cpp_preprocessor();
+bool cpp_include_macro_form(preprocessor& pp, bool* angle) {
     for (;;) {
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);
-        macro_def* macro = identifier_macro(kind, position);
-        if (macro == nullptr || !start_macro(macro, position)) {
+        macro_def* macro = identifier_macro(pp, kind, position);
+        if (macro == nullptr || !start_macro(pp, macro, position)) {
             illegal_form(pp);
             return false;
         }
-        const token_node* first = cpp_expand_next(&pp.expansion_top);
+        const token_node* first = cpp_expand_next(pp, &pp.expansion_top);
         switch (first->kind) {
             case TOKEN_LT:
                 *angle = true;
                 name_start(pp, "", 0);
-                cpp_header_name_continue(true, pp.header_name_length);
+                cpp_header_name_continue(pp, true, pp.header_name_length);
                 return true;
             case TOKEN_LTEQ:
                 *angle = true;
                 name_start(pp, "=", 1);
-                cpp_header_name_continue(true, pp.header_name_length);
+                cpp_header_name_continue(pp, true, pp.header_name_length);
                 return true;
             case TOKEN_LTLT:
                 *angle = true;
                 name_start(pp, "<", 1);
-                cpp_header_name_continue(true, pp.header_name_length);
+                cpp_header_name_continue(pp, true, pp.header_name_length);
                 return true;
             case TOKEN_LTLTEQ:
                 *angle = true;
                 name_start(pp, "<=", 2);
-                cpp_header_name_continue(true, pp.header_name_length);
+                cpp_header_name_continue(pp, true, pp.header_name_length);
                 return true;
             case TOKEN_STRINGCONST:
                 *angle = false;
@@ -398,13 +397,13 @@ bool cpp_include_macro_form(bool* angle) {
             }
             case TOKEN_FINISHED: {
                 // The macro expanded to nothing: the argument starts after it.
-                const int c = cpp_include_first_char();
+                const int c = cpp_include_first_char(pp);
                 if (c == SI_EOF_CHAR || c == '\n') {
                     cpp_warning("include directive missing argument", pp.directive_position);
                     if (c == SI_EOF_CHAR) si_back_up(1);
                     return false;
                 }
-                if (c == '"' || c == '<') return name_from_characters(c, angle);
+                if (c == '"' || c == '<') return name_from_characters(pp, c, angle);
                 si_back_up(1);
                 continue;
             }
@@ -416,14 +415,13 @@ bool cpp_include_macro_form(bool* angle) {
     }
 }
 
-void cpp_header_name_continue(bool angle, uint32_t length) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_header_name_continue(preprocessor& pp, bool angle, uint32_t length) {
     pp.header_name_length = length < CPP_HEADER_NAME_SIZE ? length : CPP_HEADER_NAME_SIZE - 1;
     pp.header_name[pp.header_name_length] = '\0';
     for (;;) {
         const bool ended =
             pp.expansion_top != nullptr
-                ? continue_from_expansion(pp, cpp_expand_next(&pp.expansion_top), angle)
+                ? continue_from_expansion(pp, cpp_expand_next(pp, &pp.expansion_top), angle)
                 : continue_from_line(pp, angle);
         if (ended) return;
     }
@@ -442,22 +440,20 @@ void cpp_header_token(token_kind* kind, si_position* position, text_handle* hand
     }
 }
 
-void cpp_search_include(bool angle) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_search_include(preprocessor& pp, bool angle) {
     if (pp.header_name_too_long) {
         cpp_error("header name too long in include directive", pp.directive_position);
         return;
     }
     if (is_absolute(pp.header_name)) {
-        if (try_candidate(pp.header_name) == search_step::DONE) return;
+        if (try_candidate(pp, pp.header_name) == search_step::DONE) return;
     } else if (search_lists(pp, angle) == search_step::DONE) {
         return;
     }
     cpp_error("cannot find file specified in include directive", pp.directive_position);
 }
 
-bool cpp_enter_include_file(const char* path, si_stream stream) {
-    preprocessor& pp = cpp_preprocessor();
+bool cpp_enter_include_file(preprocessor& pp, const char* path, si_stream stream) {
     const include_guard_entry& guard = pp.include_guards[stream];
     const bool guard_recorded = guard.complete;
     if (guard_recorded && guard.guard_macro != 0 && macro_lookup(guard.guard_macro) != nullptr) {
@@ -484,8 +480,8 @@ bool cpp_enter_include_file(const char* path, si_stream stream) {
         default:
             return false;
     }
-    file_incl_push(path);
-    if (pp.options.pushd_include) cpp_include_dir_enter(path);
+    file_incl_push(pp, path);
+    if (pp.options.pushd_include) cpp_include_dir_enter(pp, path);
     pp.at_file_start = !guard_recorded;
     return true;
 }
@@ -494,13 +490,11 @@ bool cpp_file_exists(const char* path) {
     return host_path_exists(path);
 }
 
-void cpp_include_dir_enter(const char* path) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_include_dir_enter(preprocessor& pp, const char* path) {
     set_current_directory(pp, path);
 }
 
-void cpp_include_dir_restore() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_include_dir_restore(preprocessor& pp) {
     set_current_directory(pp, si_stream_name(si_state.stream));
 }
 

@@ -26,14 +26,14 @@ cpp_pragma_function pragma_functions[256];
 
 namespace {
 
-void skip_rest() {
-    cpp_abandon_expansion();
+void skip_rest(preprocessor& pp) {
+    cpp_abandon_expansion(pp);
     cpp_skip_directive_rest();
 }
 
-void illegal_token(si_position position) {
+void illegal_token(preprocessor& pp, si_position position) {
     cpp_warning("illegal token in line directive", position);
-    skip_rest();
+    skip_rest(pp);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,7 +80,7 @@ bool is_wide(text_handle handle) {
 bool take_file_name(preprocessor& pp, text_handle handle, si_position position) {
     if (is_wide(handle)) {
         cpp_warning("filename may not be a wide string literal", position);
-        skip_rest();
+        skip_rest(pp);
         return false;
     }
     set_file_name(pp, handle);
@@ -90,12 +90,12 @@ bool take_file_name(preprocessor& pp, text_handle handle, si_position position) 
 // A file name delivered by an expansion: the expansion must end with it.
 void file_name_from_expansion(preprocessor& pp, text_handle handle, si_position macro_position) {
     if (!take_file_name(pp, handle, macro_position)) return;
-    if (cpp_expand_next(&pp.expansion_top)->kind == TOKEN_FINISHED) {
+    if (cpp_expand_next(pp, &pp.expansion_top)->kind == TOKEN_FINISHED) {
         cpp_check_directive_end_expanding();
         return;
     }
     cpp_warning("too many tokens in macro expansion", macro_position);
-    skip_rest();
+    skip_rest(pp);
 }
 
 // The token an operand of #line yielded, where it stands (for a token of an
@@ -115,18 +115,18 @@ struct operand {
 bool expand_operand(preprocessor& pp, text_handle name, si_position position, operand* result) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) {
-        illegal_token(position);
+        illegal_token(pp, position);
         return false;
     }
     for (;;) {
         const bool function_like = macro->n_formals != OBJECT_LIKE;
-        if (function_like && !cpp_next_is_lparen()) {
-            illegal_token(position);
+        if (function_like && !cpp_next_is_lparen(pp)) {
+            illegal_token(pp, position);
             return false;
         }
-        cpp_start_directive_expansion(macro, position);
-        if (function_like) cpp_collect_directive_args(false);
-        const token_node* first = cpp_expand_next(&pp.expansion_top);
+        cpp_start_directive_expansion(pp, macro, position);
+        if (function_like) cpp_collect_directive_args(pp, false);
+        const token_node* first = cpp_expand_next(pp, &pp.expansion_top);
         if (first->kind != TOKEN_FINISHED) {
             *result = {first->kind, first->value, position, true};
             return true;
@@ -151,7 +151,7 @@ void file_operand_from_line(preprocessor& pp) {
             cpp_warning("file ends in an unfinished pp directive", position);
             return;
         case TOKEN_IDENTIFIER:
-            cpp_line_macro_file(position, handle);
+            cpp_line_macro_file(pp, position, handle);
             return;
         case TOKEN_STRINGCONST:
             if (take_file_name(pp, handle, position)) cpp_check_directive_end_expanding();
@@ -159,7 +159,7 @@ void file_operand_from_line(preprocessor& pp) {
         case TOKEN_NEWLINE:
             return;
         default:
-            illegal_token(position);
+            illegal_token(pp, position);
             return;
     }
 }
@@ -277,8 +277,8 @@ struct error_text {
 
 // The end of the file inside a comment of an #error line: an included file
 // is closed there, as at its end.
-void close_file_after_comment() {
-    if (si_file_depth() > 1) cpp_close_included_file();
+void close_file_after_comment(preprocessor& pp) {
+    if (si_file_depth() > 1) cpp_close_included_file(pp);
 }
 
 // The text a token of an #error line adds: constants with their trigraphs
@@ -288,12 +288,12 @@ void error_token_text(preprocessor& pp, token_kind kind, const char*& chars, uin
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (pp.options.string_trigraphs) cpp_constant_trigraphs(chars, length);
+            if (pp.options.string_trigraphs) cpp_constant_trigraphs(pp, chars, length);
             return;
         case ERROR_TOKEN:
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL:
-            cpp_constant_splices(chars, length);
+            cpp_constant_splices(pp, chars, length);
             return;
         case TOKEN_TRI_BSLASH:
             chars = "\\";
@@ -334,11 +334,11 @@ void collect_error_text(preprocessor& pp, error_text& text) {
             const bool room = text.length < ERROR_TEXT_SIZE;
             if (room) text.append(" ", 1);
             if (t.unended_comment) {
-                close_file_after_comment();
+                close_file_after_comment(pp);
                 return;
             }
             if (room) continue;
-            if (!line.skip_rest()) close_file_after_comment();
+            if (!line.skip_rest()) close_file_after_comment(pp);
             return;
         }
         switch (t.kind) {
@@ -398,19 +398,18 @@ void cpp_line_directive(preprocessor& pp) {
         return;
     }
     if (kind == TOKEN_IDENTIFIER) {
-        cpp_line_macro_number(position, handle);
+        cpp_line_macro_number(pp, position, handle);
         return;
     }
     if (!is_line_number(kind, handle)) {
-        illegal_token(position);
+        illegal_token(pp, position);
         return;
     }
     set_line_from_token(pp, handle, position.line);
     file_operand_from_line(pp);
 }
 
-void cpp_line_macro_number(si_position position, text_handle name) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_line_macro_number(preprocessor& pp, si_position position, text_handle name) {
     operand number;
     if (!expand_operand(pp, name, position, &number)) return;
     if (number.kind == TOKEN_END_OF_FILE) {
@@ -422,7 +421,7 @@ void cpp_line_macro_number(si_position position, text_handle name) {
         return;
     }
     if (!is_line_number(number.kind, number.handle)) {
-        illegal_token(number.position);
+        illegal_token(pp, number.position);
         return;
     }
     set_line_from_token(pp, number.handle, number.position.line);
@@ -430,19 +429,18 @@ void cpp_line_macro_number(si_position position, text_handle name) {
         file_operand_from_line(pp);
         return;
     }
-    const token_node* next = cpp_expand_next(&pp.expansion_top);
+    const token_node* next = cpp_expand_next(pp, &pp.expansion_top);
     if (next->kind == TOKEN_FINISHED) {
         file_operand_from_line(pp);
     } else if (next->kind == TOKEN_STRINGCONST) {
         file_name_from_expansion(pp, next->value, number.position);
     } else {
         cpp_warning("illegal token from macro call in line directive", number.position);
-        skip_rest();
+        skip_rest(pp);
     }
 }
 
-void cpp_line_macro_file(si_position position, text_handle name) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_line_macro_file(preprocessor& pp, si_position position, text_handle name) {
     operand file;
     if (!expand_operand(pp, name, position, &file)) return;
     switch (file.kind) {
@@ -459,13 +457,13 @@ void cpp_line_macro_file(si_position position, text_handle name) {
         case TOKEN_NEWLINE:
             return;
         default:
-            illegal_token(file.position);
+            illegal_token(pp, file.position);
             return;
     }
 }
 
-void cpp_number_line_directive(token_kind kind, const char* text, uint32_t length) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* text,
+                               uint32_t length) {
     si_position number_position;
     si_get_mark_position(&number_position);
     const bool is_ppnum = kind == TOKEN_PPNUM || kind == TOKEN_PPNUM_BNL;
@@ -487,7 +485,7 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
     uint32_t name_length = si_text_length();
     switch (next) {
         case TOKEN_STRINGCONST_BNL:
-            cpp_constant_splices(name, name_length);
+            cpp_constant_splices(pp, name, name_length);
             [[fallthrough]];
         case TOKEN_STRINGCONST:
             set_file_name(pp, text_enter(name, name_length));

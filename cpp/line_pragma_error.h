@@ -11,9 +11,10 @@ namespace qrx {
 struct preprocessor;
 
 void cpp_line_directive(preprocessor& pp);
-void cpp_line_macro_number(si_position position, text_handle name);
-void cpp_line_macro_file(si_position position, text_handle name);
-void cpp_number_line_directive(token_kind kind, const char* text, uint32_t length);
+void cpp_line_macro_number(preprocessor& pp, si_position position, text_handle name);
+void cpp_line_macro_file(preprocessor& pp, si_position position, text_handle name);
+void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* text,
+                               uint32_t length);
 void cpp_pragma_directive(preprocessor& pp);
 void cpp_error_directive(preprocessor& pp);
 void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle);

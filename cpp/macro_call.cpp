@@ -20,20 +20,20 @@ namespace {
 
 // Reads from the return point again up to and including the '(' that the
 // look-ahead found, writing the comments on the way exactly once.
-void write_comments_before_lparen(const si_place& return_point) {
+void write_comments_before_lparen(preprocessor& pp, const si_place& return_point) {
     si_return_to(return_point);
     for (;;) {
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);
         if (kind == TOKEN_LPAREN) return;
-        if (kind == TOKEN_COMMENT) cpp_copy_comment();
+        if (kind == TOKEN_COMMENT) cpp_copy_comment(pp);
     }
 }
 
 }  // namespace
 
-bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
+bool cpp_lparen_follows(preprocessor& pp, const cpp_lparen_rules& rules) {
     token_kind kind;
     si_position position;
     lex_next_token(&kind, &position);
@@ -44,7 +44,7 @@ bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
         switch (kind) {
             case TOKEN_LPAREN:
                 if (saw_comment && rules.comments_written)
-                    write_comments_before_lparen(return_point);
+                    write_comments_before_lparen(pp, return_point);
                 return true;
             case TOKEN_HORIZ_WHITESPACE:
             case TOKEN_BSLASH_NL:
@@ -54,7 +54,7 @@ bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
                 passes = rules.line_ends_pass;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                if (rules.vertical_reported) cpp_report_vertical_whitespace(position);
+                if (rules.vertical_reported) cpp_report_vertical_whitespace(pp, position);
                 passes = true;
                 break;
             case TOKEN_COMMENT:
@@ -80,20 +80,19 @@ bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
 // (comments included) once, as ordinary text. When a '(' follows and
 // comments stood before it, they are read again and written, so that each
 // comment reaches the output exactly once in either case.
-bool cpp_next_is_lparen_text() {
+bool cpp_next_is_lparen_text(preprocessor& pp) {
     cpp_lparen_rules rules;
     rules.comments_written = true;
-    return cpp_lparen_follows(rules);
+    return cpp_lparen_follows(pp, rules);
 }
 
-bool cpp_next_is_lparen_after_expansion() {
+bool cpp_next_is_lparen_after_expansion(preprocessor& pp) {
     cpp_lparen_rules rules;
     rules.comment_bodies_skipped = false;
-    return cpp_lparen_follows(rules);
+    return cpp_lparen_follows(pp, rules);
 }
 
-void cpp_start_expansion(macro_def* macro) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_start_expansion(preprocessor& pp, macro_def* macro) {
     expansion_frame* frame = frame_push(macro);
     frame->body_cursor = macro->body;
     pp.expansion_top = frame;
@@ -101,18 +100,18 @@ void cpp_start_expansion(macro_def* macro) {
     macro->state = PROCESSING_BODY;
 }
 
-void cpp_abandon_expansion() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_abandon_expansion(preprocessor& pp) {
     if (pp.expansion_top != nullptr) frames_idle(pp.expansion_top);
     pp.expansion_top = nullptr;
 }
 
-void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space) {
+void cpp_arg_token(preprocessor& pp, token_kind* kind, text_handle* handle, si_position* position,
+                   bool* space) {
     *space = false;
     for (;;) {
         lex_next_token(kind, position);
         if (cpp_is_lexeme(*kind)) {
-            *handle = cpp_intern_lexeme(*kind, *position);
+            *handle = cpp_intern_lexeme(pp, *kind, *position);
             return;
         }
         switch (*kind) {
@@ -128,7 +127,7 @@ void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position,
                 *kind = ERROR_TOKEN;
                 return;
             case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) {
+                if (!cpp_copy_comment(pp)) {
                     *kind = TOKEN_END_OF_FILE;
                     *handle = kind_text[TOKEN_END_OF_FILE];
                     si_get_position(position);
@@ -158,7 +157,7 @@ namespace {
 class text_call_source {
   public:
     bool next() {
-        cpp_arg_token(&kind_, &handle_, &position_, &space_);
+        cpp_arg_token(cpp_preprocessor(), &kind_, &handle_, &position_, &space_);
         if (starting_) {
             start_ = position_;
             start_place_ = si_mark_place();
@@ -177,7 +176,7 @@ class text_call_source {
     }
     void too_many(int depth) {
         for (;;) {
-            cpp_arg_token(&kind_, &handle_, &position_, &space_);
+            cpp_arg_token(cpp_preprocessor(), &kind_, &handle_, &position_, &space_);
             if (kind_ == TOKEN_END_OF_FILE) {
                 cpp_warning("missing right parenthesis for actual parameter list", start_);
                 si_return_to(start_place_);
@@ -202,8 +201,7 @@ class text_call_source {
 
 }  // namespace
 
-void cpp_collect_args() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_collect_args(preprocessor& pp) {
     expansion_frame* frame = pp.expansion_top;
     actuals_builder actuals{actual_new()};
     frame->actuals = actuals.current;

@@ -11,6 +11,8 @@
 
 namespace qrx {
 
+struct preprocessor;
+
 // How the look-ahead reads what stands between a name and its '('. Every
 // source gives back what it passed over when no '(' follows.
 struct cpp_lparen_rules {
@@ -30,33 +32,34 @@ struct cpp_lparen_rules {
 // Reads on from the reader past what the rules let pass: true, the '(' read,
 // when one follows; false with reading set back to the first token after the
 // name.
-bool cpp_lparen_follows(const cpp_lparen_rules& rules);
+bool cpp_lparen_follows(preprocessor& pp, const cpp_lparen_rules& rules);
 
 // The look-ahead in the text after the name, comments written once.
-bool cpp_next_is_lparen_text();
+bool cpp_next_is_lparen_text(preprocessor& pp);
 // The look-ahead on a directive line (its line feed ends it).
-bool cpp_next_is_lparen();
+bool cpp_next_is_lparen(preprocessor& pp);
 // The look-ahead in the text when a name's expansion has ended at the bottom
 // of the expansion top.
-bool cpp_next_is_lparen_after_expansion();
+bool cpp_next_is_lparen_after_expansion(preprocessor& pp);
 
 // The next token of a call's arguments in the text: blanks, line ends and
 // comments (written) are passed over and leave space set; '#', '##' and a
 // trigraph backslash are ERROR_TOKEN; at the end of the file the end
 // character is given back.
-void cpp_arg_token(token_kind* kind, text_handle* handle, si_position* position, bool* space);
+void cpp_arg_token(preprocessor& pp, token_kind* kind, text_handle* handle, si_position* position,
+                   bool* space);
 // The arguments of the call of the expansion top's macro in the text, its
 // '(' read; the unfinished argument is read again as text at the end of the
 // file.
-void cpp_collect_args();
+void cpp_collect_args(preprocessor& pp);
 
 // A new expansion of macro: its frame becomes the expansion top, the macro
 // is marked as being expanded and the short-lived pools of the previous
 // expansion are emptied.
-void cpp_start_expansion(macro_def* macro);
+void cpp_start_expansion(preprocessor& pp, macro_def* macro);
 // Gives up the expansion top: the macros it was reading are unmarked so that
 // later lines expand them again.
-void cpp_abandon_expansion();
+void cpp_abandon_expansion(preprocessor& pp);
 
 // The actual arguments of a call whose '(' has been read, collected from
 // source into actuals up to the ')' that closes depth, the last n-th filled.

@@ -147,24 +147,22 @@ void cpp_output_init() {
     last_kind = FIRST_TOKEN;
 }
 
-void cpp_write_token(const pp_token& token) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_token(preprocessor& pp, const pp_token& token) {
     if (output_file == nullptr) return;
     marker_rule(pp, token.position.line, true);
     put_text(token.handle);
     last_kind = token.kind;
 }
 
-void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_position position) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_t length,
+                    si_position position) {
     if (output_file == nullptr) return;
     marker_rule(pp, position.line, true);
     put_chars(text, length);
     last_kind = kind;
 }
 
-void cpp_write_spaced(const pp_token& token, bool space_before) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
     if (!marker_rule(pp, token.position.line, true) &&
         (space_before ||
@@ -175,27 +173,24 @@ void cpp_write_spaced(const pp_token& token, bool space_before) {
     last_kind = token.kind;
 }
 
-void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* text,
+void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blank, const char* text,
                           uint32_t length) {
-    preprocessor& pp = cpp_preprocessor();
     if (output_file == nullptr) return;
     marker_rule(pp, line, !starts_with_blank);
     put_chars(text, length);
     last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
-    cpp_write_newline();
+    cpp_write_newline(pp);
 }
 
-void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* text,
-                           uint32_t length) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_blank,
+                           const char* text, uint32_t length) {
     if (output_file == nullptr) return;
     marker_rule(pp, line, !starts_with_blank);
     put_chars(text, length);
     last_kind = TOKEN_IDENTIFIER;  // a token, not white space
 }
 
-void cpp_write_newline() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_newline(preprocessor& pp) {
     if (output_file == nullptr) return;
     if (pp.options.compress_newlines && last_kind == TOKEN_NEWLINE) return;
     putc_unlocked('\n', output_file);
@@ -210,16 +205,14 @@ void cpp_write_separating_blank() {
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
-void cpp_write_whitespace(si_position position) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_whitespace(preprocessor& pp, si_position position) {
     if (output_file == nullptr) return;
     marker_rule(pp, position.line, false);
     put_chars(si_text(), si_text_length());
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
-void cpp_write_comment_opening(uint32_t line) {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
     if (output_file == nullptr) return;
     if (pp.options.output_comments) {
         marker_rule(pp, line, true);

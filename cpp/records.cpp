@@ -118,8 +118,7 @@ void cpp_pools_open() {
     }
 }
 
-void cpp_pools_close() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_pools_close(preprocessor& pp) {
     for (const pool_layout& layout : pool_layouts) {
         if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
         cpp_pools.*layout.handle = nullptr;
@@ -132,7 +131,7 @@ void cpp_pools_close() {
     cpp_reclaim_at = cpp_reclaim_minimum;
     pp.null_node = nullptr;
     pp.finished_node = nullptr;
-    cpp_stacks_reset();
+    cpp_stacks_reset(pp);
 }
 
 void cpp_pools_free_expansion() {
@@ -142,16 +141,14 @@ void cpp_pools_free_expansion() {
     cpp_reclaim_at = cpp_reclaim_minimum;
 }
 
-void cpp_stacks_reset() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_stacks_reset(preprocessor& pp) {
     pp.expansion_top = nullptr;
     pp.file_incl_top = nullptr;
     pp.cond_top = nullptr;
     lex_splice_flag = &lex_top_splice_flag;
 }
 
-void cpp_shared_nodes_make() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_shared_nodes_make(preprocessor& pp) {
     pp.null_node = token_new(TOKEN_NULL, 0);
     pp.finished_node = token_new(TOKEN_FINISHED, 0);
 }
@@ -219,13 +216,11 @@ token_node* token_free_aux(token_node* node) {
     return free_token(cpp_pools.aux_token_table, node);
 }
 
-void token_list_free(token_node* list) {
-    preprocessor& pp = cpp_preprocessor();
+void token_list_free(preprocessor& pp, token_node* list) {
     free_token_list(pp, cpp_pools.token_table, list);
 }
 
-void token_list_free_aux(token_node* list) {
-    preprocessor& pp = cpp_preprocessor();
+void token_list_free_aux(preprocessor& pp, token_node* list) {
     free_token_list(pp, cpp_pools.aux_token_table, list);
 }
 
@@ -477,8 +472,7 @@ void frames_reset_chain(expansion_frame* frame) {
 // ---------------------------------------------------------------------------
 // File and conditional inclusion stacks
 
-file_incl_entry* file_incl_push(const char* name) {
-    preprocessor& pp = cpp_preprocessor();
+file_incl_entry* file_incl_push(preprocessor& pp, const char* name) {
     // The quoted name is built in a local buffer; a name too long for it is
     // built in a pool block instead, so no name is cut.
     char local[1024];
@@ -500,16 +494,14 @@ file_incl_entry* file_incl_push(const char* name) {
     return entry;
 }
 
-void file_incl_pop() {
-    preprocessor& pp = cpp_preprocessor();
+void file_incl_pop(preprocessor& pp) {
     file_incl_entry* entry = pp.file_incl_top;
     if (entry == nullptr) return;
     pp.file_incl_top = entry->next;
     mm_free_fblock(cpp_pools.file_incl, entry);
 }
 
-cond_entry* cond_push() {
-    preprocessor& pp = cpp_preprocessor();
+cond_entry* cond_push(preprocessor& pp) {
     cond_entry* entry = new_record<cond_entry>(cpp_pools.cond);
     entry->included = pp.cond_top != nullptr ? pp.cond_top->included : 1;
     entry->first_in_file = 0;
@@ -519,8 +511,7 @@ cond_entry* cond_push() {
     return entry;
 }
 
-void cond_pop() {
-    preprocessor& pp = cpp_preprocessor();
+void cond_pop(preprocessor& pp) {
     cond_entry* entry = pp.cond_top;
     if (entry == nullptr) return;
     pp.cond_top = entry->next;
@@ -591,8 +582,7 @@ void relocate_frame(expansion_frame* frame) {
 
 }  // namespace
 
-void cpp_expansion_reclaim() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_expansion_reclaim(preprocessor& pp) {
     if (cpp_expansion_records < cpp_reclaim_at || pp.expansion_top == nullptr) return;
     if (spare_pools.aux_token_table == nullptr) {
         for (const pool_layout& layout : pool_layouts) {

@@ -39,11 +39,12 @@ si_position current_position() {
 }
 
 // Fills the caller's record and writes the token.
-void write(pp_token& token, token_kind kind, text_handle handle, si_position position) {
+void write(preprocessor& pp, pp_token& token, token_kind kind, text_handle handle,
+           si_position position) {
     token.kind = kind;
     token.handle = handle;
     token.position = position;
-    cpp_write_token(token);
+    cpp_write_token(pp, token);
 }
 
 // Whether a spelling that is only copied may stay out of the text table and
@@ -55,24 +56,24 @@ bool copy_only() {
 
 // Writes a token that is only copied. Its spelling is interned and returned
 // in the record unless the caller reads no records.
-void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
-                si_position position) {
+void write_text(preprocessor& pp, pp_token& token, token_kind kind, const char* text,
+                uint32_t length, si_position position) {
     if (!copy_only()) {
-        write(token, kind, text_enter(text, length), position);
+        write(pp, token, kind, text_enter(text, length), position);
         return;
     }
     token.kind = kind;
     token.handle = 0;
     token.position = position;
-    cpp_write_text(kind, text, length, position);
+    cpp_write_text(pp, kind, text, length, position);
 }
 
 // End of the current file. An included file is closed and the including one
 // resumes on a fresh line; the primary input ends the screening.
-next_step end_of_file(pp_token& token, si_position position) {
+next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
     if (si_file_depth() > 1) {
-        cpp_close_included_file();
-        cpp_write_newline();
+        cpp_close_included_file(pp);
+        cpp_write_newline(pp);
         output_line = 0;
         return next_step::LINE_START;
     }
@@ -92,7 +93,7 @@ bool expansion_ended = false;
 // ending the call.
 next_step from_expansion(preprocessor& pp, pp_token& token) {
     expansion_ended = false;
-    const token_node* node = cpp_expand_next(&pp.expansion_top);
+    const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
         cpp_write_separating_blank();
         expansion_ended = true;
@@ -101,7 +102,7 @@ next_step from_expansion(preprocessor& pp, pp_token& token) {
     token.kind = node->kind;
     token.handle = node->value;
     token.position = pp.invocation_position;
-    cpp_write_spaced(token, node->space_before != 0);
+    cpp_write_spaced(pp, token, node->space_before != 0);
     if (node->kind == TOKEN_PPNUM || node->kind == ERROR_TOKEN) return next_step::MID_LINE;
     return next_step::RETURN;
 }
@@ -114,9 +115,9 @@ bool is_plain_replacement(const token_node* body) {
 next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_position position) {
     const char* text;
     uint32_t length;
-    cpp_prepare_lexeme(kind, position, text, length);
+    cpp_prepare_lexeme(pp, kind, position, text, length);
     if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
-        write_text(token, ERROR_TOKEN, text, length, position);
+        write_text(pp, token, ERROR_TOKEN, text, length, position);
         return next_step::MID_LINE;
     }
     // A macro's name is in the text table, so a name that is not there is
@@ -129,7 +130,7 @@ next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_posi
     }
     macro_def* macro = name != 0 && pp.options.expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
-        write_text(token, TOKEN_IDENTIFIER, text, length, position);
+        write_text(pp, token, TOKEN_IDENTIFIER, text, length, position);
         return next_step::RETURN;
     }
     pp.invocation_position = position;
@@ -140,19 +141,19 @@ next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_posi
             return next_step::MID_LINE;
         }
         if (is_plain_replacement(body)) {
-            write(token, body->kind, body->value, position);
+            write(pp, token, body->kind, body->value, position);
             cpp_write_separating_blank();
             return next_step::RETURN;
         }
-        cpp_start_expansion(macro);
+        cpp_start_expansion(pp, macro);
         return from_expansion(pp, token);
     }
-    if (!cpp_next_is_lparen_text()) {
-        write(token, TOKEN_IDENTIFIER, name, position);
+    if (!cpp_next_is_lparen_text(pp)) {
+        write(pp, token, TOKEN_IDENTIFIER, name, position);
         return next_step::RETURN;
     }
-    cpp_start_expansion(macro);
-    cpp_collect_args();
+    cpp_start_expansion(pp, macro);
+    cpp_collect_args(pp);
     return from_expansion(pp, token);
 }
 
@@ -182,26 +183,26 @@ next_step mid_line(preprocessor& pp, pp_token& token, token_kind kind, si_positi
             token_kind written = kind;
             const char* text;
             uint32_t length;
-            cpp_prepare_lexeme(written, position, text, length);
-            write_text(token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
+            cpp_prepare_lexeme(pp, written, position, text, length);
+            write_text(pp, token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
             return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
                                                               : next_step::RETURN;
         }
         case TOKEN_COMMENT:
-            if (!cpp_copy_comment()) return end_of_file(token, current_position());
+            if (!cpp_copy_comment(pp)) return end_of_file(pp, token, current_position());
             cpp_write_separating_blank();
             return next_step::MID_LINE;
         case TOKEN_NEWLINE:
-            cpp_write_newline();
+            cpp_write_newline(pp);
             return next_step::LINE_START;
         case TOKEN_HORIZ_WHITESPACE:
         case TOKEN_OTHER_WHITESPACE:
-            cpp_write_whitespace(position);
+            cpp_write_whitespace(pp, position);
             return next_step::MID_LINE;
         case TOKEN_SHARP:
         case TOKEN_SHARP_SHARP:
         case TOKEN_TRI_BSLASH:
-            write(token, kind, kind_text[kind], position);
+            write(pp, token, kind, kind_text[kind], position);
             return next_step::MID_LINE;
         case TOKEN_BSLASH_NL:
             return next_step::MID_LINE;
@@ -218,9 +219,9 @@ next_step mid_line(preprocessor& pp, pp_token& token, token_kind kind, si_positi
                 return next_step::RETURN;
             }
             cpp_warning("file does not end in unescaped newline", position);
-            return end_of_file(token, position);
+            return end_of_file(pp, token, position);
         default:
-            write(token, kind, kind_text[kind], position);
+            write(pp, token, kind, kind_text[kind], position);
             return next_step::RETURN;
     }
 }
@@ -241,7 +242,7 @@ bool dispatch_directive(preprocessor& pp, token_kind kind, si_position position)
             const char* text = si_text();
             uint32_t length = si_text_length();
             if (kind == TOKEN_IDENTIFIER_DOL &&
-                cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+                cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
                 unrecognized_directive(pp, position);
                 return false;
             }
@@ -260,7 +261,7 @@ bool dispatch_directive(preprocessor& pp, token_kind kind, si_position position)
         case TOKEN_OCTCONST_BNL:
         case TOKEN_PPNUM:
         case TOKEN_PPNUM_BNL:
-            cpp_number_line_directive(kind, si_text(), si_text_length());
+            cpp_number_line_directive(pp, kind, si_text(), si_text_length());
             return false;
         default:
             unrecognized_directive(pp, position);
@@ -290,17 +291,17 @@ next_step directive_line(preprocessor& pp, pp_token& token) {
     const text_reading_scope directive(0);
     token_kind kind;
     si_position position;
-    if (!cpp_directive_line_token(&kind, &position)) return end_of_file(token, position);
+    if (!cpp_directive_line_token(&kind, &position)) return end_of_file(pp, token, position);
     switch (kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in unfinished pp directive", position);
-            return end_of_file(token, position);
+            return end_of_file(pp, token, position);
         case TOKEN_NEWLINE:
-            cpp_write_newline();
+            cpp_write_newline(pp);
             return next_step::LINE_START;
         default:
             if (!dispatch_directive(pp, kind, position)) pp.at_file_start = false;
-            cpp_write_newline();
+            cpp_write_newline(pp);
             output_line = 0;
             return next_step::LINE_START;
     }
@@ -312,21 +313,21 @@ next_step line_start(preprocessor& pp, pp_token& token, token_kind kind, si_posi
                      bool after_blank) {
     switch (kind) {
         case TOKEN_NEWLINE:
-            cpp_write_newline();
+            cpp_write_newline(pp);
             return next_step::LINE_START;
         case TOKEN_HORIZ_WHITESPACE:
         case TOKEN_OTHER_WHITESPACE:
-            cpp_write_whitespace(position);
+            cpp_write_whitespace(pp, position);
             return next_step::AFTER_BLANK;
         case TOKEN_COMMENT:
-            if (!cpp_copy_comment()) return end_of_file(token, current_position());
+            if (!cpp_copy_comment(pp)) return end_of_file(pp, token, current_position());
             cpp_write_separating_blank();
             return next_step::AFTER_BLANK;
         case TOKEN_BSLASH_NL:
             return next_step::LINE_START;
         case TOKEN_END_OF_FILE:
             if (after_blank) cpp_warning("file does not end in unescaped newline", position);
-            return end_of_file(token, position);
+            return end_of_file(pp, token, position);
         case TOKEN_SHARP:
             return directive_line(pp, token);
         default:
@@ -361,9 +362,10 @@ plain_copy copy_line(preprocessor& pp, const si_run& run, size_t n, bool clears_
     while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
     if (m > 0) {
         if (clears_file_start) pp.at_file_start = false;
-        cpp_write_plain_line(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
+        cpp_write_plain_line(pp, si_line(), s[0] == ' ' || s[0] == '\t', s,
+                             static_cast<uint32_t>(m));
     } else {
-        cpp_write_newline();
+        cpp_write_newline(pp);
     }
     si_advance_past_line_feed(n);
     return plain_copy::LINE;
@@ -375,7 +377,7 @@ plain_copy copy_line(preprocessor& pp, const si_run& run, size_t n, bool clears_
 plain_copy copy_line_start(preprocessor& pp, const si_run& run, size_t n, bool clears_file_start) {
     const char* s = reinterpret_cast<const char*>(run.bytes);
     if (clears_file_start) pp.at_file_start = false;
-    cpp_write_plain_start(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
+    cpp_write_plain_start(pp, si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
     si_advance_in_line(n);
     return plain_copy::START;
 }
@@ -557,11 +559,10 @@ void cpp_screen_token(preprocessor& pp, pp_token& token) {
     }
 }
 
-void cpp_close_included_file() {
-    preprocessor& pp = cpp_preprocessor();
+void cpp_close_included_file(preprocessor& pp) {
     si_close_stream();
-    if (pp.options.pushd_include) cpp_include_dir_restore();
-    file_incl_pop();
+    if (pp.options.pushd_include) cpp_include_dir_restore(pp);
+    file_incl_pop(pp);
 }
 
 }  // namespace qrx

@@ -23,6 +23,6 @@ extern bool screen_output_only;
 // Ends an included file the way the screener does at its end of input:
 // closes the stream, restores the current include directory when
 // pushd_include is on, pops the file inclusion record. Writes nothing.
-void cpp_close_included_file();
+void cpp_close_included_file(preprocessor& pp);
 
 }  // namespace qrx

@@ -86,10 +86,10 @@ void cpp_initialize(preprocessor& pp) {
     lex_ruleset = LEX_FIRST_TOKEN_LEXER;
     enter_operator_texts();
     cpp_pools_open();
-    cpp_stacks_reset();
+    cpp_stacks_reset(pp);
     kind_text[TOKEN_NULL] = 0;
     kind_text[TOKEN_FINISHED] = 0;
-    cpp_shared_nodes_make();
+    cpp_shared_nodes_make(pp);
     cpp_guard_table_reset(pp);
     define_predefined_macros(pp);
 }
@@ -99,8 +99,8 @@ void cpp_fix_stdc_macro(preprocessor& pp) {
     if (macro == nullptr) return;
     char value[24];
     snprintf(value, sizeof value, "%ld", static_cast<long>(pp.options.stdc_value));
-    token_list_free(macro->body);
-    token_list_free(macro->formals);
+    token_list_free(pp, macro->body);
+    token_list_free(pp, macro->formals);
     macro->formals = nullptr;
     macro->n_formals = OBJECT_LIKE;
     macro->error_in_defn = 0;
@@ -111,10 +111,10 @@ void cpp_fix_stdc_macro(preprocessor& pp) {
 void cpp_finish(preprocessor& pp) {
     while (pp.cond_top != nullptr) {
         msg_report("missing #endif directive", "", pp.cond_top->position, MSG_WARNING);
-        cond_pop();
+        cond_pop(pp);
     }
     cpp_dir_lists_free(pp);
-    cpp_pools_close();
+    cpp_pools_close(pp);
 }
 
 }  // namespace qrx

@@ -17,10 +17,11 @@ namespace {
 
 class LineUtils : public PreprocessorTest {};
 
-std::string rewrite(void (*routine)(const char*&, uint32_t&), const std::string& in) {
+std::string rewrite(void (*routine)(preprocessor&, const char*&, uint32_t&),
+                    const std::string& in) {
     const char* text = in.data();
     uint32_t length = static_cast<uint32_t>(in.size());
-    routine(text, length);
+    routine(pp, text, length);
     EXPECT_EQ(text, static_cast<const char*>(pp.work_buffer));
     return std::string(text, length);
 }
@@ -56,7 +57,7 @@ TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     pp.options.string_trigraphs = true;
     const char* text = pp.work_buffer;
     uint32_t length = 8;
-    cpp_constant_splices(text, length);
+    cpp_constant_splices(pp, text, length);
     EXPECT_EQ(std::string(text, length), "\"#x\"");
 
     // A constant filling the buffer exactly is rewritten; a longer one is
@@ -69,10 +70,10 @@ TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     longer.replace(0, 3, "?\?=");
     const char* long_text = longer.data();
     uint32_t long_length = static_cast<uint32_t>(longer.size());
-    cpp_constant_trigraphs(long_text, long_length);
+    cpp_constant_trigraphs(pp, long_text, long_length);
     EXPECT_EQ(long_text, longer.data());
     EXPECT_EQ(long_length, WORK_BUFFER_SIZE + 1);
-    cpp_constant_splices(long_text, long_length);
+    cpp_constant_splices(pp, long_text, long_length);
     EXPECT_EQ(long_text, longer.data());
 }
 
@@ -138,7 +139,7 @@ TEST_F(LineUtils, DollarInIdentifiers) {
             if (kind == TOKEN_NEWLINE) break;
             const char* text = si_text();
             uint32_t length = si_text_length();
-            if (kind == TOKEN_IDENTIFIER_DOL) kind = cpp_split_dollar(text, length, position);
+            if (kind == TOKEN_IDENTIFIER_DOL) kind = cpp_split_dollar(pp, text, length, position);
             got.push_back(std::string(token_kind_name(kind)) + " " + std::string(text, length));
         }
         EXPECT_EQ(got, c.tokens) << c.in << " dollar_ident " << c.dollar_ident;
@@ -164,7 +165,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
         open_for_lexer("/*" + c.in);
         output_line = 1;  // in step with the comment's line: no marker
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
-        EXPECT_EQ(cpp_copy_comment(), c.ends) << c.in;
+        EXPECT_EQ(cpp_copy_comment(pp), c.ends) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
         const std::vector<std::string> expected =
@@ -179,7 +180,7 @@ TEST_F(LineUtils, CommentBlankOrNothing) {
     open_for_lexer("/* a\n b */x/* c */y");
     output_line = 1;
     next_token();
-    EXPECT_TRUE(cpp_copy_comment());
+    EXPECT_TRUE(cpp_copy_comment(pp));
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER x");
     next_token();
     EXPECT_TRUE(cpp_skip_directive_comment());
@@ -216,8 +217,8 @@ TEST_F(LineUtils, CommentOpeningFollowsTheMarkerRule) {
         last_kind = TOKEN_NEWLINE;
         EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
-        EXPECT_TRUE(cpp_copy_comment());
-        cpp_write_newline();
+        EXPECT_TRUE(cpp_copy_comment(pp));
+        cpp_write_newline(pp);
         EXPECT_EQ(output(), c.written) << c.unix_line << c.ansi_line << c.comments << c.compress;
     }
 }

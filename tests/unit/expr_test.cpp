@@ -290,7 +290,7 @@ class FirstChar : public HeaderReader, public testing::WithParamInterface<first_
 TEST_P(FirstChar, PassesOverBlanksSplicesAndComments) {
     const first_char_case& c = GetParam();
     start(c.text);
-    EXPECT_EQ(cpp_include_first_char(), c.first);
+    EXPECT_EQ(cpp_include_first_char(pp), c.first);
     // Every SI_EOF_CHAR returned has been consumed: given back, it is the
     // next character again.
     if (c.first == SI_EOF_CHAR) si_back_up(1);
@@ -338,7 +338,7 @@ class HeaderName : public HeaderReader, public testing::WithParamInterface<heade
 TEST_P(HeaderName, TakesOutTrigraphsAndSplices) {
     const header_name_case& c = GetParam();
     start(c.text);
-    cpp_read_header_name(c.angle);
+    cpp_read_header_name(pp, c.angle);
     EXPECT_EQ(std::string(pp.header_name), c.name);
     EXPECT_EQ(rest(), c.rest + eof);
     const std::vector<std::string> none;
@@ -369,18 +369,18 @@ INSTANTIATE_TEST_SUITE_P(Names, HeaderName, testing::ValuesIn(header_name_cases)
 
 TEST_F(HeaderReader, SkippedTextReportsNothing) {
     start("\va.h\n");
-    cond_push()->included = 0;
-    EXPECT_EQ(cpp_include_first_char(), 'a');
-    cpp_read_header_name(false);
+    cond_push(pp)->included = 0;
+    EXPECT_EQ(cpp_include_first_char(pp), 'a');
+    cpp_read_header_name(pp, false);
     EXPECT_EQ(pp.header_name, std::string(".h"));
-    cond_pop();
+    cond_pop(pp);
     EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
 TEST_F(HeaderReader, LongNameIsCutAtTheBuffer) {
     pp.header_name_too_long = false;
     start(std::string(3000, 'n') + ">z");
-    cpp_read_header_name(true);
+    cpp_read_header_name(pp, true);
     EXPECT_EQ(std::string(pp.header_name), std::string(CPP_HEADER_NAME_SIZE - 1, 'n'));
     EXPECT_TRUE(pp.header_name_too_long);
     EXPECT_EQ(rest(), "z" + eof);

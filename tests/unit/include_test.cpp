@@ -78,13 +78,13 @@ class Incl : public PreprocessorTest {
         pp.header_name_too_long = false;
         const file_incl_entry* before = pp.file_incl_top;
         const uint16_t depth = si_file_depth();
-        cpp_search_include(angle);
+        cpp_search_include(pp, angle);
         if (pp.file_incl_top == before) return "-";
         EXPECT_EQ(si_file_depth(), depth + 1);
         std::string entered = text_string(pp.file_incl_top->actual_file);
         if (entered.rfind(root_, 0) == 0) entered = entered.substr(root_.size());
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
         return entered;
     }
 
@@ -178,7 +178,7 @@ TEST_F(Incl, LongNamesAreRefusedNeverCut) {
     // A name that overflowed header_name while it was read.
     snprintf(pp.header_name, CPP_HEADER_NAME_SIZE, "a.h");
     pp.header_name_too_long = true;
-    cpp_search_include(true);
+    cpp_search_include(pp, true);
     EXPECT_EQ(reported(),
               (std::vector<std::string>{"3 1:2 header name too long in include directive"}));
 }
@@ -203,13 +203,13 @@ TEST_F(Incl, CompleteGuardWithItsMacroDefinedLeavesTheFileUnopened) {
         pp.include_guards[stream] = {row.complete, guard};
         if (row.defined) macro_define(guard, zero_position);
         pp.at_file_start = false;
-        EXPECT_TRUE(cpp_enter_include_file(path.c_str(), stream));
+        EXPECT_TRUE(cpp_enter_include_file(pp, path.c_str(), stream));
         EXPECT_EQ(si_file_depth(), row.opened ? 1 : 0);
         EXPECT_EQ(pp.at_file_start, row.file_start);
         if (row.opened) {
             EXPECT_EQ(std::string(text_string(pp.file_incl_top->actual_file)), path);
             si_close_stream();
-            file_incl_pop();
+            file_incl_pop(pp);
         }
         macro_undefine(guard);
     }
@@ -217,7 +217,7 @@ TEST_F(Incl, CompleteGuardWithItsMacroDefinedLeavesTheFileUnopened) {
     // A stream that cannot be opened does not end the search.
     si_stream missing = 0;
     ASSERT_EQ(si_lookup_stream((root_ + "none.h").c_str(), &missing), SI_OK);
-    EXPECT_FALSE(cpp_enter_include_file((root_ + "none.h").c_str(), missing));
+    EXPECT_FALSE(cpp_enter_include_file(pp, (root_ + "none.h").c_str(), missing));
     EXPECT_EQ(pp.file_incl_top, nullptr);
 }
 
@@ -231,14 +231,14 @@ TEST_F(Incl, CurrentIncludeDirectoryFollowsTheFileRead) {
         {"a\\b\\c.h", "a\\b\\"}, {"/x/y/z.h", "/x/y/"}, {"dir/", "dir/"},
     };
     for (const auto& row : rows) {
-        cpp_include_dir_enter(row.path);
+        cpp_include_dir_enter(pp, row.path);
         EXPECT_STREQ(pp.include_dirs[0], row.directory) << row.path;
     }
     const std::string path = make("sub/main.f");
     si_stream stream = 0;
     ASSERT_EQ(si_lookup_stream(path.c_str(), &stream), SI_OK);
     ASSERT_EQ(si_open_stream(stream), SI_OK);
-    cpp_include_dir_restore();
+    cpp_include_dir_restore(pp);
     EXPECT_EQ(std::string(pp.include_dirs[0]), root_ + "sub/");
 }
 
@@ -252,10 +252,10 @@ TEST_F(Incl, PushdIncludeEntersAndRestoresTheDirectory) {
     si_stream stream = 0;
     ASSERT_EQ(si_lookup_stream(primary.c_str(), &stream), SI_OK);
     ASSERT_EQ(si_open_stream(stream), SI_OK);
-    cpp_search_include(false);
+    cpp_search_include(pp, false);
     ASSERT_EQ(si_file_depth(), 2);
     EXPECT_EQ(std::string(pp.include_dirs[0]), root_ + "sub/");
-    cpp_close_included_file();
+    cpp_close_included_file(pp);
     EXPECT_EQ(std::string(pp.include_dirs[0]), root_);
 }
 
@@ -298,7 +298,7 @@ TEST_F(HeaderName, ContinuedFromTheLine) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         open_for_lexer(row.line);
-        cpp_header_name_continue(row.angle, 0);
+        cpp_header_name_continue(pp, row.angle, 0);
         EXPECT_STREQ(pp.header_name, row.name);
         EXPECT_FALSE(pp.header_name_too_long);
         EXPECT_EQ(reported(), row.messages);
@@ -310,7 +310,7 @@ TEST_F(HeaderName, ContinuedFromTheLine) {
 TEST_F(HeaderName, TooLongForTheBufferIsMarkedNotOverrun) {
     open_for_lexer(std::string(1500, 'n') + ">\n");
     memset(pp.header_name, 'x', 10);
-    cpp_header_name_continue(true, 10);
+    cpp_header_name_continue(pp, true, 10);
     EXPECT_TRUE(pp.header_name_too_long);
     EXPECT_EQ(strlen(pp.header_name), CPP_HEADER_NAME_SIZE - 1);
     EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
@@ -376,7 +376,7 @@ TEST_F(Directives, LineAndNumberForms) {
         EXPECT_EQ(effect.filename, row.filename);
         EXPECT_EQ(reported(), row.messages);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 
@@ -385,7 +385,7 @@ TEST_F(Directives, NumberFormWarnings) {
     screen("# 12 \"a.f\"\n");
     EXPECT_EQ(reported(), (std::vector<std::string>{"2 1:3 non-ANSI line directive"}));
     si_close_stream();
-    file_incl_pop();
+    file_incl_pop(pp);
     pp.options.reduce_directive_severity = true;
     screen("# 12a\n");
     EXPECT_EQ(reported(),
@@ -441,7 +441,7 @@ TEST_F(Directives, PragmaSwitchFormSetsExactlyTheNamedSwitch) {
             }
             EXPECT_TRUE(reported().empty());
             si_close_stream();
-            file_incl_pop();
+            file_incl_pop(pp);
         }
     }
 }
@@ -461,7 +461,7 @@ TEST_F(Directives, PragmaRefusesCommandLineSwitches) {
                   std::vector<std::string>{"1 1:10 unrecognized switch in pragma directive"});
         EXPECT_EQ(*target.value, before);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 
@@ -500,7 +500,7 @@ TEST_F(Directives, PragmaProblems) {
         EXPECT_EQ(pp.options.pushd_include, row.pushd_after);
         EXPECT_EQ(pp.options.user_defined_sys_include, !row.pushd_after);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
     // "c" alone or with an empty selection names every letter and digit.
     for (const char* text : {"#pragma \"c\"\n", "#pragma \"c=\"\n", "#pragma \"cab\"\n"}) {
@@ -510,7 +510,7 @@ TEST_F(Directives, PragmaProblems) {
                   std::vector<std::string>(62, "1 1:9 unknown function specified in pragma"))
             << text;
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 
@@ -547,7 +547,7 @@ TEST_F(Directives, ErrorText) {
         EXPECT_EQ(reported(), row.messages);
         EXPECT_EQ(output(), row.output);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 

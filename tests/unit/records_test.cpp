@@ -25,11 +25,11 @@ class Adts : public testing::Test {
     void SetUp() override {
         fe_initialize();
         cpp_pools_open();
-        cpp_stacks_reset();
-        cpp_shared_nodes_make();
+        cpp_stacks_reset(pp);
+        cpp_shared_nodes_make(pp);
     }
     void TearDown() override {
-        cpp_pools_close();
+        cpp_pools_close(pp);
         fe_terminate();
     }
 };
@@ -75,8 +75,8 @@ TEST_F(Adts, PoolsOpenInOrderAndCloseCompletely) {
     EXPECT_EQ(cpp_pools.token_table, open_pool("token_table"));
     EXPECT_EQ(cpp_pools.macro_table, open_pool("macro_table"));
 
-    cond_push();
-    cpp_pools_close();
+    cond_push(pp);
+    cpp_pools_close(pp);
     for (const std::string& name : pool_names) EXPECT_EQ(open_pool(name), nullptr) << name;
     EXPECT_EQ(pp.cond_top, nullptr);
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
@@ -185,15 +185,15 @@ TEST_F(Adts, FreeingListsReturnsEveryNodeButTheSharedNull) {
     a->next = b;
     int32_t before = cpp_pools.token_table->free_count;
     EXPECT_EQ(token_free(a), b);
-    token_list_free(b);
-    token_list_free(pp.null_node);
+    token_list_free(pp, b);
+    token_list_free(pp, pp.null_node);
     EXPECT_EQ(cpp_pools.token_table->free_count, before + 2);
 
     token_new_aux(TOKEN_COMMA, 0);  // keeps the chunk, so frees are counted
     token_node* x = token_new_aux(TOKEN_PLUS, 0);
     x->next = token_new_aux(TOKEN_DASH, 0);
     before = cpp_pools.aux_token_table->free_count;
-    token_list_free_aux(x);
+    token_list_free_aux(pp, x);
     EXPECT_EQ(cpp_pools.aux_token_table->free_count, before + 2);
 }
 
@@ -365,29 +365,29 @@ TEST_F(Frames, DeepChainsNeedNoCallStack) {
 
 TEST_F(Adts, ConditionalStackInheritsInclusionAndSteersSplicing) {
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
-    cond_entry* outer = cond_push();
+    cond_entry* outer = cond_push(pp);
     EXPECT_EQ(pp.cond_top, outer);
     EXPECT_EQ(outer->included, 1);
     EXPECT_EQ(outer->first_in_file, 0);
     EXPECT_EQ(lex_splice_flag, &outer->included);
 
     outer->included = 0;
-    cond_entry* inner = cond_push();
+    cond_entry* inner = cond_push(pp);
     EXPECT_EQ(inner->included, 0);
     EXPECT_EQ(inner->next, outer);
     EXPECT_EQ(lex_splice_flag, &inner->included);
 
-    cond_pop();
+    cond_pop(pp);
     EXPECT_EQ(pp.cond_top, outer);
     EXPECT_EQ(lex_splice_flag, &outer->included);
-    cond_pop();
+    cond_pop(pp);
     EXPECT_EQ(pp.cond_top, nullptr);
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
-    cond_pop();  // empty: nothing happens
+    cond_pop(pp);  // empty: nothing happens
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 
-    cond_push();
-    cpp_stacks_reset();
+    cond_push(pp);
+    cpp_stacks_reset(pp);
     EXPECT_EQ(pp.cond_top, nullptr);
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 }
@@ -408,7 +408,7 @@ TEST_F(Adts, FileStackQuotesNamesForLineMarkers) {
     for (const Case& c : cases) {
         pp.options.esc_filename = c.escape;
         file_incl_entry* below = pp.file_incl_top;
-        file_incl_entry* e = file_incl_push(c.name.c_str());
+        file_incl_entry* e = file_incl_push(pp, c.name.c_str());
         pp.options.esc_filename = false;
         EXPECT_EQ(pp.file_incl_top, e);
         EXPECT_EQ(e->next, below);
@@ -419,10 +419,10 @@ TEST_F(Adts, FileStackQuotesNamesForLineMarkers) {
     for (size_t i = cases.size(); i-- > 0;) {
         ASSERT_NE(pp.file_incl_top, nullptr);
         EXPECT_STREQ(text_string(pp.file_incl_top->actual_file), cases[i].name.c_str());
-        file_incl_pop();
+        file_incl_pop(pp);
     }
     EXPECT_EQ(pp.file_incl_top, nullptr);
-    file_incl_pop();  // empty: nothing happens
+    file_incl_pop(pp);  // empty: nothing happens
 }
 
 TEST_F(Adts, GuardTableCoversEveryStreamAndResets) {

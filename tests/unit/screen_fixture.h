@@ -70,7 +70,7 @@ class PreprocessorTest : public testing::Test {
         si_stream stream = 0;
         ASSERT_EQ(si_lookup_stream(path.c_str(), &stream), SI_OK);
         ASSERT_EQ(si_open_stream(stream), SI_OK);
-        file_incl_push("t.f");
+        file_incl_push(pp, "t.f");
         out_ = tmpfile();
         ASSERT_NE(out_, nullptr);
         output_file = out_;

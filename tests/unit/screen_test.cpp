@@ -71,8 +71,8 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
 }
 
 TEST_F(Screen, FinishReportsEveryOpenConditional) {
-    cond_push()->position = {3, 1, 2};
-    cond_push()->position = {7, 2, 2};
+    cond_push(pp)->position = {3, 1, 2};
+    cond_push(pp)->position = {7, 2, 2};
     cpp_finish(pp);
     EXPECT_EQ(messages(), (std::vector<std::string>{"2 3:1 missing #endif directive",
                                                     "2 7:2 missing #endif directive"}));
@@ -168,9 +168,9 @@ class Output : public Screen {
         x_ = text_enter_string("x");
     }
     void token_at(uint32_t line, token_kind kind = TOKEN_IDENTIFIER) {
-        cpp_write_token(pp_token{kind, x_, {line, 1, 2}});
+        cpp_write_token(pp, pp_token{kind, x_, {line, 1, 2}});
     }
-    void blank_at(uint32_t line) { cpp_write_whitespace({line, 1, 2}); }
+    void blank_at(uint32_t line) { cpp_write_whitespace(pp, {line, 1, 2}); }
     text_handle x_ = 0;
 };
 
@@ -202,13 +202,13 @@ TEST_F(Output, NewlinesBlanksAndTheLineCount) {
     token_at(1);
     cpp_write_separating_blank();
     cpp_write_separating_blank();  // not after a blank
-    cpp_write_newline();
+    cpp_write_newline(pp);
     cpp_write_separating_blank();  // not after a newline
-    cpp_write_newline();
+    cpp_write_newline(pp);
     token_at(3);  // in step: no marker
     pp.options.compress_newlines = true;
-    cpp_write_newline();
-    cpp_write_newline();  // suppressed and not counted
+    cpp_write_newline(pp);
+    cpp_write_newline(pp);  // suppressed and not counted
     token_at(5);
     EXPECT_EQ(output(), "\n# 1 \"t.f\"\nx \n\nx\n\n# 5 \"t.f\"\nx");
     EXPECT_EQ(last_kind, TOKEN_IDENTIFIER);
@@ -236,14 +236,14 @@ TEST_F(Output, SpacedTokensFromExpansions) {
         SetUp();
         pp.options.separate_tokens = c.separate;
         token_at(1, c.last);
-        cpp_write_spaced(pp_token{c.next, x_, {1, 1, 2}}, c.space_before);
+        cpp_write_spaced(pp, pp_token{c.next, x_, {1, 1, 2}}, c.space_before);
         EXPECT_EQ(output(), c.blank ? "\n# 1 \"t.f\"\nx x" : "\n# 1 \"t.f\"\nxx")
             << token_kind_name(c.last) << " " << token_kind_name(c.next);
     }
     // After a marker no blank is written, whatever the flag.
     TearDown();
     SetUp();
-    cpp_write_spaced(pp_token{TOKEN_IDENTIFIER, x_, {4, 1, 2}}, true);
+    cpp_write_spaced(pp, pp_token{TOKEN_IDENTIFIER, x_, {4, 1, 2}}, true);
     EXPECT_EQ(output(), "\n# 4 \"t.f\"\nx");
 }
 
@@ -350,7 +350,7 @@ TEST_F(Calls, Collection) {
         lex_top_splice_flag = 1;  // splice mode, for the trigraph backslash
         open_for_lexer(c.in);
         const expansion_frame* frame = call(c.n);
-        cpp_collect_args();
+        cpp_collect_args(pp);
         EXPECT_EQ(actuals(frame), c.actuals) << c.in;
         EXPECT_EQ(messages(), c.reports) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
@@ -361,7 +361,7 @@ TEST_F(Calls, CommentsInArgumentsAreWrittenWhenRead) {
     open_for_lexer("a /* one */, b)");
     output_line = 1;  // in step with the comment's line: no marker
     const expansion_frame* frame = call(2);
-    cpp_collect_args();
+    cpp_collect_args(pp);
     EXPECT_EQ(actuals(frame), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(output(), "/* one */");
 }
@@ -389,7 +389,7 @@ TEST_F(Calls, LookAheadForTheParenthesis) {
         SetUp();
         open_for_lexer(c.in);
         output_line = 1;
-        EXPECT_EQ(cpp_next_is_lparen_text(), c.found) << c.in;
+        EXPECT_EQ(cpp_next_is_lparen_text(pp), c.found) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(messages(), std::vector<std::string>{}) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
