@@ -57,7 +57,7 @@ void exclude(cond_entry* level) {
 // The rest of the opening line must be empty; then the group is skipped.
 void skip_after_line(preprocessor& pp, cond_entry* level) {
     exclude(level);
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
     put_back_line_end();
     cpp_skip_group(pp);
 }
@@ -83,7 +83,7 @@ struct level_name {
 bool open_named_level(preprocessor& pp, level_name& n) {
     n.level = open_level(pp);
     if (opened_in_skipped_text(n.level)) return false;
-    cpp_directive_identifier(&n.kind, &n.position, &n.name);
+    cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
     return true;
 }
 
@@ -105,9 +105,9 @@ void look_for_guard_end(preprocessor& pp) {
 // else it must be empty.
 void finish_else_endif_line(preprocessor& pp) {
     if (pp.options.endif_comments) {
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
     } else {
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
     }
 }
 
@@ -171,7 +171,7 @@ skip_step skip_next(preprocessor& pp, skip_step step, token_kind kind, si_positi
                 case TOKEN_BSLASH_NL:
                     return step;
                 case TOKEN_OTHER_WHITESPACE:
-                    cpp_report_vertical_whitespace(pp, position);
+                    cpp_report_vertical_whitespace(position);
                     return step;
                 case TOKEN_NEWLINE:
                     return skip_step::LINE_START;
@@ -251,8 +251,10 @@ bool cpp_inclusion_on(preprocessor& pp) {
     return pp.cond_top == nullptr || pp.cond_top->included != 0;
 }
 
-void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
-    cpp_directive_line line{{.intern = cpp_line_intern::IDENTIFIERS, .give_back_newline = true}};
+void cpp_directive_identifier(preprocessor& pp, token_kind* kind, si_position* position,
+                              text_handle* handle) {
+    cpp_directive_line line{pp,
+                            {.intern = cpp_line_intern::IDENTIFIERS, .give_back_newline = true}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;
@@ -284,7 +286,7 @@ void cpp_ifdef_directive(preprocessor& pp) {
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
 }
 
 void cpp_ifndef_directive(preprocessor& pp) {
@@ -294,7 +296,7 @@ void cpp_ifndef_directive(preprocessor& pp) {
         // Unlike #ifdef, the group is included.
         cpp_warning("ifndef argument is not an identifier", n.position);
         n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
         return;
     }
     if (pp.at_file_start) {
@@ -306,14 +308,14 @@ void cpp_ifndef_directive(preprocessor& pp) {
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
 }
 
 void cpp_elif_directive(preprocessor& pp) {
     cond_entry* level = pp.cond_top;
     if (level == nullptr || level->seen == SAW_ELSE) {
         cpp_warning("out of place 'elif' directive ignored", pp.directive_position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     if (level->included) {
@@ -331,14 +333,14 @@ void cpp_elif_directive(preprocessor& pp) {
         level->included = 1;
         return;
     }
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
 }
 
 void cpp_else_directive(preprocessor& pp) {
     cond_entry* level = pp.cond_top;
     if (level == nullptr || level->seen == SAW_ELSE) {
         cpp_warning("out of place 'else' directive ignored", pp.directive_position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     const bool was_included = level->included != 0;
@@ -355,7 +357,7 @@ void cpp_else_directive(preprocessor& pp) {
     }
     level->included = 0;
     if (!pp.options.endif_comments) {
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
         put_back_line_end();
     }
     cpp_skip_group(pp);
@@ -365,7 +367,7 @@ void cpp_endif_directive(preprocessor& pp) {
     cond_entry* level = pp.cond_top;
     if (level == nullptr) {
         cpp_warning("out of place 'endif' directive ignored", pp.directive_position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     finish_else_endif_line(pp);
@@ -406,7 +408,7 @@ void cpp_skip_include_line(preprocessor& pp) {
         // Read as a header name, so that an apostrophe in it starts no
         // character constant.
         cpp_read_header_name(pp, c == '<');
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     si_back_up(1);

@@ -29,7 +29,8 @@ void cpp_skip_include_line(preprocessor& pp);
 // Next significant token of a directive line: TOKEN_IDENTIFIER with its
 // interned text in *handle, TOKEN_NEWLINE or TOKEN_END_OF_FILE (given back,
 // unread), or any other kind with *handle 0.
-void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle);
+void cpp_directive_identifier(preprocessor& pp, token_kind* kind, si_position* position,
+                              text_handle* handle);
 // Text is passed on: no conditional is open or the innermost one includes.
 bool cpp_inclusion_on(preprocessor& pp);
 

@@ -31,16 +31,16 @@ struct macro_token {
     bool whitespace;
 };
 
-macro_token take(bool* error) {
+macro_token take(preprocessor& pp, bool* error) {
     macro_token t{};
-    cpp_get_macro_token(&t.kind, &t.position, &t.value, &t.whitespace, error);
+    cpp_get_macro_token(pp, &t.kind, &t.position, &t.value, &t.whitespace, error);
     return t;
 }
 
 // The same for a definition being stored: an error sticks to the macro.
-macro_token take(macro_def* macro) {
+macro_token take(preprocessor& pp, macro_def* macro) {
     bool error = false;
-    macro_token t = take(&error);
+    macro_token t = take(pp, &error);
     if (error) macro->error_in_defn = 1;
     return t;
 }
@@ -111,13 +111,14 @@ void add_formal(macro_def* macro, const macro_token& t, int& count) {
 
 // '#' in a body (hash is the '#' token): a stringized parameter, or a
 // misplaced operator. Returns the token to go on with.
-macro_token body_sharp(macro_def* macro, token_node*& last, const macro_token& hash) {
-    macro_token p = take(macro);
+macro_token body_sharp(preprocessor& pp, macro_def* macro, token_node*& last,
+                       const macro_token& hash) {
+    macro_token p = take(pp, macro);
     const int n = p.kind == TOKEN_IDENTIFIER ? cpp_parameter_number(macro, p.value) : 0;
     if (n > 0) {
         token_node* node = append(macro, last, TOKEN_STRINGIZE, n, hash.whitespace);
         node->formal_index = p.whitespace ? 1 : 0;
-        return take(macro);
+        return take(pp, macro);
     }
     defn_error(macro, "stringization operator missing operand", hash.position);
     append(macro, last, ERROR_TOKEN, hash.value, hash.whitespace);
@@ -126,8 +127,9 @@ macro_token body_sharp(macro_def* macro, token_node*& last, const macro_token& h
 
 // '##' in a body: the last node becomes TOKEN_LOOKAHEAD followed by a copy
 // of itself and a TOKEN_PASTE; the right operand is the token returned.
-macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& op) {
-    macro_token p = take(macro);
+macro_token body_paste(preprocessor& pp, macro_def* macro, token_node*& last,
+                       const macro_token& op) {
+    macro_token p = take(pp, macro);
     if (last == nullptr || is_line_end(p.kind)) {
         const char* text = last != nullptr       ? "token pasting operator missing right operand"
                            : is_line_end(p.kind) ? "token pasting operator missing both operands"
@@ -145,7 +147,7 @@ macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& o
     append(macro, last, TOKEN_PASTE, left->value, op.whitespace);
     if (p.kind == TOKEN_SHARP_SHARP) {
         append(macro, last, ERROR_TOKEN, p.value, p.whitespace);
-        p = take(macro);
+        p = take(pp, macro);
     }
     return p;
 }
@@ -172,17 +174,17 @@ void read_body(preprocessor& pp, macro_def* macro, macro_token t) {
                 } else {
                     append(macro, last, t.kind, t.value, t.whitespace);
                 }
-                t = take(macro);
+                t = take(pp, macro);
                 break;
             case TOKEN_SHARP:
-                t = body_sharp(macro, last, t);
+                t = body_sharp(pp, macro, last, t);
                 break;
             case TOKEN_SHARP_SHARP:
-                t = body_paste(macro, last, t);
+                t = body_paste(pp, macro, last, t);
                 break;
             default:
                 append(macro, last, t.kind, t.value, t.whitespace);
-                t = take(macro);
+                t = take(pp, macro);
                 break;
         }
     }
@@ -190,25 +192,25 @@ void read_body(preprocessor& pp, macro_def* macro, macro_token t) {
 
 // Redefinition, formals: the new list must name the old formals in order.
 // t is the '(' on entry and the last token taken on return.
-bool formals_match(macro_def* macro, macro_token& t, bool* error) {
+bool formals_match(preprocessor& pp, macro_def* macro, macro_token& t, bool* error) {
     macro->formals = token_list_reverse(macro->formals);  // declaration order
     const token_node* f = macro->formals;
     bool match = false;
-    t = take(error);
+    t = take(pp, error);
     if (t.kind == TOKEN_RPAREN) {
         match = f == nullptr;
     } else {
         for (;;) {
             if (*error || t.kind != TOKEN_IDENTIFIER || f == nullptr || t.value != f->value) break;
             f = f->next;
-            t = take(error);
+            t = take(pp, error);
             if (*error) break;
             if (t.kind == TOKEN_RPAREN) {
                 match = f == nullptr;
                 break;
             }
             if (t.kind != TOKEN_COMMA) break;
-            t = take(error);
+            t = take(pp, error);
         }
     }
     macro->formals = token_list_reverse(macro->formals);
@@ -217,7 +219,7 @@ bool formals_match(macro_def* macro, macro_token& t, bool* error) {
 
 // Redefinition, body: the old replacement list against the new tokens from
 // t on. t is the last token taken on return.
-bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
+bool body_matches(preprocessor& pp, const macro_def* macro, macro_token& t, bool* error) {
     const token_node* node = macro->body;
     t.whitespace = false;
     for (;;) {
@@ -230,7 +232,7 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 continue;
             case TOKEN_STRINGIZE:
                 if (t.kind != TOKEN_SHARP || space != node->space_before) return false;
-                t = take(error);
+                t = take(pp, error);
                 if (*error || t.kind != TOKEN_IDENTIFIER ||
                     cpp_parameter_number(macro, t.value) != node->value ||
                     (t.whitespace ? 1 : 0) != node->formal_index) {
@@ -258,16 +260,17 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 break;
         }
         node = node->next;
-        t = take(error);
+        t = take(pp, error);
         if (*error) return false;
     }
 }
 
 }  // namespace
 
-void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
-                         bool* whitespace, bool* error) {
-    cpp_directive_line line{{.unended_comment_reads_on = true,
+void cpp_get_macro_token(preprocessor& pp, token_kind* kind, si_position* position,
+                         text_handle* value, bool* whitespace, bool* error) {
+    cpp_directive_line line{pp,
+                            {.unended_comment_reads_on = true,
                              .intern = cpp_line_intern::LEXEMES,
                              .give_back_end = false}};
     const cpp_line_token t = line.next();
@@ -281,7 +284,7 @@ void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* v
 void cpp_define(preprocessor& pp) {
     lex_top_splice_flag = 1;
     bool error = false;
-    const macro_token name = take(&error);
+    const macro_token name = take(pp, &error);
     if (name.kind == TOKEN_NEWLINE) {
         cpp_warning("define directive is missing macro name identifier", name.position);
         return;
@@ -293,19 +296,19 @@ void cpp_define(preprocessor& pp) {
     }
     if (name.kind != TOKEN_IDENTIFIER) {
         cpp_warning("macro name is not an identifier", name.position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     macro_def* macro = macro_lookup(name.value);
     if (spelled(name.value, "defined") || (macro != nullptr && macro->predefined)) {
         cpp_warning("this name cannot be a user-defined macro", name.position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     if (macro != nullptr) {
         // Reading was set back over a line already taken: it stands as is.
         if (same_position(macro->position, name.position)) {
-            cpp_skip_directive_rest();
+            cpp_skip_directive_rest(pp);
             return;
         }
         if (!cpp_check_redefinition(pp, macro)) return;
@@ -315,10 +318,10 @@ void cpp_define(preprocessor& pp) {
     }
     macro->error_in_defn = error ? 1 : 0;
 
-    macro_token t = take(macro);
+    macro_token t = take(pp, macro);
     if (t.kind == TOKEN_LPAREN && !t.whitespace) {
-        cpp_parse_formals(macro);
-        t = take(macro);
+        cpp_parse_formals(pp, macro);
+        t = take(pp, macro);
     } else {
         // A blank before the parenthesis makes it part of the body.
         macro->n_formals = OBJECT_LIKE;
@@ -326,7 +329,7 @@ void cpp_define(preprocessor& pp) {
     read_body(pp, macro, t);
 }
 
-void cpp_parse_formals(macro_def* macro) {
+void cpp_parse_formals(preprocessor& pp, macro_def* macro) {
     static constexpr const char* not_identifier = "formal parameter isn't an identifier";
     int count = 0;
     bool bad_list = false;
@@ -336,7 +339,7 @@ void cpp_parse_formals(macro_def* macro) {
         macro->n_formals = static_cast<int16_t>(count);
     };
     for (;;) {
-        macro_token t = take(macro);
+        macro_token t = take(pp, macro);
         switch (t.kind) {
             case TOKEN_RPAREN:
                 if (count != 0 && !bad_list) defn_error(macro, not_identifier, t.position);
@@ -364,7 +367,7 @@ void cpp_parse_formals(macro_def* macro) {
         // A name; what may follow it.
         add_formal(macro, t, count);
         for (;;) {
-            t = take(macro);
+            t = take(pp, macro);
             if (t.kind == TOKEN_COMMA) {
                 bad_list = false;
                 break;
@@ -388,7 +391,7 @@ bool cpp_check_redefinition(preprocessor& pp, macro_def* macro) {
     si_position mark;
     si_mark(&mark);  // just after the macro name
     bool error = false;
-    macro_token t = take(&error);
+    macro_token t = take(pp, &error);
     bool equal = false;
     if (macro->error_in_defn && !error) {
         msg_report("macro redefined since error in previous definition", "", t.position,
@@ -398,13 +401,13 @@ bool cpp_check_redefinition(preprocessor& pp, macro_def* macro) {
             equal = false;
         } else if (t.kind == TOKEN_LPAREN && !t.whitespace) {
             // An object-like macro cannot match a parameter list, not even ().
-            equal = macro->n_formals != OBJECT_LIKE && formals_match(macro, t, &error);
+            equal = macro->n_formals != OBJECT_LIKE && formals_match(pp, macro, t, &error);
             if (equal) {
-                t = take(&error);
-                equal = !error && body_matches(macro, t, &error);
+                t = take(pp, &error);
+                equal = !error && body_matches(pp, macro, t, &error);
             }
         } else {
-            equal = macro->n_formals == OBJECT_LIKE && body_matches(macro, t, &error);
+            equal = macro->n_formals == OBJECT_LIKE && body_matches(pp, macro, t, &error);
         }
         if (equal) return false;
         cpp_warning("pernicious macro redefinition", t.position);
@@ -475,25 +478,25 @@ void cpp_undef(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle name = 0;
-    cpp_directive_identifier(&kind, &position, &name);
+    cpp_directive_identifier(pp, &kind, &position, &name);
     if (kind != TOKEN_IDENTIFIER) {
         cpp_warning("macro name is not an identifier", position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) {
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
         return;
     }
     if (spelled(name, "defined") || macro->predefined) {
         cpp_warning("this name cannot be undefined", position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     free_definition(pp, macro);
     macro_undefine(name);
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
 }
 
 }  // namespace qrx

@@ -17,13 +17,13 @@ struct expansion_frame;
 // Next significant token of the current directive line: white space and
 // comments are passed over (setting *whitespace), the text is interned in
 // *value. *error is only ever set: when a comment ran into the end of file.
-void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
-                         bool* whitespace, bool* error);
+void cpp_get_macro_token(preprocessor& pp, token_kind* kind, si_position* position,
+                         text_handle* value, bool* whitespace, bool* error);
 // #define and #undef; both read the rest of the directive line.
 void cpp_define(preprocessor& pp);
 void cpp_undef(preprocessor& pp);
 // After the '(' of a definition: fills the formals and n_formals of macro.
-void cpp_parse_formals(macro_def* macro);
+void cpp_parse_formals(preprocessor& pp, macro_def* macro);
 // Reading stands just after the name of a macro being defined again. False:
 // the new definition is identical and its line has been read to the end.
 // True: the old definition's lists are freed and reading stands right after

@@ -85,7 +85,7 @@ void expect_end_expanding(preprocessor& pp) {
                 if (!cpp_skip_directive_comment()) return;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                if (!reported) cpp_report_vertical_whitespace(pp, position);
+                if (!reported) cpp_report_vertical_whitespace(position);
                 break;
             case TOKEN_IDENTIFIER:
             case TOKEN_IDENTIFIER_BNL:
@@ -105,19 +105,18 @@ void expect_end_expanding(preprocessor& pp) {
 
 }  // namespace
 
-void cpp_report_vertical_whitespace(preprocessor&, si_position position) {
+void cpp_report_vertical_whitespace(si_position position) {
     msg_report("vertical whitespace within pp directive", "", position,
                VERTICAL_WHITESPACE_SEVERITY);
 }
 
 void cpp_directive_line::report_vertical(si_position position) const {
-    preprocessor& pp = cpp_preprocessor();
     switch (rules.vertical) {
         case cpp_line_vertical::AT_TOKEN:
-            cpp_report_vertical_whitespace(pp, position);
+            cpp_report_vertical_whitespace(position);
             break;
         case cpp_line_vertical::AT_DIRECTIVE:
-            cpp_report_vertical_whitespace(pp, pp.directive_position);
+            cpp_report_vertical_whitespace(pp.directive_position);
             break;
         case cpp_line_vertical::QUIET:
             break;
@@ -125,7 +124,6 @@ void cpp_directive_line::report_vertical(si_position position) const {
 }
 
 void cpp_directive_line::intern(cpp_line_token& t) {
-    preprocessor& pp = cpp_preprocessor();
     switch (rules.intern) {
         case cpp_line_intern::NONE:
             if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) {
@@ -246,7 +244,7 @@ bool cpp_directive_line::skip_rest() {
             case TOKEN_NEWLINE:
                 return true;
             case TOKEN_COMMENT:
-                if (!cpp_copy_comment(cpp_preprocessor())) return false;
+                if (!cpp_copy_comment(pp)) return false;
                 break;
             case TOKEN_END_OF_FILE:
                 cpp_warning("file ends in an unfinished pp directive", position);
@@ -259,7 +257,6 @@ bool cpp_directive_line::skip_rest() {
 }
 
 void cpp_directive_line::expect_end(cpp_line_end how) {
-    preprocessor& pp = cpp_preprocessor();
     has_ahead_ = false;
     if (how == cpp_line_end::EXPANDING) {
         expect_end_expanding(pp);
@@ -283,7 +280,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
                 si_back_up(1);
                 return;
             case TOKEN_OTHER_WHITESPACE:
-                cpp_report_vertical_whitespace(pp, position);
+                cpp_report_vertical_whitespace(position);
                 skip_rest();
                 return;
             default:
@@ -296,24 +293,24 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
     }
 }
 
-bool cpp_directive_line_token(token_kind* kind, si_position* position) {
-    cpp_directive_line line{{.give_back_end = false}};
+bool cpp_directive_line_token(preprocessor& pp, token_kind* kind, si_position* position) {
+    cpp_directive_line line{pp, {.give_back_end = false}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;
     return !t.unended_comment;
 }
 
-void cpp_check_directive_end() {
-    cpp_directive_line().expect_end();
+void cpp_check_directive_end(preprocessor& pp) {
+    cpp_directive_line(pp).expect_end();
 }
 
-bool cpp_skip_directive_rest() {
-    return cpp_directive_line().skip_rest();
+bool cpp_skip_directive_rest(preprocessor& pp) {
+    return cpp_directive_line(pp).skip_rest();
 }
 
-void cpp_check_directive_end_expanding() {
-    cpp_directive_line().expect_end(cpp_line_end::EXPANDING);
+void cpp_check_directive_end_expanding(preprocessor& pp) {
+    cpp_directive_line(pp).expect_end(cpp_line_end::EXPANDING);
 }
 
 }  // namespace qrx

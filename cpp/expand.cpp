@@ -29,13 +29,15 @@ namespace {
 // string of its own, so that no result is cut.
 class text_builder {
   public:
+    explicit text_builder(char (&work_buffer)[WORK_BUFFER_SIZE]) : buffer_(work_buffer) {}
+
     void add(const char* text, uint32_t length) {
         if (!spilled_ && WORK_BUFFER_SIZE - used_ >= length) {
-            std::memcpy(cpp_preprocessor().work_buffer + used_, text, length);
+            std::memcpy(buffer_ + used_, text, length);
             used_ += length;
             return;
         }
-        if (!spilled_) spill_.assign(cpp_preprocessor().work_buffer, used_);
+        if (!spilled_) spill_.assign(buffer_, used_);
         spilled_ = true;
         spill_.append(text, length);
     }
@@ -48,10 +50,11 @@ class text_builder {
     }
     text_handle enter() const {
         return spilled_ ? text_enter(spill_.data(), static_cast<uint32_t>(spill_.size()))
-                        : text_enter(cpp_preprocessor().work_buffer, used_);
+                        : text_enter(buffer_, used_);
     }
 
   private:
+    char* const buffer_;  // the work buffer
     uint32_t used_ = 0;
     bool spilled_ = false;
     std::string spill_;
@@ -254,7 +257,7 @@ token_node* fetch_operand(preprocessor& pp, expansion_frame* frame, bool& paste)
         }
         case TOKEN_LCHR:
         case TOKEN_LSTR:
-            return cpp_join_constant(frame, &paste);
+            return cpp_join_constant(pp, frame, &paste);
         case TOKEN_STRINGIZE:
             return cpp_stringize(pp, frame);
         default:
@@ -298,7 +301,7 @@ token_node* body_operand(preprocessor& pp, expansion_frame* frame, bool raw_mark
             frame->body_cursor = token_after(at, frame->body_end);
         }
         token_node* right = fetch_operand(pp, frame, paste);
-        t = cpp_paste(t, right);
+        t = cpp_paste(pp, t, right);
     }
     return t;
 }
@@ -334,7 +337,7 @@ bool invoke(preprocessor& pp, expansion_frame** top, token_node* token, macro_de
         return false;
     }
     expansion_frame* frame = frame_push(macro);
-    cpp_collect_actuals(frame, top);
+    cpp_collect_actuals(pp, frame, top);
     frame->body_cursor = macro->body;
     token_set_space(frame->body_cursor, space);
     expansion_frame* below = *top;
@@ -433,14 +436,14 @@ step_result frame_step(preprocessor& pp, expansion_frame** top, bool collecting)
 // at the invocation.
 class source_call_source {
   public:
-    explicit source_call_source(actuals_builder& actuals)
-        : kept_(actuals.current), kept_last_(actuals.last), kept_count_(actuals.count) {}
+    source_call_source(preprocessor& pp, actuals_builder& actuals)
+        : pp_(pp), kept_(actuals.current), kept_last_(actuals.last), kept_count_(actuals.count) {}
 
     bool next() {
         bool line_end = false;
         for (;;) {
             bool error = false;
-            cpp_get_macro_token(&kind_, &position_, &value_, &space_, &error);
+            cpp_get_macro_token(pp_, &kind_, &position_, &value_, &space_, &error);
             if (!have_first_) first_ = si_mark_place();
             have_first_ = true;
             // A line end inside the arguments separates like white space.
@@ -454,8 +457,7 @@ class source_call_source {
     void append(actuals_builder& actuals) const { actuals.append(kind_, value_, space_); }
     void argument_starts() const {}
     void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
-        cpp_warning("no right parenthesis for macro argument list",
-                    cpp_preprocessor().invocation_position);
+        cpp_warning("no right parenthesis for macro argument list", pp_.invocation_position);
         si_return_to(first_);
         actuals.current = kept_;
         actuals.last = kept_last_;
@@ -470,14 +472,14 @@ class source_call_source {
         actuals.pad(n);
     }
     void too_many(int /*depth*/) const {
-        cpp_warning("too many parameters in macro call", cpp_preprocessor().invocation_position);
+        cpp_warning("too many parameters in macro call", pp_.invocation_position);
     }
     void too_few() const {
-        cpp_warning("too few actual parameters in macro call",
-                    cpp_preprocessor().invocation_position);
+        cpp_warning("too few actual parameters in macro call", pp_.invocation_position);
     }
 
   private:
+    preprocessor& pp_;
     actual_arg* const kept_;
     token_node* const kept_last_;
     const int kept_count_;
@@ -494,10 +496,10 @@ class source_call_source {
 // in the source when the stack is used up. Messages stand at the invocation.
 class stack_call_source {
   public:
-    explicit stack_call_source(expansion_frame** top) : top_(top) {}
+    stack_call_source(preprocessor& pp, expansion_frame** top) : pp_(pp), top_(top) {}
 
     bool next() {
-        t_ = cpp_next_arg_token(cpp_preprocessor(), top_);
+        t_ = cpp_next_arg_token(pp_, top_);
         return t_ != nullptr;
     }
     token_kind kind() const { return t_->kind; }
@@ -507,41 +509,39 @@ class stack_call_source {
     }
     void argument_starts() const {}
     void at_end(actuals_builder& actuals, int n, int depth) const {
-        if (is_main_stack(cpp_preprocessor(), top_)) {
+        if (is_main_stack(pp_, top_)) {
             // Source tokens follow: what was shared so far becomes the
             // actual's own.
             actuals.flush_run();
             actuals.delivered = nullptr;
-            source_call_source source(actuals);
+            source_call_source source(pp_, actuals);
             cpp_collect_call(source, actuals, n, depth);
             return;
         }
-        cpp_warning("no right parenthesis for macro argument list",
-                    cpp_preprocessor().invocation_position);
+        cpp_warning("no right parenthesis for macro argument list", pp_.invocation_position);
         actuals.finish();
         actuals.pad(n);
     }
     // The rest of the call, up to its ')', is read and dropped.
     void too_many(int depth) const {
         for (;;) {
-            const token_node* t = cpp_next_arg_token(cpp_preprocessor(), top_);
+            const token_node* t = cpp_next_arg_token(pp_, top_);
             if (t == nullptr) {
                 cpp_warning("no right parenthesis for macro argument list",
-                            cpp_preprocessor().invocation_position);
+                            pp_.invocation_position);
                 return;
             }
             if (t->kind == TOKEN_LPAREN) ++depth;
             if (t->kind == TOKEN_RPAREN && --depth == 0) break;
         }
-        cpp_warning("too many actual parameters in macro call",
-                    cpp_preprocessor().invocation_position);
+        cpp_warning("too many actual parameters in macro call", pp_.invocation_position);
     }
     void too_few() const {
-        cpp_warning("too few actual parameters in macro call",
-                    cpp_preprocessor().invocation_position);
+        cpp_warning("too few actual parameters in macro call", pp_.invocation_position);
     }
 
   private:
+    preprocessor& pp_;
     expansion_frame** top_;
     token_node* t_ = nullptr;
 };
@@ -613,7 +613,7 @@ token_node* cpp_take_pending(preprocessor& pp, expansion_frame* frame) {
             frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
         }
         token_node* right = fetch_operand(pp, frame, paste);
-        t = cpp_paste(t, right);
+        t = cpp_paste(pp, t, right);
         if (!paste || frame->actuals_cursor != nullptr) return t;
     }
     return t;
@@ -680,17 +680,17 @@ token_node* cpp_find_lparen(preprocessor& pp, expansion_frame** top) {
     }
 }
 
-void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top) {
-    actuals_builder actuals{actual_new()};
+void cpp_collect_actuals(preprocessor& pp, expansion_frame* frame, expansion_frame** top) {
+    actuals_builder actuals{actual_new(), pp.null_node};
     frame->actuals = actuals.current;
-    stack_call_source source(top);
+    stack_call_source source(pp, top);
     cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 
 // ---------------------------------------------------------------------------
 // Operands, pasting and rebuilt constants
 
-token_node* cpp_paste(const token_node* left, const token_node* right) {
+token_node* cpp_paste(preprocessor& pp, const token_node* left, const token_node* right) {
     token_node* t = token_new_blank_aux();
     t->space_before = left->space_before;
     if (right->kind == TOKEN_NULL || left->kind == TOKEN_NULL) {
@@ -705,7 +705,7 @@ token_node* cpp_paste(const token_node* left, const token_node* right) {
         return t;
     }
     t->kind = left->kind == TOKEN_IDENTIFIER ? identifier_paste_kind(left, right) : ERROR_TOKEN;
-    text_builder text;
+    text_builder text(pp.work_buffer);
     text.add_token(left);
     text.add_token(right);
     t->value = text.enter();
@@ -715,7 +715,7 @@ token_node* cpp_paste(const token_node* left, const token_node* right) {
 token_node* cpp_stringize(preprocessor& pp, expansion_frame* frame) {
     const token_node* node = frame->body_cursor;
     cpp_load_actual(pp, frame, node->value);
-    text_builder text;
+    text_builder text(pp.work_buffer);
     text.add('"');
     add_actual(text, frame->actuals_cursor, frame->actuals_end, true);
     text.add('"');
@@ -727,12 +727,12 @@ token_node* cpp_stringize(preprocessor& pp, expansion_frame* frame) {
     return t;
 }
 
-token_node* cpp_join_constant(expansion_frame* frame, bool* paste) {
+token_node* cpp_join_constant(preprocessor& pp, expansion_frame* frame, bool* paste) {
     const token_node* open = frame->body_cursor;
     const bool is_string = open->kind == TOKEN_LSTR;
     const token_kind close = is_string ? TOKEN_RSTR : TOKEN_RCHR;
     const char quote = is_string ? '"' : '\'';
-    text_builder text;
+    text_builder text(pp.work_buffer);
     const token_node* node = open->next;
     if (node != nullptr && node->kind == TOKEN_ELL) {
         text.add('L');

@@ -33,16 +33,16 @@ token_node* cpp_next_arg_token(preprocessor& pp, expansion_frame** top);
 token_node* cpp_find_lparen(preprocessor& pp, expansion_frame** top);
 // Fills the actuals of frame, a call whose '(' stands in the stack at *top
 // (arguments may run on into the source when *top is the expansion top).
-void cpp_collect_actuals(expansion_frame* frame, expansion_frame** top);
+void cpp_collect_actuals(preprocessor& pp, expansion_frame* frame, expansion_frame** top);
 // The token that pasting left and right gives (a new aux token).
-token_node* cpp_paste(const token_node* left, const token_node* right);
+token_node* cpp_paste(preprocessor& pp, const token_node* left, const token_node* right);
 // The string constant made of the raw actual named by the TOKEN_STRINGIZE
 // node at frame's body cursor; the cursor advances.
 token_node* cpp_stringize(preprocessor& pp, expansion_frame* frame);
 // The constant rebuilt from the group TOKEN_LSTR / TOKEN_LCHR ... at frame's
 // body cursor; the cursor moves past the closing marker. *paste is set when
 // the group holds a TOKEN_LOOKAHEAD.
-token_node* cpp_join_constant(expansion_frame* frame, bool* paste);
+token_node* cpp_join_constant(preprocessor& pp, expansion_frame* frame, bool* paste);
 // Puts token back on the stack at *top, to be delivered next.
 void cpp_push_back(expansion_frame** top, token_node* token);
 // frame's actuals_cursor becomes the tokens of actual n (counted from 1).

@@ -166,10 +166,10 @@ bool is_identifier_kind(token_kind kind) {
 // Next token for `defined`: blanks, splices and comments passed over,
 // vertical white space reported until a message of the expression. A
 // comment that runs into the end of the file is marked on the token.
-cpp_line_token defined_token() {
+cpp_line_token defined_token(preprocessor& pp) {
     const cpp_line_vertical vertical =
         expr.error_reported ? cpp_line_vertical::QUIET : cpp_line_vertical::AT_TOKEN;
-    cpp_directive_line line{{.vertical = vertical, .give_back_end = false}};
+    cpp_directive_line line{pp, {.vertical = vertical, .give_back_end = false}};
     return line.next();
 }
 
@@ -191,14 +191,14 @@ text_handle defined_operand(preprocessor& pp, token_kind kind, si_position posit
 // first token after `defined`.
 void cpp_defined_operator(preprocessor& pp) {
     set_constant(0, true);
-    cpp_line_token t = defined_token();
+    cpp_line_token t = defined_token(pp);
     if (t.unended_comment) return;
     // Where reading starts again when the operand is refused: after
     // `defined`, or after the last vertical white space, so that it is not
     // reported twice.
     si_place restart = t.resume;
-    const auto take = [&t, &restart]() {
-        t = defined_token();
+    const auto take = [&t, &restart, &pp]() {
+        t = defined_token(pp);
         if (t.after_vertical) restart = t.resume;
         return !t.unended_comment;
     };
@@ -280,7 +280,7 @@ bool expansion_token(preprocessor& pp) {
 void cpp_expression_token(preprocessor& pp) {
     for (;;) {
         if (pp.expansion_top != nullptr && expansion_token(pp)) return;
-        cpp_directive_line line;
+        cpp_directive_line line(pp);
         const cpp_line_token t = line.next();
         const token_kind kind = t.kind;
         const si_position position = t.position;
@@ -656,12 +656,12 @@ arg_token read_arg_token(preprocessor& pp, bool quiet) {
             case TOKEN_OTHER_WHITESPACE:
                 if (quiet) {
                     if (!expr.error_reported) {
-                        cpp_report_vertical_whitespace(pp, t.position);
+                        cpp_report_vertical_whitespace(t.position);
                         expr.error_reported = true;
                         ++expr.skip_depth;
                     }
                 } else {
-                    cpp_report_vertical_whitespace(pp, t.position);
+                    cpp_report_vertical_whitespace(t.position);
                 }
                 t.space = true;
                 continue;
@@ -687,10 +687,10 @@ arg_token read_arg_token(preprocessor& pp, bool quiet) {
 // (left unread), and each message stands at the token that shows it.
 class line_call_source {
   public:
-    explicit line_call_source(bool quiet) : quiet_(quiet) {}
+    line_call_source(preprocessor& pp, bool quiet) : pp_(pp), quiet_(quiet) {}
 
     bool next() {
-        t_ = read_arg_token(cpp_preprocessor(), quiet_);
+        t_ = read_arg_token(pp_, quiet_);
         return t_.kind != TOKEN_NEWLINE && t_.kind != TOKEN_END_OF_FILE;
     }
     token_kind kind() const { return t_.kind; }
@@ -705,7 +705,7 @@ class line_call_source {
     // The rest of the call is read and dropped.
     void too_many(int depth) {
         for (;;) {
-            t_ = read_arg_token(cpp_preprocessor(), quiet_);
+            t_ = read_arg_token(pp_, quiet_);
             switch (t_.kind) {
                 case TOKEN_NEWLINE:
                     si_back_up(1);
@@ -734,6 +734,7 @@ class line_call_source {
     }
 
   private:
+    preprocessor& pp_;
     bool quiet_;
     arg_token t_{TOKEN_END_OF_FILE, 0, {}, false};
 };
@@ -774,9 +775,9 @@ void cpp_start_directive_expansion(preprocessor& pp, macro_def* macro, si_positi
 
 void cpp_collect_directive_args(preprocessor& pp, bool quiet) {
     expansion_frame* frame = pp.expansion_top;
-    actuals_builder actuals{actual_new()};
+    actuals_builder actuals{actual_new(), pp.null_node};
     frame->actuals = actuals.current;
-    line_call_source source(quiet);
+    line_call_source source(pp, quiet);
     cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 

@@ -78,16 +78,17 @@ bool trigraph_splice_follows() {
 // Appends to header_name, never past its end: a character that does not fit
 // is dropped and the name marked too long.
 struct name_writer {
+    preprocessor& pp;
     uint32_t length = 0;
 
     void put(char c) {
         if (length + 1 < CPP_HEADER_NAME_SIZE) {
-            cpp_preprocessor().header_name[length++] = c;
+            pp.header_name[length++] = c;
         } else {
-            cpp_preprocessor().header_name_too_long = true;
+            pp.header_name_too_long = true;
         }
     }
-    void finish() { cpp_preprocessor().header_name[length] = '\0'; }
+    void finish() { pp.header_name[length] = '\0'; }
 };
 
 // The line or the file ends inside the name: the end is left unread.
@@ -126,7 +127,7 @@ int cpp_include_first_char(preprocessor& pp) {
             case '\f':
             case '\r':
                 if (cpp_inclusion_on(pp)) {
-                    cpp_report_vertical_whitespace(pp, pp.directive_position);
+                    cpp_report_vertical_whitespace(pp.directive_position);
                 }
                 break;
             case '/':
@@ -154,7 +155,7 @@ int cpp_include_first_char(preprocessor& pp) {
 
 void cpp_read_header_name(preprocessor& pp, bool angle) {
     const int close = angle ? '>' : '"';
-    name_writer name;
+    name_writer name{pp};
     for (;;) {
         const int c = si_get_char();
         if (c == close) break;

@@ -83,13 +83,13 @@ void name_start(preprocessor& pp, const char* text, uint32_t length) {
 void illegal_form(preprocessor& pp) {
     cpp_warning("illegal header name form", pp.directive_position);
     cpp_abandon_expansion(pp);
-    cpp_skip_directive_rest();
+    cpp_skip_directive_rest(pp);
 }
 
 void illegal_after_name(preprocessor& pp) {
     cpp_warning("illegal characters after header name", pp.directive_position);
     cpp_abandon_expansion(pp);
-    cpp_skip_directive_rest();
+    cpp_skip_directive_rest(pp);
 }
 
 // Starts the expansion of macro named at position; a function-like macro
@@ -138,9 +138,9 @@ void expansion_must_end(preprocessor& pp, bool expanding_end) {
     if (next->kind != TOKEN_FINISHED) {
         illegal_after_name(pp);
     } else if (expanding_end) {
-        cpp_check_directive_end_expanding();
+        cpp_check_directive_end_expanding(pp);
     } else {
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
     }
 }
 
@@ -191,7 +191,7 @@ bool continue_from_line(preprocessor& pp, bool angle) {
     si_position position;
     text_handle handle;
     bool space;
-    cpp_header_token(&kind, &position, &handle, &space);
+    cpp_header_token(pp, &kind, &position, &handle, &space);
     if (kind == TOKEN_END_OF_FILE) {
         cpp_warning("illegally terminated header name", pp.directive_position);
         return true;
@@ -213,22 +213,22 @@ bool continue_from_line(preprocessor& pp, bool angle) {
     if (space) name_append_char(pp, ' ');
     const char close = angle ? '>' : '"';
     if (angle && kind == TOKEN_GT) {
-        cpp_check_directive_end_expanding();
+        cpp_check_directive_end_expanding(pp);
         return true;
     }
     if ((angle && is_greater_compound(kind)) || (!angle && kind == TOKEN_STRINGCONST)) {
         cpp_warning("illegal characters after header name", pp.directive_position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return true;
     }
     if (is_copied_by_character(kind, angle)) {
         switch (append_up_to(pp, handle, 0, close)) {
             case delimiter_at::LAST:
-                cpp_check_directive_end_expanding();
+                cpp_check_directive_end_expanding(pp);
                 return true;
             case delimiter_at::EARLIER:
                 cpp_warning("illegal characters after header name", pp.directive_position);
-                cpp_skip_directive_rest();
+                cpp_skip_directive_rest(pp);
                 return true;
             case delimiter_at::NOT_FOUND:
                 return false;
@@ -261,7 +261,7 @@ bool name_from_opening_token(preprocessor& pp, const token_node* token, bool ang
 bool name_from_characters(preprocessor& pp, int opening, bool* angle) {
     *angle = opening == '<';
     cpp_read_header_name(pp, *angle);
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
     return true;
 }
 
@@ -427,8 +427,9 @@ void cpp_header_name_continue(preprocessor& pp, bool angle, uint32_t length) {
     }
 }
 
-void cpp_header_token(token_kind* kind, si_position* position, text_handle* handle, bool* space) {
-    cpp_directive_line line{{.intern = cpp_line_intern::LEXEMES}};
+void cpp_header_token(preprocessor& pp, token_kind* kind, si_position* position,
+                      text_handle* handle, bool* space) {
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::LEXEMES}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;

@@ -18,7 +18,8 @@ bool cpp_include_macro_form(preprocessor& pp, bool* angle);
 void cpp_header_name_continue(preprocessor& pp, bool angle, uint32_t length);
 // Next token of the line for cpp_header_name_continue, as a macro argument
 // token (*space: white space came before it).
-void cpp_header_token(token_kind* kind, si_position* position, text_handle* handle, bool* space);
+void cpp_header_token(preprocessor& pp, token_kind* kind, si_position* position,
+                      text_handle* handle, bool* space);
 // Searches for header_name and enters the file, or reports it missing.
 void cpp_search_include(preprocessor& pp, bool angle);
 // True when the search is over: the file was entered, or its complete guard

@@ -28,7 +28,7 @@ namespace {
 
 void skip_rest(preprocessor& pp) {
     cpp_abandon_expansion(pp);
-    cpp_skip_directive_rest();
+    cpp_skip_directive_rest(pp);
 }
 
 void illegal_token(preprocessor& pp, si_position position) {
@@ -91,7 +91,7 @@ bool take_file_name(preprocessor& pp, text_handle handle, si_position position) 
 void file_name_from_expansion(preprocessor& pp, text_handle handle, si_position macro_position) {
     if (!take_file_name(pp, handle, macro_position)) return;
     if (cpp_expand_next(pp, &pp.expansion_top)->kind == TOKEN_FINISHED) {
-        cpp_check_directive_end_expanding();
+        cpp_check_directive_end_expanding(pp);
         return;
     }
     cpp_warning("too many tokens in macro expansion", macro_position);
@@ -131,7 +131,7 @@ bool expand_operand(preprocessor& pp, text_handle name, si_position position, op
             *result = {first->kind, first->value, position, true};
             return true;
         }
-        cpp_directive_token(&result->kind, &result->position, &result->handle);
+        cpp_directive_token(pp, &result->kind, &result->position, &result->handle);
         result->from_expansion = false;
         macro = result->kind == TOKEN_IDENTIFIER ? macro_lookup(result->handle) : nullptr;
         if (macro == nullptr) return true;
@@ -145,7 +145,7 @@ void file_operand_from_line(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
+    cpp_directive_token(pp, &kind, &position, &handle);
     switch (kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in an unfinished pp directive", position);
@@ -154,7 +154,7 @@ void file_operand_from_line(preprocessor& pp) {
             cpp_line_macro_file(pp, position, handle);
             return;
         case TOKEN_STRINGCONST:
-            if (take_file_name(pp, handle, position)) cpp_check_directive_end_expanding();
+            if (take_file_name(pp, handle, position)) cpp_check_directive_end_expanding(pp);
             return;
         case TOKEN_NEWLINE:
             return;
@@ -327,6 +327,7 @@ void error_token_text(preprocessor& pp, token_kind kind, const char*& chars, uin
 // comment as one blank.
 void collect_error_text(preprocessor& pp, error_text& text) {
     cpp_directive_line line{
+        pp,
         {.keep_blanks = true, .vertical = cpp_line_vertical::AT_DIRECTIVE, .split_dollar = true}};
     for (;;) {
         const cpp_line_token t = line.next();
@@ -362,8 +363,9 @@ void collect_error_text(preprocessor& pp, error_text& text) {
 
 }  // namespace
 
-void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle) {
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+void cpp_directive_token(preprocessor& pp, token_kind* kind, si_position* position,
+                         text_handle* handle) {
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;
@@ -388,7 +390,7 @@ void cpp_line_directive(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
+    cpp_directive_token(pp, &kind, &position, &handle);
     if (kind == TOKEN_END_OF_FILE) {
         cpp_warning("file ends in an unfinished pp directive", position);
         return;
@@ -451,7 +453,7 @@ void cpp_line_macro_file(preprocessor& pp, si_position position, text_handle nam
             if (file.from_expansion) {
                 file_name_from_expansion(pp, file.handle, file.position);
             } else if (take_file_name(pp, file.handle, file.position)) {
-                cpp_check_directive_end();
+                cpp_check_directive_end(pp);
             }
             return;
         case TOKEN_NEWLINE:
@@ -470,7 +472,7 @@ void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* te
     if (is_ppnum && !cpp_all_digits(text, length)) {
         msg_report("unrecognized preprocessing directive name", "", number_position,
                    pp.options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     if (pp.options.warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
@@ -489,7 +491,7 @@ void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* te
             [[fallthrough]];
         case TOKEN_STRINGCONST:
             set_file_name(pp, text_enter(name, name_length));
-            cpp_skip_directive_rest();
+            cpp_skip_directive_rest(pp);
             return;
         case TOKEN_NEWLINE:
             cpp_warning("line directive is missing file name", number_position);
@@ -503,17 +505,17 @@ void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* te
             // The comment is passed over whole, so that a body spread over
             // several lines is not read as text.
             cpp_warning("illegal token in line directive", number_position);
-            if (cpp_skip_directive_comment()) cpp_skip_directive_rest();
+            if (cpp_skip_directive_comment()) cpp_skip_directive_rest(pp);
             return;
         default:
             cpp_warning("illegal token in line directive", number_position);
-            cpp_skip_directive_rest();
+            cpp_skip_directive_rest(pp);
             return;
     }
 }
 
 void cpp_pragma_directive(preprocessor& pp) {
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token first = line.next();
     token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {

@@ -17,7 +17,8 @@ void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* te
                                uint32_t length);
 void cpp_pragma_directive(preprocessor& pp);
 void cpp_error_directive(preprocessor& pp);
-void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle);
+void cpp_directive_token(preprocessor& pp, token_kind* kind, si_position* position,
+                         text_handle* handle);
 bool cpp_all_digits(const char* text, uint32_t length);
 
 // Actions of the string form of #pragma, one per character code; none is

@@ -54,7 +54,7 @@ bool cpp_lparen_follows(preprocessor& pp, const cpp_lparen_rules& rules) {
                 passes = rules.line_ends_pass;
                 break;
             case TOKEN_OTHER_WHITESPACE:
-                if (rules.vertical_reported) cpp_report_vertical_whitespace(pp, position);
+                if (rules.vertical_reported) cpp_report_vertical_whitespace(position);
                 passes = true;
                 break;
             case TOKEN_COMMENT:
@@ -156,8 +156,10 @@ namespace {
 // file the unfinished argument is read again as ordinary text.
 class text_call_source {
   public:
+    explicit text_call_source(preprocessor& pp) : pp_(pp) {}
+
     bool next() {
-        cpp_arg_token(cpp_preprocessor(), &kind_, &handle_, &position_, &space_);
+        cpp_arg_token(pp_, &kind_, &handle_, &position_, &space_);
         if (starting_) {
             start_ = position_;
             start_place_ = si_mark_place();
@@ -176,7 +178,7 @@ class text_call_source {
     }
     void too_many(int depth) {
         for (;;) {
-            cpp_arg_token(cpp_preprocessor(), &kind_, &handle_, &position_, &space_);
+            cpp_arg_token(pp_, &kind_, &handle_, &position_, &space_);
             if (kind_ == TOKEN_END_OF_FILE) {
                 cpp_warning("missing right parenthesis for actual parameter list", start_);
                 si_return_to(start_place_);
@@ -190,6 +192,7 @@ class text_call_source {
     void too_few() const { cpp_warning("too few actual parameters in macro call", position_); }
 
   private:
+    preprocessor& pp_;
     token_kind kind_ = TOKEN_END_OF_FILE;
     text_handle handle_ = 0;
     si_position position_{};
@@ -203,9 +206,9 @@ class text_call_source {
 
 void cpp_collect_args(preprocessor& pp) {
     expansion_frame* frame = pp.expansion_top;
-    actuals_builder actuals{actual_new()};
+    actuals_builder actuals{actual_new(), pp.null_node};
     frame->actuals = actuals.current;
-    text_call_source source;
+    text_call_source source(pp);
     cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }
 

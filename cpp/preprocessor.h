@@ -89,11 +89,10 @@ struct preprocessor {
     char work_buffer[WORK_BUFFER_SIZE] = {};
 };
 
-// The preprocessor being run: the one the driver (or a test) made current.
+// The preprocessor being run, none before the driver (or a test) makes one
+// current. Only the host's failure report reads it: the host calls back
+// without knowing of any preprocessor. Everything else is given the object.
 extern preprocessor* cpp_current_preprocessor;
-inline preprocessor& cpp_preprocessor() {
-    return *cpp_current_preprocessor;
-}
 // Makes pp the preprocessor being run.
 void cpp_make_current(preprocessor& pp);
 

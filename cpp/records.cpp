@@ -367,7 +367,6 @@ void actuals_builder::flush_run() {
 }
 
 void actuals_builder::finish() {
-    preprocessor& pp = cpp_preprocessor();
     delivered = nullptr;
     if (run_first != nullptr) {
         // The run stays where it is: the actual's own list leads into it.
@@ -376,7 +375,7 @@ void actuals_builder::finish() {
         run_first = run_last = nullptr;
     }
     if (current->tokens == nullptr) {
-        current->tokens = pp.null_node;
+        current->tokens = null_node;
     } else {
         current->tokens->space_before = 0;
     }
@@ -384,13 +383,12 @@ void actuals_builder::finish() {
 }
 
 void actuals_builder::finish_empty() {
-    preprocessor& pp = cpp_preprocessor();
     run_first = run_last = delivered = nullptr;
     current->end = nullptr;
-    for (token_node* node = current->tokens; node != nullptr && node != pp.null_node;) {
+    for (token_node* node = current->tokens; node != nullptr && node != null_node;) {
         node = token_free_aux(node);
     }
-    current->tokens = pp.null_node;
+    current->tokens = null_node;
     last = nullptr;
     ++count;
 }

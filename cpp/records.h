@@ -207,6 +207,7 @@ token_node* actual_nth_tokens(actual_arg* list, int n);
 // always holds the NULL node and a finished one never starts with a blank.
 struct actuals_builder {
     actual_arg* current;
+    token_node* null_node;       // the empty-body marker, for an empty actual
     token_node* last = nullptr;  // last node of the actual's own
     int count = 0;
     // A run of delivered nodes that follows last, shared rather than copied,

@@ -229,7 +229,7 @@ next_step mid_line(preprocessor& pp, pp_token& token, token_kind kind, si_positi
 void unrecognized_directive(preprocessor& pp, si_position position) {
     msg_report("unrecognized preprocessing directive name", "", position,
                pp.options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
-    cpp_skip_directive_rest();
+    cpp_skip_directive_rest(pp);
 }
 
 // Acts on the first significant token after '#'; returns whether the
@@ -291,7 +291,7 @@ next_step directive_line(preprocessor& pp, pp_token& token) {
     const text_reading_scope directive(0);
     token_kind kind;
     si_position position;
-    if (!cpp_directive_line_token(&kind, &position)) return end_of_file(pp, token, position);
+    if (!cpp_directive_line_token(pp, &kind, &position)) return end_of_file(pp, token, position);
     switch (kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in unfinished pp directive", position);

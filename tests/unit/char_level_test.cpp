@@ -243,7 +243,7 @@ TEST_F(LineUtils, DirectiveEndChecks) {
         SetUp();
         lex_top_splice_flag = 1;  // splice mode, so that a splice is one token
         open_for_lexer(c.rest);
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
         EXPECT_EQ(messages(), c.reports) << c.rest;
         EXPECT_EQ(next_token(), c.next) << c.rest;
         EXPECT_EQ(output(), "") << c.rest;
@@ -254,11 +254,11 @@ TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     lex_top_splice_flag = 1;
     open_for_lexer("junk /* kept */ 'x\nX /* open");
     output_line = 1;
-    EXPECT_TRUE(cpp_skip_directive_rest());
+    EXPECT_TRUE(cpp_skip_directive_rest(pp));
     output_line = 2;
     EXPECT_EQ(lex_top_splice_flag, 0);
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER X");
-    EXPECT_FALSE(cpp_skip_directive_rest());
+    EXPECT_FALSE(cpp_skip_directive_rest(pp));
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
     EXPECT_EQ(output(), "/* kept *//* open");
     EXPECT_EQ(messages(),
@@ -267,7 +267,7 @@ TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     TearDown();
     SetUp();
     open_for_lexer("junk");
-    EXPECT_FALSE(cpp_skip_directive_rest());
+    EXPECT_FALSE(cpp_skip_directive_rest(pp));
     EXPECT_EQ(messages(),
               (std::vector<std::string>{"2 1:5 file ends in an unfinished pp directive"}));
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
@@ -295,7 +295,7 @@ TEST_F(LineUtils, DirectiveEndWithMacrosThatExpandToNothing) {
         define_object("EMPTY", pp.null_node);
         define_object("ONE", token_new(TOKEN_DECCONST, text_enter_string("1")));
         open_for_lexer(c.rest);
-        cpp_check_directive_end_expanding();
+        cpp_check_directive_end_expanding(pp);
         EXPECT_EQ(messages(), c.reports) << c.rest;
         EXPECT_EQ(pp.expansion_top, nullptr) << c.rest;
         const std::string end = c.rest.back() == '\n' ? "TOKEN_NEWLINE \n" : "END-OF-FILE \x03";

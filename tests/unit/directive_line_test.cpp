@@ -142,7 +142,7 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
         pp.directive_position = {7, 3, 0};
         pp.options.dollar_ident = false;  // '$' splits a name
         open_for_lexer(c.in);
-        cpp_directive_line line{c.rules};
+        cpp_directive_line line{pp, c.rules};
         EXPECT_EQ(read_line(line), c.tokens) << c.name;
         EXPECT_EQ(messages(), c.reports) << c.name;
         if (!c.after.empty()) {
@@ -154,7 +154,7 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
 TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
     lex_top_splice_flag = 1;
     open_for_lexer("( x = 1 ) rest\nZ");
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     EXPECT_EQ(describe(line.next()), "TOKEN_LPAREN '('");
     EXPECT_EQ(describe(line.peek()), "TOKEN_IDENTIFIER [x] 'x' +space");
     EXPECT_EQ(describe(line.peek()), "TOKEN_IDENTIFIER [x] 'x' +space") << "read once";
@@ -172,7 +172,7 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
     SetUp();
     lex_top_splice_flag = 1;
     open_for_lexer("a\nZ");
-    cpp_directive_line second;
+    cpp_directive_line second(pp);
     second.next();
     EXPECT_EQ(second.peek().kind, TOKEN_NEWLINE);
     EXPECT_TRUE(second.skip_rest());
@@ -183,7 +183,7 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
 TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
     lex_top_splice_flag = 1;
     open_for_lexer("  \v (\f\v x\n");
-    cpp_directive_line line{{.vertical = cpp_line_vertical::QUIET}};
+    cpp_directive_line line{pp, {.vertical = cpp_line_vertical::QUIET}};
     const cpp_line_token first = line.next();
     EXPECT_EQ(first.kind, TOKEN_LPAREN);
     EXPECT_TRUE(first.after_vertical);
@@ -197,7 +197,7 @@ TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
     SetUp();
     lex_top_splice_flag = 1;
     open_for_lexer("  x\n");
-    cpp_directive_line plain;
+    cpp_directive_line plain(pp);
     const cpp_line_token t = plain.next();
     EXPECT_FALSE(t.after_vertical);
     EXPECT_EQ(t.resume.column, 1) << "the first token read, a blank";

@@ -272,7 +272,7 @@ TEST_F(Macro, PasteTable) {
         token_node* left = token_new_aux(c.left_kind, c.left ? text_enter_string(c.left) : 0);
         token_node* right = token_new_aux(c.right_kind, c.right ? text_enter_string(c.right) : 0);
         left->space_before = 1;
-        const token_node* t = cpp_paste(left, right);
+        const token_node* t = cpp_paste(pp, left, right);
         EXPECT_STREQ(token_kind_name(t->kind), token_kind_name(c.kind));
         EXPECT_STREQ(text_string(t->value), c.text);
         EXPECT_EQ(t->space_before, 1);
