@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cpp/char_level.h"
+#include "cpp/deps.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
@@ -306,6 +307,7 @@ search_step search_lists(preprocessor& pp, bool angle) {
                 return search_step::DONE;
         }
     }
+    pp.searching_system = true;
     if (pp.system_dirs != nullptr) {
         for (uint32_t i = 0; pp.system_dirs[i] != nullptr; ++i) {
             if (try_directory(pp, pp.system_dirs[i]) == search_step::DONE) return search_step::DONE;
@@ -446,6 +448,7 @@ void cpp_search_include(preprocessor& pp, bool angle) {
         cpp_error("header name too long in include directive", pp.directive_position);
         return;
     }
+    pp.searching_system = false;
     if (is_absolute(pp.header_name)) {
         if (try_candidate(pp, pp.header_name) == search_step::DONE) return;
     } else if (search_lists(pp, angle) == search_step::DONE) {
@@ -482,6 +485,7 @@ bool cpp_enter_include_file(preprocessor& pp, const char* path, si_stream stream
             return false;
     }
     file_incl_push(pp, path);
+    cpp_deps_header_opened(path, pp.searching_system);
     if (pp.options.pushd_include) cpp_include_dir_enter(pp, path);
     pp.at_file_start = !guard_recorded;
     return true;

@@ -9,6 +9,9 @@ namespace qrx {
 
 preprocessor* cpp_current_preprocessor = nullptr;
 
+// Out of line, so that no compiler makes the object's image at build time.
+preprocessor::preprocessor() = default;
+
 void cpp_make_current(preprocessor& pp) {
     cpp_current_preprocessor = &pp;
 }

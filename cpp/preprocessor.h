@@ -39,6 +39,12 @@ inline constexpr uint32_t INCLUDE_GUARD_ENTRIES = 65536;
 inline constexpr uint32_t WORK_BUFFER_SIZE = 65536;
 
 struct preprocessor {
+    // Sets the members below that have an initial value and leaves the
+    // buffers and the guard table as they are: the object lives in static
+    // storage, all zero when the process starts, so that start-up writes
+    // none of their 600 KB and they are no part of the executable's data.
+    preprocessor();
+
     cpp_options options;
 
     // Set when the primary input or an included file starts; cleared by the
@@ -77,16 +83,19 @@ struct preprocessor {
     // header_name when a character did not fit (it is then dropped, never
     // written past the buffer); the search refuses such a name.
     // cpp_include_directive clears it before reading each argument.
-    char header_name[CPP_HEADER_NAME_SIZE] = {};
+    char header_name[CPP_HEADER_NAME_SIZE];
     uint32_t header_name_length = 0;
-    char include_path[CPP_HEADER_NAME_SIZE] = {};
+    char include_path[CPP_HEADER_NAME_SIZE];
     bool header_name_too_long = false;
+    // Set while the search has passed the user's directories: a file found
+    // then is a system header.
+    bool searching_system = false;
 
-    include_guard_entry include_guards[INCLUDE_GUARD_ENTRIES] = {};
+    include_guard_entry include_guards[INCLUDE_GUARD_ENTRIES];
 
     // Its contents last until the next user overwrites them, so results
     // are interned at once.
-    char work_buffer[WORK_BUFFER_SIZE] = {};
+    char work_buffer[WORK_BUFFER_SIZE];
 };
 
 // The preprocessor being run, none before the driver (or a test) makes one

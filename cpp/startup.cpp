@@ -90,7 +90,13 @@ void cpp_initialize(preprocessor& pp) {
     kind_text[TOKEN_NULL] = 0;
     kind_text[TOKEN_FINISHED] = 0;
     cpp_shared_nodes_make(pp);
-    cpp_guard_table_reset(pp);
+    // The guard table starts all clear in the static storage the
+    // preprocessor lives in, and is written only after start-up; clearing
+    // its 65 536 records is needed only when a process starts the
+    // preprocessor again.
+    static bool started_before = false;
+    if (started_before) cpp_guard_table_reset(pp);
+    started_before = true;
     define_predefined_macros(pp);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,23 @@ bool host_search_include_env(const char* file_name, size_t length, char* result)
 bool host_env_flag(const char* name) {
     const char* value = getenv(name);
     return value != nullptr && value[0] != '\0';
+}
+
+const char* host_env_value(const char* name) {
+    return getenv(name);
+}
+
+host_epoch host_source_date_epoch(long long* seconds) {
+    const char* value = getenv("SOURCE_DATE_EPOCH");
+    if (value == nullptr) return host_epoch::UNSET;
+    char* end = nullptr;
+    errno = 0;
+    long long number = strtoll(value, &end, 10);
+    if (end == value || *end != '\0' || errno == ERANGE || number < 0 || number > HOST_EPOCH_MAX) {
+        return host_epoch::INVALID;
+    }
+    *seconds = number;
+    return host_epoch::SET;
 }
 
 void host_temp_dir(size_t length, char* buffer) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "host/host.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
@@ -230,15 +231,19 @@ void fe_trace_char(FILE* stream, int c) {
 }
 
 // The 24-character calendar form "Www Mmm dd hh:mm:ss yyyy", built from
-// fixed English names so that no locale changes it.
+// fixed English names so that no locale changes it: the local time, or the
+// time SOURCE_DATE_EPOCH fixes (in UTC) when it holds a valid value.
 const char* fe_time_string() {
     static constexpr const char* day_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = time(nullptr);
+    long long epoch = 0;
+    const bool fixed = host_source_date_epoch(&epoch) == host_epoch::SET;
+    time_t now = fixed ? static_cast<time_t>(epoch) : time(nullptr);
     struct tm local = {};
-    if (localtime_r(&now, &local) == nullptr || local.tm_wday < 0 || local.tm_wday > 6 ||
-        local.tm_mon < 0 || local.tm_mon > 11) {
+    struct tm* broken = fixed ? gmtime_r(&now, &local) : localtime_r(&now, &local);
+    if (broken == nullptr || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 ||
+        local.tm_mon > 11) {
         snprintf(fe.time_text, sizeof fe.time_text, "%s", "??? ??? ?? ??:??:?? ????");
         return fe.time_text;
     }
