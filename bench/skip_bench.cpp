@@ -69,7 +69,7 @@ void BM_SkipFalseGroup(benchmark::State& state) {
         if (si_open_stream(stream) != SI_OK) abort();
         file_incl_push(pp, "skip.F");
         lex_ruleset = LEX_FIRST_TOKEN_LEXER;
-        cpp_output_init();
+        cpp_output_init(pp);
         pp_token token;
         int tokens = 0;
         do {

@@ -25,14 +25,6 @@ namespace qrx {
 
 namespace {
 
-struct cond_state {
-    // Set by a handler that returns without reading the rest of its line,
-    // so that skipping goes on from the middle of that line.
-    bool rest_unread;
-};
-
-cond_state cond;
-
 // A new level for an opening directive, at the directive's position.
 cond_entry* open_level(preprocessor& pp) {
     cond_entry* level = cond_push(pp);
@@ -63,10 +55,10 @@ void skip_after_line(preprocessor& pp, cond_entry* level) {
 }
 
 // Opened inside skipped text: nothing of the line is read.
-bool opened_in_skipped_text(cond_entry* level) {
+bool opened_in_skipped_text(preprocessor& pp, cond_entry* level) {
     if (level->included) return false;
     level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cond.rest_unread = true;
+    pp.skip_rest_unread = true;
     return true;
 }
 
@@ -82,7 +74,7 @@ struct level_name {
 // was opened inside skipped text.
 bool open_named_level(preprocessor& pp, level_name& n) {
     n.level = open_level(pp);
-    if (opened_in_skipped_text(n.level)) return false;
+    if (opened_in_skipped_text(pp, n.level)) return false;
     cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
     return true;
 }
@@ -141,10 +133,10 @@ skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position pos
         cpp_skipped_directive_handler(std::string_view(text, length));
     if (handler == nullptr) return skip_step::REST_OF_LINE;
     pp.directive_position = position;
-    cond.rest_unread = false;
+    pp.skip_rest_unread = false;
     handler(pp);
     if (cpp_inclusion_on(pp)) return skip_step::DONE;
-    return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+    return pp.skip_rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
 }
 
 // The next step after token (kind, position) in skipping step `step`;
@@ -263,7 +255,7 @@ void cpp_directive_identifier(preprocessor& pp, token_kind* kind, si_position* p
 
 void cpp_if_directive(preprocessor& pp) {
     cond_entry* level = open_level(pp);
-    if (opened_in_skipped_text(level)) return;
+    if (opened_in_skipped_text(pp, level)) return;
     if (cpp_evaluate_condition(pp)) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
@@ -325,7 +317,7 @@ void cpp_elif_directive(preprocessor& pp) {
         return;
     }
     if (level->seen == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
-        cond.rest_unread = true;
+        pp.skip_rest_unread = true;
         return;
     }
     if (cpp_evaluate_condition(pp)) {
@@ -352,7 +344,7 @@ void cpp_else_directive(preprocessor& pp) {
         return;
     }
     if (!was_included) {
-        cond.rest_unread = true;
+        pp.skip_rest_unread = true;
         return;
     }
     level->included = 0;

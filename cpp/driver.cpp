@@ -105,9 +105,9 @@ int cpp_main(int argc, char** argv) {
         cpp_fatal_exit(cpp_command_line_failure_status());
     }
     if (pp.options.show_banner) write_banner();
-    if (output_file != nullptr) cpp_output_init();
+    if (output_file != nullptr) cpp_output_init(pp);
 
-    screen_output_only = true;
+    pp.screen_output_only = true;
     screen_to_end(pp);
 
     cpp_finish(pp);

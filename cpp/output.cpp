@@ -15,9 +15,6 @@
 
 namespace qrx {
 
-token_kind last_kind;
-uint32_t output_line;
-
 namespace {
 
 // Pairs (kind written last, kind written next) that need a blank between
@@ -125,8 +122,8 @@ void write_marker(preprocessor& pp, const char* form, uint32_t line) {
 // on; tokens try "# " first, white space "#line ". Returns whether a marker
 // was written.
 bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
-    if (line == output_line) return false;
-    output_line = line;
+    if (line == pp.output_line) return false;
+    pp.output_line = line;
     const char* const unix_form = pp.options.output_unix_line ? "\n# " : nullptr;
     const char* const ansi_form = pp.options.output_ansi_line ? "\n#line " : nullptr;
     const char* form =
@@ -142,16 +139,16 @@ bool cpp_tokens_need_space(token_kind last, token_kind next) {
     return last < TOKEN_KIND_COUNT && next < TOKEN_KIND_COUNT && spacing_table[last][next];
 }
 
-void cpp_output_init() {
-    output_line = 0;
-    last_kind = FIRST_TOKEN;
+void cpp_output_init(preprocessor& pp) {
+    pp.output_line = 0;
+    pp.last_kind = FIRST_TOKEN;
 }
 
 void cpp_write_token(preprocessor& pp, const pp_token& token) {
     if (output_file == nullptr) return;
     marker_rule(pp, token.position.line, true);
     put_text(token.handle);
-    last_kind = token.kind;
+    pp.last_kind = token.kind;
 }
 
 void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_t length,
@@ -159,18 +156,18 @@ void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_
     if (output_file == nullptr) return;
     marker_rule(pp, position.line, true);
     put_chars(text, length);
-    last_kind = kind;
+    pp.last_kind = kind;
 }
 
 void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
     if (!marker_rule(pp, token.position.line, true) &&
         (space_before ||
-         (pp.options.separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
+         (pp.options.separate_tokens && cpp_tokens_need_space(pp.last_kind, token.kind)))) {
         fputc(' ', output_file);
     }
     put_text(token.handle);
-    last_kind = token.kind;
+    pp.last_kind = token.kind;
 }
 
 void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blank, const char* text,
@@ -178,7 +175,7 @@ void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blan
     if (output_file == nullptr) return;
     marker_rule(pp, line, !starts_with_blank);
     put_chars(text, length);
-    last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
+    pp.last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
     cpp_write_newline(pp);
 }
 
@@ -187,29 +184,29 @@ void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_bla
     if (output_file == nullptr) return;
     marker_rule(pp, line, !starts_with_blank);
     put_chars(text, length);
-    last_kind = TOKEN_IDENTIFIER;  // a token, not white space
+    pp.last_kind = TOKEN_IDENTIFIER;  // a token, not white space
 }
 
 void cpp_write_newline(preprocessor& pp) {
     if (output_file == nullptr) return;
-    if (pp.options.compress_newlines && last_kind == TOKEN_NEWLINE) return;
+    if (pp.options.compress_newlines && pp.last_kind == TOKEN_NEWLINE) return;
     putc_unlocked('\n', output_file);
-    last_kind = TOKEN_NEWLINE;
-    ++output_line;
+    pp.last_kind = TOKEN_NEWLINE;
+    ++pp.output_line;
 }
 
-void cpp_write_separating_blank() {
+void cpp_write_separating_blank(preprocessor& pp) {
     if (output_file == nullptr) return;
-    if (last_kind == TOKEN_HORIZ_WHITESPACE || last_kind == TOKEN_NEWLINE) return;
+    if (pp.last_kind == TOKEN_HORIZ_WHITESPACE || pp.last_kind == TOKEN_NEWLINE) return;
     putc_unlocked(' ', output_file);
-    last_kind = TOKEN_HORIZ_WHITESPACE;
+    pp.last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 void cpp_write_whitespace(preprocessor& pp, si_position position) {
     if (output_file == nullptr) return;
     marker_rule(pp, position.line, false);
     put_chars(si_text(), si_text_length());
-    last_kind = TOKEN_HORIZ_WHITESPACE;
+    pp.last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
@@ -221,7 +218,7 @@ void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
         marker_rule(pp, line, false);
         putc_unlocked(' ', output_file);
     }
-    if (last_kind == TOKEN_NEWLINE) last_kind = TOKEN_HORIZ_WHITESPACE;
+    if (pp.last_kind == TOKEN_NEWLINE) pp.last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 }  // namespace qrx

@@ -12,9 +12,7 @@ namespace qrx {
 
 struct preprocessor;
 
-extern token_kind last_kind;
-extern uint32_t output_line;
-void cpp_output_init();
+void cpp_output_init(preprocessor& pp);
 void cpp_write_token(preprocessor& pp, const pp_token& token);
 // Writes a line copied unchanged: the marker rule for its first item (white
 // space when starts_with_blank), its text (no trailing blanks, no line feed)
@@ -30,7 +28,7 @@ void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_
                     si_position position);
 void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before);
 void cpp_write_newline(preprocessor& pp);
-void cpp_write_separating_blank();
+void cpp_write_separating_blank(preprocessor& pp);
 // The opening of a comment that starts on line: "/*" with output_comments
 // on, else the blank that replaces the comment, each under the marker rule
 // (a blank as white space). A comment at the start of an output line counts

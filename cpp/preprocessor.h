@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cpp/options.h"
+#include "toolkit/lex/lex_kinds.h"
 #include "toolkit/runtime/fe_types.h"
 
 namespace qrx {
@@ -63,6 +64,24 @@ struct preprocessor {
     // Both have value 0 and all flags 0, and are never freed or changed.
     token_node* null_node = nullptr;
     token_node* finished_node = nullptr;
+
+    // The output: the kind of the token last written (FIRST_TOKEN before
+    // any) and the line of the input the output has reached.
+    token_kind last_kind = TOKEN_END_OF_FILE;
+    uint32_t output_line = 0;
+
+    // The screener. screen_output_only on: the caller only wants the output
+    // and reads no records but the last, so text that is only copied (whole
+    // plain lines, names that are no macros, constants) is written without
+    // a return and without entering the text table; off: every token
+    // written comes back in the record, interned. expansion_ended: the
+    // expansion in the text has just ended.
+    bool screen_output_only = false;
+    bool expansion_ended = false;
+
+    // The group skipper: a handler returned without reading the rest of its
+    // line, so skipping goes on from the middle of that line.
+    bool skip_rest_unread = false;
 
     // Position of the name of the directive being handled.
     si_position directive_position = {};

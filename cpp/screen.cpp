@@ -50,15 +50,15 @@ void write(preprocessor& pp, pp_token& token, token_kind kind, text_handle handl
 // Whether a spelling that is only copied may stay out of the text table and
 // out of the caller's record: the caller reads no records, and no dump of the
 // table at the end will show what was left out.
-bool copy_only() {
-    return screen_output_only && !fe_switch[FE_TEXT_TRACE];
+bool copy_only(preprocessor& pp) {
+    return pp.screen_output_only && !fe_switch[FE_TEXT_TRACE];
 }
 
 // Writes a token that is only copied. Its spelling is interned and returned
 // in the record unless the caller reads no records.
 void write_text(preprocessor& pp, pp_token& token, token_kind kind, const char* text,
                 uint32_t length, si_position position) {
-    if (!copy_only()) {
+    if (!copy_only(pp)) {
         write(pp, token, kind, text_enter(text, length), position);
         return;
     }
@@ -74,7 +74,7 @@ next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
     if (si_file_depth() > 1) {
         cpp_close_included_file(pp);
         cpp_write_newline(pp);
-        output_line = 0;
+        pp.output_line = 0;
         return next_step::LINE_START;
     }
     token.kind = TOKEN_END_OF_FILE;
@@ -86,17 +86,16 @@ next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
 // Whether the last call of from_expansion ended the expansion: the source
 // then resumes at the start of a token, and the text up to the next macro
 // may be copied.
-bool expansion_ended = false;
 
 // One token from the active expansion. FINISHED (the expansion is used up)
 // leaves a separating blank; pp-numbers and error tokens are written without
 // ending the call.
 next_step from_expansion(preprocessor& pp, pp_token& token) {
-    expansion_ended = false;
+    pp.expansion_ended = false;
     const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
-        cpp_write_separating_blank();
-        expansion_ended = true;
+        cpp_write_separating_blank(pp);
+        pp.expansion_ended = true;
         return next_step::MID_LINE;
     }
     token.kind = node->kind;
@@ -123,7 +122,7 @@ next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_posi
     // A macro's name is in the text table, so a name that is not there is
     // only copied.
     text_handle name = 0;
-    if (!copy_only()) {
+    if (!copy_only(pp)) {
         name = text_enter(text, length);
     } else if (pp.options.expand_macros && macro_name_possible(text, length)) {
         name = text_find(text, length);
@@ -137,12 +136,12 @@ next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_posi
     if (macro->n_formals == OBJECT_LIKE) {
         const token_node* body = macro->body;
         if (body->kind == TOKEN_NULL) {
-            cpp_write_separating_blank();
+            cpp_write_separating_blank(pp);
             return next_step::MID_LINE;
         }
         if (is_plain_replacement(body)) {
             write(pp, token, body->kind, body->value, position);
-            cpp_write_separating_blank();
+            cpp_write_separating_blank(pp);
             return next_step::RETURN;
         }
         cpp_start_expansion(pp, macro);
@@ -190,7 +189,7 @@ next_step mid_line(preprocessor& pp, pp_token& token, token_kind kind, si_positi
         }
         case TOKEN_COMMENT:
             if (!cpp_copy_comment(pp)) return end_of_file(pp, token, current_position());
-            cpp_write_separating_blank();
+            cpp_write_separating_blank(pp);
             return next_step::MID_LINE;
         case TOKEN_NEWLINE:
             cpp_write_newline(pp);
@@ -302,7 +301,7 @@ next_step directive_line(preprocessor& pp, pp_token& token) {
         default:
             if (!dispatch_directive(pp, kind, position)) pp.at_file_start = false;
             cpp_write_newline(pp);
-            output_line = 0;
+            pp.output_line = 0;
             return next_step::LINE_START;
     }
 }
@@ -321,7 +320,7 @@ next_step line_start(preprocessor& pp, pp_token& token, token_kind kind, si_posi
             return next_step::AFTER_BLANK;
         case TOKEN_COMMENT:
             if (!cpp_copy_comment(pp)) return end_of_file(pp, token, current_position());
-            cpp_write_separating_blank();
+            cpp_write_separating_blank(pp);
             return next_step::AFTER_BLANK;
         case TOKEN_BSLASH_NL:
             return next_step::LINE_START;
@@ -385,8 +384,8 @@ plain_copy copy_line_start(preprocessor& pp, const si_run& run, size_t n, bool c
 // Whether text may be copied without reading it token by token: the caller
 // only wants the output, the shortcuts are allowed (no lexer trace reports
 // each token), and the file's first token has been read.
-bool shortcuts_on() {
-    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
+bool shortcuts_on(preprocessor& pp) {
+    return copy_only(pp) && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
 }
 
 // With macros expanded in the text, from the read position, where a token
@@ -433,7 +432,7 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                     return plain_copy::NONE;
             }
             copy_line_start(pp, run, start, line_start);
-            last_kind = before;
+            pp.last_kind = before;
             return plain_copy::START;
         }
         if (c == '\'' || c == '"') {
@@ -487,7 +486,7 @@ plain_copy copy_cut_line(preprocessor& pp, const si_run& run, size_t lead,
 // in the text the line is left to copy_to_macro. Nothing is read when the
 // result is NONE.
 plain_copy copy_plain_line(preprocessor& pp) {
-    if (!shortcuts_on() || (pp.options.expand_macros && pp.expansion_top != nullptr))
+    if (!shortcuts_on(pp) || (pp.options.expand_macros && pp.expansion_top != nullptr))
         return plain_copy::NONE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return plain_copy::NONE;
@@ -512,7 +511,7 @@ plain_copy copy_plain_line(preprocessor& pp) {
 // After an expansion in the text: the source text up to the next macro, or
 // the rest of the line, copied when it can be (see copy_to_macro).
 next_step copy_after_expansion(preprocessor& pp) {
-    if (!shortcuts_on() || !pp.options.expand_macros) return next_step::MID_LINE;
+    if (!shortcuts_on(pp) || !pp.options.expand_macros) return next_step::MID_LINE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return next_step::MID_LINE;
     return copy_to_macro(pp, run, false) == plain_copy::LINE ? next_step::LINE_START
@@ -520,8 +519,6 @@ next_step copy_after_expansion(preprocessor& pp) {
 }
 
 }  // namespace
-
-bool screen_output_only = false;
 
 void cpp_screen_token(preprocessor& pp, pp_token& token) {
     // Ordinary text is read the same way wherever it stands: trigraphs and
@@ -532,7 +529,7 @@ void cpp_screen_token(preprocessor& pp, pp_token& token) {
         if (step == next_step::RETURN) return;
         if (step == next_step::MID_LINE && pp.expansion_top != nullptr) {
             step = from_expansion(pp, token);
-            if (expansion_ended) step = copy_after_expansion(pp);
+            if (pp.expansion_ended) step = copy_after_expansion(pp);
             continue;
         }
         if (step == next_step::LINE_START) {

@@ -163,7 +163,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
         TearDown();
         SetUp();
         open_for_lexer("/*" + c.in);
-        output_line = 1;  // in step with the comment's line: no marker
+        pp.output_line = 1;  // in step with the comment's line: no marker
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
         EXPECT_EQ(cpp_copy_comment(pp), c.ends) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
@@ -178,7 +178,7 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
 TEST_F(LineUtils, CommentBlankOrNothing) {
     pp.options.output_comments = false;
     open_for_lexer("/* a\n b */x/* c */y");
-    output_line = 1;
+    pp.output_line = 1;
     next_token();
     EXPECT_TRUE(cpp_copy_comment(pp));
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER x");
@@ -214,7 +214,7 @@ TEST_F(LineUtils, CommentOpeningFollowsTheMarkerRule) {
         pp.options.output_comments = c.comments;
         pp.options.compress_newlines = c.compress;
         open_for_lexer("\n/* c */\n");
-        last_kind = TOKEN_NEWLINE;
+        pp.last_kind = TOKEN_NEWLINE;
         EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
         EXPECT_TRUE(cpp_copy_comment(pp));
@@ -253,9 +253,9 @@ TEST_F(LineUtils, DirectiveEndChecks) {
 TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     lex_top_splice_flag = 1;
     open_for_lexer("junk /* kept */ 'x\nX /* open");
-    output_line = 1;
+    pp.output_line = 1;
     EXPECT_TRUE(cpp_skip_directive_rest(pp));
-    output_line = 2;
+    pp.output_line = 2;
     EXPECT_EQ(lex_top_splice_flag, 0);
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER X");
     EXPECT_FALSE(cpp_skip_directive_rest(pp));

@@ -25,7 +25,7 @@ struct run_options {
 class ScreenCopy : public PreprocessorTest {
   protected:
     void TearDown() override {
-        screen_output_only = false;
+        pp.screen_output_only = false;
         fe_switch[FE_NO_SHORTCUTS] = 0;
         PreprocessorTest::TearDown();
     }
@@ -42,7 +42,7 @@ class ScreenCopy : public PreprocessorTest {
         pp.options.expand_macros = with.expand;
         pp.options.output_unix_line = with.markers;
         pp.options.compress_newlines = with.compress;
-        screen_output_only = fast;
+        pp.screen_output_only = fast;
         if (!fast) fe_switch[FE_NO_SHORTCUTS] = 1;
         open(text);
         pp_token token;

@@ -74,7 +74,7 @@ class PreprocessorTest : public testing::Test {
         out_ = tmpfile();
         ASSERT_NE(out_, nullptr);
         output_file = out_;
-        cpp_output_init();
+        cpp_output_init(pp);
     }
 
     // Opens text and reads it from the start with the main rule set, as the

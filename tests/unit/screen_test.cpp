@@ -194,16 +194,16 @@ TEST_F(Output, MarkerFormsAndTheirTestOrder) {
         token_at(5);  // same line: no marker
         blank_at(6);
         EXPECT_EQ(output(), c.out) << c.unix_line << c.ansi_line;
-        EXPECT_EQ(output_line, 6u);
+        EXPECT_EQ(pp.output_line, 6u);
     }
 }
 
 TEST_F(Output, NewlinesBlanksAndTheLineCount) {
     token_at(1);
-    cpp_write_separating_blank();
-    cpp_write_separating_blank();  // not after a blank
+    cpp_write_separating_blank(pp);
+    cpp_write_separating_blank(pp);  // not after a blank
     cpp_write_newline(pp);
-    cpp_write_separating_blank();  // not after a newline
+    cpp_write_separating_blank(pp);  // not after a newline
     cpp_write_newline(pp);
     token_at(3);  // in step: no marker
     pp.options.compress_newlines = true;
@@ -211,7 +211,7 @@ TEST_F(Output, NewlinesBlanksAndTheLineCount) {
     cpp_write_newline(pp);  // suppressed and not counted
     token_at(5);
     EXPECT_EQ(output(), "\n# 1 \"t.f\"\nx \n\nx\n\n# 5 \"t.f\"\nx");
-    EXPECT_EQ(last_kind, TOKEN_IDENTIFIER);
+    EXPECT_EQ(pp.last_kind, TOKEN_IDENTIFIER);
 }
 
 TEST_F(Output, SpacedTokensFromExpansions) {
@@ -359,7 +359,7 @@ TEST_F(Calls, Collection) {
 
 TEST_F(Calls, CommentsInArgumentsAreWrittenWhenRead) {
     open_for_lexer("a /* one */, b)");
-    output_line = 1;  // in step with the comment's line: no marker
+    pp.output_line = 1;  // in step with the comment's line: no marker
     const expansion_frame* frame = call(2);
     cpp_collect_args(pp);
     EXPECT_EQ(actuals(frame), (std::vector<std::string>{"a", "b"}));
@@ -388,7 +388,7 @@ TEST_F(Calls, LookAheadForTheParenthesis) {
         TearDown();
         SetUp();
         open_for_lexer(c.in);
-        output_line = 1;
+        pp.output_line = 1;
         EXPECT_EQ(cpp_next_is_lparen_text(pp), c.found) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(messages(), std::vector<std::string>{}) << c.in;
