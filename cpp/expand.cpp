@@ -375,7 +375,10 @@ step_result deliver(preprocessor& pp, expansion_frame** top, token_node* t, orig
 // Steps 1 to 3 of delivery on the frame at *top: the nested stack, the
 // pending tokens, the body. With collecting set, no name is invoked and the
 // file and line markers stay as they are (argument collection).
-step_result frame_step(preprocessor& pp, expansion_frame** top, bool collecting) {
+// Inlined into its two callers: the step runs for every token an expansion
+// delivers, and one call less per nesting level keeps the engine's cost.
+[[gnu::always_inline]] inline step_result frame_step(preprocessor& pp, expansion_frame** top,
+                                                     bool collecting) {
     expansion_frame* frame = *top;
     if (frame->top_of_stack != nullptr) {
         token_node* t = cpp_expand_next(pp, &frame->top_of_stack);

@@ -144,19 +144,22 @@ void cpp_output_init(preprocessor& pp) {
     pp.last_kind = FIRST_TOKEN;
 }
 
+// Each writer below updates the state before it writes the text, so that
+// nothing need be kept across the writing.
+
 void cpp_write_token(preprocessor& pp, const pp_token& token) {
     if (output_file == nullptr) return;
     marker_rule(pp, token.position.line, true);
-    put_text(token.handle);
     pp.last_kind = token.kind;
+    put_text(token.handle);
 }
 
 void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_t length,
                     si_position position) {
     if (output_file == nullptr) return;
     marker_rule(pp, position.line, true);
-    put_chars(text, length);
     pp.last_kind = kind;
+    put_chars(text, length);
 }
 
 void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
@@ -166,47 +169,50 @@ void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before
          (pp.options.separate_tokens && cpp_tokens_need_space(pp.last_kind, token.kind)))) {
         fputc(' ', output_file);
     }
-    put_text(token.handle);
     pp.last_kind = token.kind;
+    put_text(token.handle);
 }
 
 void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blank, const char* text,
                           uint32_t length) {
     if (output_file == nullptr) return;
     marker_rule(pp, line, !starts_with_blank);
+    // The text leaves something other than a newline last, so its newline
+    // is written whatever compress_newlines says.
+    pp.last_kind = TOKEN_NEWLINE;
+    ++pp.output_line;
     put_chars(text, length);
-    pp.last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
-    cpp_write_newline(pp);
+    putc_unlocked('\n', output_file);
 }
 
 void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_blank,
                            const char* text, uint32_t length) {
     if (output_file == nullptr) return;
     marker_rule(pp, line, !starts_with_blank);
-    put_chars(text, length);
     pp.last_kind = TOKEN_IDENTIFIER;  // a token, not white space
+    put_chars(text, length);
 }
 
 void cpp_write_newline(preprocessor& pp) {
     if (output_file == nullptr) return;
     if (pp.options.compress_newlines && pp.last_kind == TOKEN_NEWLINE) return;
-    putc_unlocked('\n', output_file);
     pp.last_kind = TOKEN_NEWLINE;
     ++pp.output_line;
+    putc_unlocked('\n', output_file);
 }
 
 void cpp_write_separating_blank(preprocessor& pp) {
     if (output_file == nullptr) return;
     if (pp.last_kind == TOKEN_HORIZ_WHITESPACE || pp.last_kind == TOKEN_NEWLINE) return;
-    putc_unlocked(' ', output_file);
     pp.last_kind = TOKEN_HORIZ_WHITESPACE;
+    putc_unlocked(' ', output_file);
 }
 
 void cpp_write_whitespace(preprocessor& pp, si_position position) {
     if (output_file == nullptr) return;
     marker_rule(pp, position.line, false);
-    put_chars(si_text(), si_text_length());
     pp.last_kind = TOKEN_HORIZ_WHITESPACE;
+    put_chars(si_text(), si_text_length());
 }
 
 void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
