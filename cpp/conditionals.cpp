@@ -306,7 +306,7 @@ void cpp_ifndef_directive(preprocessor& pp) {
 void cpp_elif_directive(preprocessor& pp) {
     cond_entry* level = pp.cond_top;
     if (level == nullptr || level->seen == SAW_ELSE) {
-        cpp_warning("out of place 'elif' directive ignored", pp.directive_position);
+        cpp_gnu_error("out of place 'elif' directive ignored", pp.directive_position);
         cpp_skip_directive_rest(pp);
         return;
     }
@@ -331,7 +331,7 @@ void cpp_elif_directive(preprocessor& pp) {
 void cpp_else_directive(preprocessor& pp) {
     cond_entry* level = pp.cond_top;
     if (level == nullptr || level->seen == SAW_ELSE) {
-        cpp_warning("out of place 'else' directive ignored", pp.directive_position);
+        cpp_gnu_error("out of place 'else' directive ignored", pp.directive_position);
         cpp_skip_directive_rest(pp);
         return;
     }
@@ -358,7 +358,7 @@ void cpp_else_directive(preprocessor& pp) {
 void cpp_endif_directive(preprocessor& pp) {
     cond_entry* level = pp.cond_top;
     if (level == nullptr) {
-        cpp_warning("out of place 'endif' directive ignored", pp.directive_position);
+        cpp_gnu_error("out of place 'endif' directive ignored", pp.directive_position);
         cpp_skip_directive_rest(pp);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpp/diagnostics.h"
 #include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "toolkit/lex/lex.h"
@@ -116,7 +117,7 @@ void cpp_fix_stdc_macro(preprocessor& pp) {
 
 void cpp_finish(preprocessor& pp) {
     while (pp.cond_top != nullptr) {
-        msg_report("missing #endif directive", "", pp.cond_top->position, MSG_WARNING);
+        cpp_gnu_error("missing #endif directive", pp.cond_top->position);
         cond_pop(pp);
     }
     cpp_dir_lists_free(pp);
