@@ -36,6 +36,9 @@ bool cpp_close_command_files(bool trace);
 // begins with), or none.
 bool cpp_options::*cpp_pragma_switch(const char* name);
 
+// True when the command line gave __STDC__ a value (some -s form).
+bool cpp_stdc_given();
+
 // 1, or 2 when the input named was refused as not a regular file (a FIFO,
 // a device): a user's error rather than a failure of the command line.
 int cpp_command_line_failure_status();

@@ -11,6 +11,7 @@
 #include "cpp/message_options.h"
 #include "cpp/output.h"
 #include "cpp/preprocessor.h"
+#include "cpp/profile.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
 #include "cpp/streams.h"
@@ -73,7 +74,11 @@ bool run_definitions(preprocessor& pp) {
 
 bool cpp_start_run(preprocessor& pp, int argc, char** argv, si_stream* input, bool* input_is_copy) {
     *input_is_copy = false;
-    if (!cpp_command_line(pp, argc, argv) || !run_definitions(pp)) return false;
+    if (!cpp_command_line(pp, argc, argv)) return false;
+    // The profile's predefined macros come before the definitions, which
+    // may undefine or redefine them.
+    cpp_profile_predefine(pp, cpp_stdc_given());
+    if (!run_definitions(pp)) return false;
     cpp_fix_stdc_macro(pp);
     return cpp_open_input(pp, input, input_is_copy);
 }

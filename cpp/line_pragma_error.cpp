@@ -14,6 +14,7 @@
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
 #include "cpp/preprocessor.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "toolkit/lex/lex.h"
@@ -518,6 +519,7 @@ void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* te
 void cpp_pragma_directive(preprocessor& pp) {
     cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token first = line.next();
+    if (cpp_profile_pragma(pp, line, first)) return;
     token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {
         pragma_string(first.handle, first.position);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "cpp/preprocessor.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/streams.h"
 #include "toolkit/source/si.h"
@@ -202,7 +203,7 @@ void cpp_write_newline(preprocessor& pp) {
 }
 
 void cpp_write_separating_blank(preprocessor& pp) {
-    if (output_file == nullptr) return;
+    if (output_file == nullptr || cpp_profile.no_separating_blank) return;
     if (pp.last_kind == TOKEN_HORIZ_WHITESPACE || pp.last_kind == TOKEN_NEWLINE) return;
     pp.last_kind = TOKEN_HORIZ_WHITESPACE;
     putc_unlocked(' ', output_file);
@@ -217,6 +218,9 @@ void cpp_write_whitespace(preprocessor& pp, si_position position) {
 
 void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
     if (output_file == nullptr) return;
+    // The gfortran profile removes a comment without a trace, as traditional
+    // preprocessors do.
+    if (!pp.options.output_comments && cpp_profile.comments_vanish) return;
     if (pp.options.output_comments) {
         marker_rule(pp, line, true);
         fputs("/*", output_file);

@@ -8,6 +8,7 @@
 
 #include "cpp/diagnostics.h"
 #include "cpp/preprocessor.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
@@ -98,6 +99,7 @@ void cpp_initialize(preprocessor& pp) {
     static bool started_before = false;
     if (started_before) cpp_guard_table_reset(pp);
     started_before = true;
+    cpp_profile_start_run();
     define_predefined_macros(pp);
 }
 

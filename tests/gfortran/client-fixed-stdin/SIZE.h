@@ -1,0 +1,1 @@
+C Grid size.INTEGER Nx PARAMETER(Nx = 4)

@@ -1,0 +1,1 @@
+integer ::first_value integer ::broken =
