@@ -1,1 +1,3 @@
-C Grid size.INTEGER Nx PARAMETER(Nx = 4)
+C     Grid size.
+      INTEGER Nx
+      PARAMETER ( Nx = 4 )

@@ -1,1 +1,2 @@
-integer ::first_value integer ::broken =
+  integer :: first_value
+  integer :: broken = 
