@@ -4,7 +4,7 @@
 # shortcuts checked on corpora made by the benchmark's python3 generator. Each skips itself
 # (status 77) when its tool is absent. This file is read before the qrx
 # target and CTest are set up; add_test records the tests all the same.
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+if((NOT DEFINED BUILD_TESTING OR BUILD_TESTING) AND NOT CMAKE_CROSSCOMPILING)
   foreach(qrx_case fixed-form free-form error-location high-bytes-free high-bytes-fixed
                    trigraph-comments-after-define header-comment-location)
     add_test(NAME gfortran.${qrx_case}

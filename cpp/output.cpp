@@ -10,6 +10,7 @@
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "cpp/streams.h"
+#include "host/host.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -85,9 +86,9 @@ constexpr spacing_matrix spacing_table = make_spacing_table();
 // stream's own buffer and flushing are unchanged.
 void put_chars(const char* text, uint32_t length) {
     if (length <= 16) {
-        for (uint32_t i = 0; i < length; ++i) putc_unlocked(text[i], output_file);
+        for (uint32_t i = 0; i < length; ++i) host_put_char(text[i], output_file);
     } else {
-        fwrite_unlocked(text, 1, length, output_file);
+        host_write_chars(text, length, output_file);
     }
 }
 
@@ -117,7 +118,7 @@ void write_marker(const char* form, uint32_t line) {
         // it (a -D value holding a line feed) is marked with an empty name.
         fputs("\"\"", output_file);
     }
-    putc_unlocked('\n', output_file);
+    host_put_char('\n', output_file);
 }
 
 // Line marker rule: when line differs from output_line it becomes the
@@ -191,7 +192,7 @@ void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* te
 void cpp_write_newline() {
     if (output_file == nullptr) return;
     if (compress_newlines && last_kind == TOKEN_NEWLINE) return;
-    putc_unlocked('\n', output_file);
+    host_put_char('\n', output_file);
     last_kind = TOKEN_NEWLINE;
     ++output_line;
 }
@@ -199,7 +200,7 @@ void cpp_write_newline() {
 void cpp_write_separating_blank() {
     if (output_file == nullptr) return;
     if (last_kind == TOKEN_HORIZ_WHITESPACE || last_kind == TOKEN_NEWLINE) return;
-    putc_unlocked(' ', output_file);
+    host_put_char(' ', output_file);
     last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
@@ -217,7 +218,7 @@ void cpp_write_comment_opening(uint32_t line) {
         fputs("/*", output_file);
     } else {
         marker_rule(line, false);
-        putc_unlocked(' ', output_file);
+        host_put_char(' ', output_file);
     }
     if (last_kind == TOKEN_NEWLINE) last_kind = TOKEN_HORIZ_WHITESPACE;
 }

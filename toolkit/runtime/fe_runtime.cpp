@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "host/host.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
@@ -235,10 +236,9 @@ const char* fe_time_string() {
     static constexpr const char* day_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = time(nullptr);
     struct tm local = {};
-    if (localtime_r(&now, &local) == nullptr || local.tm_wday < 0 || local.tm_wday > 6 ||
-        local.tm_mon < 0 || local.tm_mon > 11) {
+    if (!host_local_time(&local) || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 ||
+        local.tm_mon > 11) {
         snprintf(fe.time_text, sizeof fe.time_text, "%s", "??? ??? ?? ??:??:?? ????");
         return fe.time_text;
     }
