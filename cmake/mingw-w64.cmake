@@ -26,11 +26,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One executable with the C++ runtime and winpthread inside.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# One executable with the C++ runtime and winpthread inside, and a stack
+# reserve of 64 MB (deeply nested macro calls recurse; Linux gives 8 MB and
+# more on demand, Windows 1 MB unless the program asks).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,67108864")
 
-# The end-to-end tests run the program through wine when it is there.
-find_program(QRX_WINE NAMES wine wine64)
+# The end-to-end tests run the program through wine when it is there: the
+# 64-bit loader itself for x86_64 (the `wine` script warns on standard error
+# when the 32-bit half is not installed).
+if(QRX_MINGW_ARCH STREQUAL "x86_64")
+  find_program(QRX_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine)
+else()
+  find_program(QRX_WINE NAMES wine)
+endif()
 if(QRX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QRX_WINE})
 endif()

@@ -37,7 +37,15 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/run"
 if [ -n "${QRX_RUNNER:-}" ]; then
     # The help text lies beside the real program, which the runner starts.
-    printf '#!/bin/sh\nexec %q %q "$@"\n' "$QRX_RUNNER" "$qrx_bin" >"$work/bin/qrx"
+    # wine keeps its server under TMPDIR and its prefix under HOME: the
+    # wrapper gives it those of the suite, whatever the case sets, so that
+    # one server serves every run.
+    {
+        echo '#!/bin/sh'
+        if [ -n "${TMPDIR:-}" ]; then printf 'TMPDIR=%q; export TMPDIR\n' "$TMPDIR"; else echo 'unset TMPDIR'; fi
+        printf 'WINEPREFIX=%q; export WINEPREFIX\n' "${WINEPREFIX:-$HOME/.wine}"
+        printf 'exec %q %q "$@"\n' "$QRX_RUNNER" "$qrx_bin"
+    } >"$work/bin/qrx"
     chmod +x "$work/bin/qrx"
 else
     ln -s "$qrx_bin" "$work/bin/qrx"
