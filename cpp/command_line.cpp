@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpp/deps.h"
 #include "cpp/early_exit.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
@@ -34,6 +35,11 @@ constexpr char LIST_SUFFIX[] = ".lis";
 // The name under which the definitions are read: messages about a -D or -U
 // line name the command line, not a temporary file.
 constexpr char DEFINITIONS_NAME[] = "<command line>";
+// The name under which the copy of standard input is read: markers and
+// messages name something that exists, and quoted includes are searched
+// from the current directory, not from the temporary one.
+constexpr char STANDARD_INPUT_NAME[] = "<stdin>";
+constexpr char OUTPUT_LONG[] = "--output=";
 
 // The files the command line opens for writing, in the order they are
 // opened: their kind as messages name it and the text of a write failure.
@@ -93,6 +99,14 @@ bool starts_with(const char* text, const char* prefix) {
 // A '-' or '/' starts an option, as the platform's rule has it.
 bool is_option(const char* argument) {
     return host_is_option_argument(argument);
+}
+
+// True when the argument at index is -o and the next one is its file name:
+// a next argument that begins with '-' is an option, never -o's file.
+bool output_takes_next(int index) {
+    const char* argument = cmdln.argv[index];
+    if (!is_option(argument) || strcmp(argument + 1, "o") != 0) return false;
+    return index + 1 < cmdln.argc && cmdln.argv[index + 1][0] != '-';
 }
 
 // The refusal of a name that does not fit its buffer: the command line fails.
@@ -164,7 +178,10 @@ int open_temp_in_system_dir(FILE** writer) {
 const char* later_macro_dir(int index) {
     for (int i = index + 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
-        if (is_option(argument) && starts_with(argument + 1, "m=")) return argument + 3;
+        if (output_takes_next(i))
+            ++i;
+        else if (is_option(argument) && starts_with(argument + 1, "m="))
+            return argument + 3;
     }
     return nullptr;
 }
@@ -259,7 +276,10 @@ bool list_after_input(const option_context& option) {
     const char* source = cmdln.input_given ? cmdln.input_name : nullptr;
     const char* holder = source;
     for (int i = option.index + 1; source == nullptr && i < cmdln.argc; ++i) {
-        if (!is_option(cmdln.argv[i])) source = holder = cmdln.argv[i];
+        if (output_takes_next(i))
+            ++i;
+        else if (!is_option(cmdln.argv[i]))
+            source = holder = cmdln.argv[i];
     }
     if (source == nullptr) {
         list_file = stderr;
@@ -329,6 +349,33 @@ bool file_argument(const char* argument) {
         report_argument(MSG_MANYFILES, argument);
     }
     return true;
+}
+
+// ----- Options beginning with "--" -----
+
+// --deps=FILE and --deps-target=NAME; true when the argument is one of them
+// (an empty value is reported), false to leave it to the option table.
+bool deps_option(const char* argument) {
+    struct deps_row {
+        const char* prefix;
+        std::string* value;
+        const char* needs;
+    };
+    const deps_row rows[] = {{"--deps=", &deps_options.file, "a file name"},
+                             {"--deps-target=", &deps_options.target, "a target name"}};
+    for (const deps_row& row : rows) {
+        if (!starts_with(argument, row.prefix)) continue;
+        const char* value = argument + strlen(row.prefix);
+        if (value[0] == '\0') {
+            fprintf(stderr, "Option '%s' not accepted: it needs %s.\n", argument, row.needs);
+            cmdln.command_error = true;
+            if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+        } else {
+            *row.value = value;
+        }
+        return true;
+    }
+    return false;
 }
 
 // ----- The option table -----
@@ -511,6 +558,7 @@ bool row_matches(const option_row& row, const char* body) {
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
+    if (starts_with(argument, "--") && deps_option(argument)) return true;
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
@@ -523,11 +571,64 @@ bool handle_option(int index, bool* takes_next) {
     return unrecognized({index, argument, body, takes_next});
 }
 
+// ----- -o and the options that begin with "--" -----
+
+// The output file of -o or --output=: the same as a second file argument.
+// A name already given (by a file argument or an earlier -o) makes this one
+// too many; an empty or missing name is an error.
+void name_output(const char* argument, const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        fprintf(stderr, "Option '%s' not accepted: it names no output file.\n", argument);
+        cmdln.command_error = true;
+        if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
+    } else if (cmdln.named[OUTPUT_FILE] != nullptr) {
+        report_argument(MSG_MANYFILES, name);
+    } else {
+        cmdln.named[OUTPUT_FILE] = name;
+    }
+}
+
+// Ends the run once the stored messages are printed: with status 0, or 2
+// when the answer on standard output could not be written whole.
+[[noreturn]] void end_with_answer() {
+    bool written = fflush(stdout) == 0 && !ferror(stdout);
+    if (!written) fputs("Error writing standard output.\n", stderr);
+    msg_print_messages(stderr, true);
+    cpp_fatal_exit(written ? 0 : 2);
+}
+
+// Handles -o FILE, --output=FILE, --version and --help, the options outside
+// the letter table. False when the argument at index is none of them; it is
+// then an option of the table (where any other "--" option is unrecognised).
+bool parse_long_option(int index, bool* takes_next) {
+    const char* argument = cmdln.argv[index];
+    if (strcmp(argument + 1, "o") == 0) {
+        *takes_next = output_takes_next(index);
+        name_output(argument, *takes_next ? cmdln.argv[index + 1] : nullptr);
+    } else if (starts_with(argument, OUTPUT_LONG)) {
+        name_output(argument, argument + strlen(OUTPUT_LONG));
+    } else if (strcmp(argument, "--version") == 0) {
+        printf("qrx %s\n", QRX_VERSION);
+        end_with_answer();
+    } else if (strcmp(argument, "--help") == 0) {
+        fwrite(host_help_text, 1, host_help_length, stdout);
+        end_with_answer();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool first_pass() {
     for (int i = 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
         bool takes_next = false;
-        bool ok = is_option(argument) ? handle_option(i, &takes_next) : file_argument(argument);
+        bool ok = true;
+        if (!is_option(argument)) {
+            ok = file_argument(argument);
+        } else if (!parse_long_option(i, &takes_next)) {
+            ok = handle_option(i, &takes_next);
+        }
         if (!ok) return false;
         if (takes_next) ++i;
     }
@@ -547,7 +648,7 @@ bool second_pass() {
     for (int i = 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
         if (!is_option(argument)) continue;
-        if (strcmp(argument + 1, "extend_source") == 0) {
+        if (strcmp(argument + 1, "extend_source") == 0 || output_takes_next(i)) {
             ++i;  // its value
         } else if (argument[1] == 'I') {
             add_dir(include_dirs, &includes, argument + 2);
@@ -638,8 +739,8 @@ const char* input_failure_reason() {
     }
 }
 
-// Copies standard input into a new temporary file, whose name the input
-// name becomes, and opens it through its descriptor under that name.
+// Copies standard input into a new temporary file and opens it through its
+// descriptor under STANDARD_INPUT_NAME, which the input name becomes.
 bool open_standard_input_copy(si_stream* input) {
     FILE* copy = nullptr;
     int descriptor = cmdln.temp_dir[0] != '\0' ? open_temp_in(cmdln.temp_dir, &copy)
@@ -656,12 +757,12 @@ bool open_standard_input_copy(si_stream* input) {
     }
     bool read = !ferror(stdin);
     written = finish_temp_writer(copy) && written;
-    host_file_adopt(cmdln.attempted, descriptor);
+    host_file_adopt(STANDARD_INPUT_NAME, descriptor);
     if (!read) fputs("Error reading standard input.\n", stderr);
     if (!read || !written) return false;
-    memcpy(cmdln.input_name, cmdln.attempted, sizeof cmdln.input_name);
+    memcpy(cmdln.input_name, STANDARD_INPUT_NAME, sizeof STANDARD_INPUT_NAME);
     if (!open_input(cmdln.input_name, input)) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.input_name);
+        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     return true;
@@ -672,6 +773,7 @@ void reset_state(int argc, char** argv) {
     cmdln.argc = argc;
     cmdln.argv = argv;
     cmdln.definitions_descriptor = -1;
+    deps_options = {};
     host_output_reset();
     // Internal, for the differential tests: the same run with every
     // whole-line shortcut off. No option sets it, so no command line changes.
@@ -768,6 +870,18 @@ void open_command_files() {
     }
 }
 
+// A SOURCE_DATE_EPOCH that holds no valid time is an error of the run;
+// __DATE__ and __TIME__ then give the current time.
+void check_source_date_epoch() {
+    long long seconds = 0;
+    if (host_source_date_epoch(&seconds) != host_epoch::INVALID) return;
+    fprintf(stderr,
+            "Environment variable SOURCE_DATE_EPOCH not accepted: it must hold a whole number "
+            "from 0 to %lld; the current time is used.\n",
+            HOST_EPOCH_MAX);
+    raise_to_error();
+}
+
 // Leaves no definitions file open when the command line fails.
 bool fail() {
     if (cmdln.definitions != nullptr) fclose(cmdln.definitions);
@@ -788,6 +902,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     input_status = SI_OK;
     *input_is_copy = false;
     if (!first_pass()) return fail();
+    check_source_date_epoch();
     cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
     if (second && !second_pass()) return fail();
@@ -808,6 +923,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
         *input_is_copy = true;
     }
     file_incl_push(cmdln.input_name);
+    cpp_deps_start(cmdln.input_given ? cmdln.input_name : nullptr, cmdln.named[OUTPUT_FILE],
+                   !cmdln.command_error);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
     memcpy(include_dirs[0], cmdln.input_name, dir_length);

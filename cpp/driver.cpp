@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cpp/command_line.h"
+#include "cpp/deps.h"
 #include "cpp/early_exit.h"
 #include "cpp/output.h"
 #include "cpp/screen.h"
@@ -98,6 +99,7 @@ int cpp_main(int argc, char** argv) {
         fe_set_trace_stream(stderr);
     }
     written = cpp_close_command_files(true) && written;
+    written = cpp_deps_write() && written;
     host_file_release_adopted();
     if (!written) status = 2;
     fflush(stderr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cpp/char_level.h"
+#include "cpp/deps.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
@@ -30,9 +31,12 @@ bool header_name_too_long = false;
 
 namespace {
 
-// Length of the name being assembled token by token in header_name.
+// Length of the name being assembled token by token in header_name, and
+// whether the search has passed the user's directories (a file found now is
+// a system header).
 struct incl_state {
     uint32_t name_length = 0;
+    bool searching_system = false;
 };
 incl_state incl;
 
@@ -315,6 +319,7 @@ search_step search_lists(bool angle) {
             if (try_directory(include_dirs[i]) == search_step::DONE) return search_step::DONE;
         }
     }
+    incl.searching_system = true;
     if (system_dirs != nullptr) {
         for (uint32_t i = 0; system_dirs[i] != nullptr; ++i) {
             if (try_directory(system_dirs[i]) == search_step::DONE) return search_step::DONE;
@@ -453,6 +458,7 @@ void cpp_search_include(bool angle) {
         cpp_error("header name too long in include directive", cpp_directive_position);
         return;
     }
+    incl.searching_system = false;
     if (is_absolute(header_name)) {
         if (try_candidate(header_name) == search_step::DONE) return;
     } else if (search_lists(angle) == search_step::DONE) {
@@ -489,6 +495,7 @@ bool cpp_enter_include_file(const char* path, si_stream stream) {
             return false;
     }
     file_incl_push(path);
+    cpp_deps_header_opened(path, incl.searching_system);
     if (pushd_include) cpp_include_dir_enter(path);
     at_file_start = !guard_recorded;
     return true;

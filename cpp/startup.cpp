@@ -89,7 +89,12 @@ void cpp_initialize() {
     kind_text[TOKEN_NULL] = 0;
     kind_text[TOKEN_FINISHED] = 0;
     cpp_shared_nodes_make();
-    cpp_guard_table_reset();
+    // The guard table is static storage, all clear when the process starts
+    // and written only after start-up; clearing its 65 536 records is needed
+    // only when a process starts the preprocessor again.
+    static bool started_before = false;
+    if (started_before) cpp_guard_table_reset();
+    started_before = true;
     define_predefined_macros();
 }
 

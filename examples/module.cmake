@@ -20,7 +20,9 @@ function(qrx_register_tool_tests)
   add_test(NAME project.make-example
            COMMAND bash ${dir}/make_example.sh ${qrx} ${PROJECT_SOURCE_DIR})
   add_test(NAME project.cmake-example
-           COMMAND bash ${dir}/cmake_example.sh ${qrx} ${PROJECT_SOURCE_DIR})
+           COMMAND bash ${dir}/cmake_example.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR})
+  add_test(NAME project.ninja-depfile COMMAND bash ${dir}/ninja_depfile.sh ${qrx})
   add_test(NAME project.install
            COMMAND bash ${dir}/install.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   add_test(NAME project.man-page
@@ -28,7 +30,7 @@ function(qrx_register_tool_tests)
   add_test(NAME project.documented-options
            COMMAND bash ${dir}/documented_options.sh ${qrx} ${PROJECT_SOURCE_DIR})
   list(APPEND names project.error-in-included-file project.peer-cpp project.make-example
-       project.cmake-example project.install project.man-page project.documented-options)
+       project.cmake-example project.ninja-depfile project.install project.man-page project.documented-options)
   set_tests_properties(${names} PROPERTIES LABELS project SKIP_RETURN_CODE 77 TIMEOUT 300)
 endfunction()
 cmake_language(DEFER CALL qrx_register_tool_tests)

@@ -101,6 +101,19 @@ void host_temp_dir(size_t length, char* buffer);
 // True when the environment variable `name` is set and not empty.
 bool host_env_flag(const char* name);
 
+// The value of the environment variable `name`, or null when it is unset.
+// Valid until the environment changes.
+const char* host_env_value(const char* name);
+
+// SOURCE_DATE_EPOCH, the time that a reproducible build fixes, in seconds
+// since 1970-01-01 00:00:00 UTC. UNSET when the variable is not set; SET,
+// with *seconds, when its value is a decimal integer from 0 to
+// HOST_EPOCH_MAX (blanks and a sign may come first, nothing after);
+// INVALID otherwise, an empty value included.
+enum class host_epoch : unsigned char { UNSET, SET, INVALID };
+inline constexpr long long HOST_EPOCH_MAX = 253402300799;  // 9999-12-31 23:59:59
+host_epoch host_source_date_epoch(long long* seconds);
+
 // Makes the name in name_template (ending in "XXXXXX", terminated within
 // capacity) unique and opens it for writing, created anew with mode 0600
 // and no window for another process to take the name (on Windows created
@@ -126,6 +139,13 @@ FILE* host_temp_writer(int descriptor);
 // directory where no new file may be made, is opened with mode "w" and
 // written in place. Returns null, errno set, when the file cannot be made.
 FILE* host_output_open(const char* name);
+
+// As host_output_open, but the new file starts with the contents `name`
+// has now (none when it does not exist), so that what is written is
+// appended to them whole or not at all; a file written in place is opened
+// with mode "a". Returns null, errno set, when the file cannot be made or
+// the old contents cannot be read.
+FILE* host_output_open_appending(const char* name);
 
 enum host_output_result { HOST_OUTPUT_DONE, HOST_OUTPUT_WRITE_FAILED, HOST_OUTPUT_READ_BY_RUN };
 
@@ -176,11 +196,19 @@ inline void host_write_chars(const char* text, size_t length, FILE* stream) {
 #endif
 }
 
-// The local time now, broken down into *out; false when it cannot be had.
-bool host_local_time(struct tm* out);
+// The time `when` broken down into *out, as local time or (utc set) as
+// UTC; false when it cannot be had.
+bool host_broken_down_time(time_t when, bool utc, struct tm* out);
 
-// Name of the help text file that lies beside the program.
+// Name of the help text file that lies beside the program, and where it
+// lies, relative to the program's directory, once installed.
 inline constexpr const char HOST_HELP_FILE[] = "qrx_hlp.txt";
+inline constexpr const char HOST_HELP_INSTALLED[] = "../share/qrx/qrx_hlp.txt";
+
+// The help text built into the program (the help file as it was when the
+// program was built): host_help_length bytes, then a NUL.
+extern const char host_help_text[];
+extern const size_t host_help_length;
 
 // Where the host's failures are reported; the driver sets one at start-up.
 using host_failure_fn = void (*)(const char* text);
@@ -190,12 +218,13 @@ void host_set_failure_report(host_failure_fn report);
 // (nothing when none is set).
 void host_report_failure(const char* text);
 
-// Shows the help text beside the running program through the pager `more`;
-// a failure is reported. The caller ends the run.
+// Shows the help text through the pager `more`: the help file beside the
+// running program, else the one installed (HOST_HELP_INSTALLED), else the
+// built-in text. A failure is reported. The caller ends the run.
 void host_show_help();
 
 // host_show_help with the program's path given (null: it could not be
-// obtained); the help text is the one in the directory of program_path.
+// obtained, and the built-in text is shown).
 void host_show_help_for(const char* program_path);
 
 }  // namespace qrx

@@ -1,6 +1,7 @@
 // Environment and file-name services shared by every platform: the search of
 // the `include` variable for included files, the failure report, absolute
 // names and the start of the file name in a path.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,23 @@ bool host_env_flag(const char* name) {
 
 bool host_is_absolute_path(const char* name) {
     return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
+}
+
+const char* host_env_value(const char* name) {
+    return getenv(name);
+}
+
+host_epoch host_source_date_epoch(long long* seconds) {
+    const char* value = getenv("SOURCE_DATE_EPOCH");
+    if (value == nullptr) return host_epoch::UNSET;
+    char* end = nullptr;
+    errno = 0;
+    long long number = strtoll(value, &end, 10);
+    if (end == value || *end != '\0' || errno == ERANGE || number < 0 || number > HOST_EPOCH_MAX) {
+        return host_epoch::INVALID;
+    }
+    *seconds = number;
+    return host_epoch::SET;
 }
 
 const char* host_file_name_start(const char* path) {

@@ -124,18 +124,55 @@ bool close_stream(FILE* stream) {
     return fclose(stream) == 0 && ok;
 }
 
-}  // namespace
+// Copies the whole of the file `source` to `descriptor`; a missing source
+// copies nothing. False, errno set, when the source cannot be read or the
+// copy cannot be written.
+bool copy_contents(const char* source, int descriptor) {
+    int from = open(source, O_RDONLY | O_CLOEXEC);
+    if (from < 0) return errno == ENOENT;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            ssize_t put = write(descriptor, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            ok = put > 0;
+            done += put > 0 ? put : 0;
+        }
+        if (!ok) break;
+    }
+    int error = errno;
+    close(from);
+    errno = error;
+    return ok;
+}
 
-FILE* host_output_open(const char* name) {
+// host_output_open and host_output_open_appending: with `append` the new
+// file starts as a copy of the target.
+FILE* open_output(const char* name, bool append) {
     host_output_slot* slot = free_slot();
     if (slot == nullptr) {
         errno = EMFILE;
         return nullptr;
     }
+    const char* in_place_mode = append ? "a" : "w";
     slot->pending[0] = '\0';
     FILE* stream = nullptr;
     if (replaceable(name, slot->target)) {
         int descriptor = make_beside(*slot);
+        if (descriptor >= 0 && append && !copy_contents(slot->target, descriptor)) {
+            int error = errno;
+            close(descriptor);
+            forget_pending(slot->pending);
+            errno = error;
+            return nullptr;
+        }
         if (descriptor >= 0) {
             stream = fdopen(descriptor, "w");
             if (stream == nullptr) {
@@ -145,14 +182,24 @@ FILE* host_output_open(const char* name) {
         } else if ((errno == EACCES || errno == EPERM) && access(slot->target, F_OK) == 0) {
             // A directory closed to new files: a file already in it is
             // written in place, as it always could be.
-            stream = fopen(name, "w");
+            stream = fopen(name, in_place_mode);
         }
     } else {
         slot->target[0] = '\0';
-        stream = fopen(name, "w");
+        stream = fopen(name, in_place_mode);
     }
     slot->stream = stream;
     return stream;
+}
+
+}  // namespace
+
+FILE* host_output_open(const char* name) {
+    return open_output(name, false);
+}
+
+FILE* host_output_open_appending(const char* name) {
+    return open_output(name, true);
 }
 
 host_output_result host_output_close(FILE* stream) {

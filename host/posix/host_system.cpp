@@ -89,9 +89,8 @@ bool host_program_path(char* buffer, size_t capacity) {
     return true;
 }
 
-bool host_local_time(struct tm* out) {
-    time_t now = time(nullptr);
-    return localtime_r(&now, out) != nullptr;
+bool host_broken_down_time(time_t when, bool utc, struct tm* out) {
+    return (utc ? gmtime_r(&when, out) : localtime_r(&when, out)) != nullptr;
 }
 
 }  // namespace qrx

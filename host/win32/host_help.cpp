@@ -1,7 +1,8 @@
-// Help on Windows: shows the help text file that lies beside the program
-// through the pager `more`, started with CreateProcess (no command
-// processor) with the file as its standard input. The pager is looked for
-// in the system directory, then along PATH, never in the current directory.
+// Help on Windows: shows the help text through the pager `more`, started
+// with CreateProcess (no command processor): the help file beside the
+// program, else the one installed under share/qrx/, else the text built into
+// the program. The pager is looked for in the system directory, then along
+// PATH, never in the current directory.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,12 +20,13 @@ namespace {
 constexpr const char* HOST_PAGER_NAMES[] = {"more.com", "more.exe"};
 
 // Writes into buffer the directory of program_path (up to its last
-// separator) followed by the help file name. False when that does not fit.
-bool help_file_path(const char* program_path, char* buffer, size_t capacity) {
+// separator) followed by `relative`. False when that does not fit.
+bool help_file_path(const char* program_path, const char* relative, char* buffer, size_t capacity) {
     size_t dir_length = static_cast<size_t>(host_file_name_start(program_path) - program_path);
-    if (dir_length + sizeof HOST_HELP_FILE > capacity) return false;
+    size_t relative_size = strlen(relative) + 1;
+    if (dir_length + relative_size > capacity) return false;
     memcpy(buffer, program_path, dir_length);
-    memcpy(buffer + dir_length, HOST_HELP_FILE, sizeof HOST_HELP_FILE);
+    memcpy(buffer + dir_length, relative, relative_size);
     return true;
 }
 
@@ -67,32 +69,40 @@ HANDLE inheritable(HANDLE handle) {
     return handle;
 }
 
-// Runs the pager with the help file on its standard input and waits for it.
-// True when the file opened, the pager ran and it exited with status 0.
-bool run_pager(const char* help_path) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE help = CreateFileA(help_path, GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (help == INVALID_HANDLE_VALUE) return false;
+// Starts the pager with `input` (inheritable) as its standard input and
+// waits for it. True when it ran and exited with status 0. The caller's
+// handle to `input` is closed once the pager has its own.
+bool run_pager(HANDLE input, HANDLE writer = nullptr, const char* text = nullptr,
+               size_t length = 0) {
     std::string pager = find_pager();
     if (pager.empty()) {
-        CloseHandle(help);
+        CloseHandle(input);
+        if (writer != nullptr) CloseHandle(writer);
         return false;
     }
-
     fflush(stdout);
     fflush(stderr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = help;
+    startup.hStdInput = input;
     startup.hStdOutput = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
     startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
     char command_line[] = "more";
     PROCESS_INFORMATION process{};
     BOOL started = CreateProcessA(pager.c_str(), command_line, nullptr, nullptr, TRUE, 0, nullptr,
                                   nullptr, &startup, &process);
-    CloseHandle(help);
+    CloseHandle(input);
+    // The built-in text goes through a pipe; a pager that quits early ends
+    // the writing, nothing else.
+    while (started && writer != nullptr && length > 0) {
+        DWORD chunk = length > (1u << 20) ? (1u << 20) : static_cast<DWORD>(length);
+        DWORD written = 0;
+        if (!WriteFile(writer, text, chunk, &written, nullptr) || written == 0) break;
+        text += written;
+        length -= written;
+    }
+    if (writer != nullptr) CloseHandle(writer);
     if (!started) return false;
     CloseHandle(process.hThread);
     DWORD status = 1;
@@ -100,6 +110,39 @@ bool run_pager(const char* help_path) {
                   GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
     return waited && status == 0;
+}
+
+// Runs the pager on the help file at help_path.
+bool page_file(const char* help_path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE help = CreateFileA(help_path, GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return help != INVALID_HANDLE_VALUE && run_pager(help);
+}
+
+// Runs the pager on the built-in text, written into a pipe whose reading end
+// alone is inherited.
+bool page_builtin_text() {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherit, 0)) return false;
+    SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
+    return run_pager(reader, writer, host_help_text, host_help_length);
+}
+
+// The help file for program_path found on disk, written into buffer: beside
+// the program, else in the installed help directory. False when neither
+// exists.
+bool find_help_file(const char* program_path, char* buffer, size_t capacity) {
+    const char* const candidates[] = {HOST_HELP_FILE, HOST_HELP_INSTALLED};
+    for (const char* relative : candidates) {
+        if (help_file_path(program_path, relative, buffer, capacity) &&
+            GetFileAttributesA(buffer) != INVALID_FILE_ATTRIBUTES) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -111,13 +154,10 @@ void host_show_help() {
 
 void host_show_help_for(const char* program_path) {
     char help_path[HOST_PATH_MAX];
-    if (program_path == nullptr) {
-        host_report_failure("cannot open qrx_hlp.txt\" to get help text");
-    } else if (!help_file_path(program_path, help_path, sizeof help_path)) {
-        host_report_failure("cannot open qrx_help.txt to get help text");
-    } else if (!run_pager(help_path)) {
-        host_report_failure("cannot open qrx_hlp.txt\" to get help text");
-    }
+    bool on_disk =
+        program_path != nullptr && find_help_file(program_path, help_path, sizeof help_path);
+    bool shown = on_disk ? page_file(help_path) : page_builtin_text();
+    if (!shown) host_report_failure("cannot open qrx_hlp.txt\" to get help text");
 }
 
 }  // namespace qrx

@@ -120,30 +120,67 @@ bool close_stream(FILE* stream) {
     return fclose(stream) == 0 && ok;
 }
 
-}  // namespace
+// Copies the whole of the file `source` to `stream`; a missing source
+// copies nothing. False, errno set, when the source cannot be read or the
+// copy cannot be written.
+bool copy_contents(const char* source, FILE* stream) {
+    FILE* from = fopen(source, "rb");
+    if (from == nullptr) return errno == ENOENT;
+    char buffer[65536];
+    bool ok = true;
+    size_t got;
+    while (ok && (got = fread(buffer, 1, sizeof buffer, from)) > 0) {
+        ok = fwrite(buffer, 1, got, stream) == got;
+    }
+    ok = ok && !ferror(from);
+    int error = errno;
+    fclose(from);
+    errno = error;
+    return ok;
+}
 
-FILE* host_output_open(const char* name) {
+// host_output_open and host_output_open_appending: with `append` the new
+// file starts as a copy of the target.
+FILE* open_output(const char* name, bool append) {
     host_output_slot* slot = free_slot();
     if (slot == nullptr) {
         errno = EMFILE;
         return nullptr;
     }
+    const char* in_place_mode = append ? "ab" : "wb";
     slot->pending[0] = '\0';
     FILE* stream = nullptr;
     if (replaceable(name)) {
         strcpy(slot->target, name);
         stream = make_beside(*slot);
+        if (stream != nullptr && append && !copy_contents(slot->target, stream)) {
+            int error = errno;
+            fclose(stream);
+            forget_pending(slot->pending);
+            errno = error;
+            return nullptr;
+        }
         if (stream == nullptr && errno == EACCES && host_path_exists(name)) {
             // A directory closed to new files: a file already in it is
             // written in place, as it always could be.
-            stream = fopen(name, "wb");
+            stream = fopen(name, in_place_mode);
         }
     } else {
         slot->target[0] = '\0';
-        stream = fopen(name, "wb");
+        stream = fopen(name, in_place_mode);
     }
     slot->stream = stream;
     return stream;
+}
+
+}  // namespace
+
+FILE* host_output_open(const char* name) {
+    return open_output(name, false);
+}
+
+FILE* host_output_open_appending(const char* name) {
+    return open_output(name, true);
 }
 
 host_output_result host_output_close(FILE* stream) {

@@ -154,9 +154,39 @@ bool host_program_path(char* buffer, size_t capacity) {
     return true;
 }
 
-bool host_local_time(struct tm* out) {
-    time_t now = time(nullptr);
-    return localtime_s(out, &now) == 0;
+// UTC is computed here rather than by gmtime_s, which stops at the year
+// 3000: the calendar of days since 1970-01-01 (a Thursday), in 400-year
+// eras of 146097 days beginning on a 1 March.
+bool host_broken_down_time(time_t when, bool utc, struct tm* out) {
+    if (!utc) return localtime_s(out, &when) == 0;
+    const int64_t seconds = static_cast<int64_t>(when);
+    int64_t days = seconds / 86400;
+    int64_t second_of_day = seconds % 86400;
+    if (second_of_day < 0) {
+        second_of_day += 86400;
+        --days;
+    }
+    *out = {};
+    out->tm_hour = static_cast<int>(second_of_day / 3600);
+    out->tm_min = static_cast<int>(second_of_day / 60 % 60);
+    out->tm_sec = static_cast<int>(second_of_day % 60);
+    out->tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
+    const int64_t shifted = days + 719468;
+    const int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const int64_t day_of_era = shifted - era * 146097;
+    const int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int64_t month_index = (5 * day_of_year + 2) / 153;  // 0 = March
+    const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+    const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    out->tm_mday = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
+    out->tm_mon = static_cast<int>(month - 1);
+    out->tm_year = static_cast<int>(year - 1900);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    out->tm_yday = before_month[out->tm_mon] + out->tm_mday - 1 + (leap && out->tm_mon > 1 ? 1 : 0);
+    return true;
 }
 
 }  // namespace qrx

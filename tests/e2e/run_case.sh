@@ -47,6 +47,9 @@ if [ -n "${QRX_RUNNER:-}" ]; then
         printf 'exec %q %q "$@"\n' "$QRX_RUNNER" "$qrx_bin"
     } >"$work/bin/qrx"
     chmod +x "$work/bin/qrx"
+    # Cases find the help file beside "$QRX".
+    help_file=$(dirname "$qrx_bin")/qrx_hlp.txt
+    [ -f "$help_file" ] && ln -s "$help_file" "$work/bin/qrx_hlp.txt"
 else
     ln -s "$qrx_bin" "$work/bin/qrx"
 fi

@@ -62,8 +62,13 @@ printf '      X = 1\n' >in.F
 sort -u help.set readme.set man.set >all.set
 while IFS= read -r option; do
     value=()
-    [ "$option" = -extend_source ] && value=(72)
-    PATH="$scratch/pager:$PATH" "$qrx" -nologo "$option" "${value[@]}" in.F out.f >out.txt 2>err.txt
+    files=(in.F out.f)
+    case $option in
+        -extend_source) value=(72) ;;
+        -o) value=(out.f) files=(in.F) ;;
+        --output=*) files=(in.F) ;;
+    esac
+    PATH="$scratch/pager:$PATH" "$qrx" -nologo "$option" "${value[@]}" "${files[@]}" >out.txt 2>err.txt
     status=$?
     [ $status -eq 0 ] || fail "qrx $option ${value[*]} exited with $status"
     if grep -q -e 'Unrecognized option' -e 'Unknown debug option' out.txt err.txt; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the three installed
-# files: bin/qrx, which runs and finds its help text beside it (shown through
-# a test-double pager), bin/qrx_hlp.txt and share/man/man1/qrx.1. With the
+# files: bin/qrx, which runs and finds its help text under ../share/qrx/
+# (shown through a test-double pager), share/qrx/qrx_hlp.txt and
+# share/man/man1/qrx.1. With the
 # word "man" last, checks instead that man finds the page under the prefix
 # and renders it without warnings (skipped when man is missing).
 # Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR [man]
@@ -40,10 +41,12 @@ if [ "$mode" = man ]; then
 fi
 
 [ -x "$prefix/bin/qrx" ] || fail "bin/qrx missing or not executable"
-expect_same "installed help file" "$source/host/qrx_hlp.txt" "$prefix/bin/qrx_hlp.txt"
+expect_same "installed help file" "$source/host/qrx_hlp.txt" "$prefix/share/qrx/qrx_hlp.txt"
+[ -e "$prefix/bin/qrx_hlp.txt" ] && fail "a help file was installed beside bin/qrx"
 expect_same "installed manual page" "$source/doc/qrx.1" "$prefix/share/man/man1/qrx.1"
 
-# The installed program runs, and its help comes from the file beside it.
+# The installed program runs, and its help comes from the installed file,
+# which an edit shows: the built-in text is not taken when the file is there.
 "$prefix/bin/qrx" -nologo "$source/examples/hello.F" >hello.out 2>hello.err ||
     fail "installed qrx exited with $?"
 grep -qx "      PRINT \*, 'Hello from qrx'" hello.out || fail "installed qrx wrote no program text"
@@ -53,5 +56,8 @@ printf '#!/bin/sh\ncat >"%s/pager.txt"\n' "$scratch" >pager/more
 chmod +x pager/more
 PATH="$scratch/pager:$PATH" "$prefix/bin/qrx" -h >help.out 2>&1 || fail "qrx -h exited with $?"
 expect_same "help text given to the pager" "$source/host/qrx_hlp.txt" pager.txt
+printf 'edited help\n' >"$prefix/share/qrx/qrx_hlp.txt"
+PATH="$scratch/pager:$PATH" "$prefix/bin/qrx" -h >help.out 2>&1 || fail "qrx -h exited with $?"
+expect_same "edited help text given to the pager" "$prefix/share/qrx/qrx_hlp.txt" pager.txt
 
 finish

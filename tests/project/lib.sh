@@ -45,6 +45,40 @@ expect_empty() {
     fi
 }
 
+# Incremental builds. Each stage makes every file in $scratch a minute old,
+# makes a change, runs the build (the function `build`, defined by the
+# caller) and compares the base names of the outputs made again (those of
+# $outputs newer than the change) with the expected ones, in the order of
+# $outputs. Usage: stage LABEL "EXPECTED OUTPUTS" COMMAND... (the change).
+stage() {
+    local label=$1 expected=$2 made=() f
+    shift 2
+    find "$scratch" -exec touch -h -d '1 minute ago' {} +
+    touch "$scratch/.stage"
+    "$@"
+    if ! build >"$scratch/build.log" 2>&1; then
+        fail "$label: the build failed:"
+        tail -n 20 "$scratch/build.log"
+        return
+    fi
+    for f in "${outputs[@]}"; do
+        [ "$f" -nt "$scratch/.stage" ] && made+=("$(basename "$f")")
+    done
+    [ "${made[*]}" = "$expected" ] ||
+        fail "$label: made again: '${made[*]}', expected: '$expected'"
+}
+
+# The changes of the stages: a header added to stats.F90 (a comment line),
+# then deleted together with its #include.
+add_extra_header() {
+    printf '! An included comment line.\n' >"$1/extra.h"
+    printf '#include "extra.h"\n' >>"$1/stats.F90"
+}
+remove_extra_header() {
+    rm "$1/extra.h"
+    sed -i '/#include "extra.h"/d' "$1/stats.F90"
+}
+
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "$failures check(s) failed"

@@ -364,6 +364,51 @@ TEST_F(HostTest, OutputReplacesItsTargetOnlyWhenComplete) {
     EXPECT_EQ(host_output_close(full), HOST_OUTPUT_WRITE_FAILED);
 }
 
+// An appending output starts as a copy of its target (none when missing) and
+// replaces it whole or not at all; a device is appended to in place.
+TEST_F(HostTest, AppendingOutputKeepsTheOldTextWholeOrNotAtAll) {
+    struct append_case {
+        const char* name;
+        const char* old;  // null: no target yet
+        bool discard;
+        const char* left;  // null: still no target
+    };
+    const append_case cases[] = {
+        {"appended", "old\n", false, "old\nnew\n"},
+        {"made", nullptr, false, "new\n"},
+        {"discarded", "old\n", true, "old\n"},
+        {"discarded, never made", nullptr, true, nullptr},
+    };
+    for (const append_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        fs::path target = dir_ / "out" / "deps.d";
+        if (c.old != nullptr) write_file(target, c.old);
+        FILE* output = host_output_open_appending(target.c_str());
+        ASSERT_NE(output, nullptr);
+        fputs("new\n", output);
+        if (c.discard) {
+            host_output_discard(output);
+        } else {
+            EXPECT_EQ(host_output_close(output), HOST_OUTPUT_DONE);
+        }
+        EXPECT_EQ(fs::exists(target), c.left != nullptr);
+        if (c.left != nullptr) {
+            EXPECT_EQ(read_file(target), c.left);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()),
+                  c.left != nullptr ? 1 : 0);
+    }
+    // A directory in the target's place cannot be copied: nothing is made.
+    fs::create_directories(dir_ / "out" / "sub.d");
+    EXPECT_EQ(host_output_open_appending((dir_ / "out" / "sub.d").c_str()), nullptr);
+    FILE* null = host_output_open_appending("/dev/null");
+    ASSERT_NE(null, nullptr);
+    fputs("text", null);
+    EXPECT_EQ(host_output_close(null), HOST_OUTPUT_DONE);
+}
+
 TEST_F(HostTest, TemporaryFileRefusesBadTemplates) {
     char no_x[64];
     snprintf(no_x, sizeof no_x, "%s", (dir_ / "cpfixed").c_str());
@@ -566,25 +611,35 @@ TEST_F(HostTest, HelpThroughThePager) {
     const std::string beside_qrx = fs::path(QRX_BINARY).parent_path() / "qrx";
     const std::string deep = "/" + std::string(HOST_PATH_MAX, 'd') + "/qrx";
     const std::string lost = "cannot open qrx_hlp.txt\" to get help text";
-    const std::string too_long = "cannot open qrx_help.txt to get help text";
+    // An installed program finds its help file under ../share/qrx/.
+    const fs::path installed = dir_ / "prefix";
+    fs::create_directories(installed / "bin");
+    fs::create_directories(installed / "share" / "qrx");
+    const std::string installed_text = "the installed help\n";
+    write_file(installed / "share" / "qrx" / HOST_HELP_FILE, installed_text);
+    const std::string help_text = read_file(fs::path(QRX_SOURCE_DIR) / "host" / HOST_HELP_FILE);
+    ASSERT_FALSE(help_text.empty());
+    ASSERT_EQ(std::string(host_help_text, host_help_length), help_text);
 
     struct help_case {
         const char* name;
         std::optional<std::string> program;
         int pager_status;  // -1: no pager on PATH
         const std::string* message;
-        bool shown;
+        const std::string* shown;  // the text the pager read, null: none
     };
+    // Without a help file the built-in text is shown.
     const help_case cases[] = {
-        {"shown", beside_qrx, 0, nullptr, true},
-        {"pager fails", beside_qrx, 3, &lost, true},
-        {"no pager", beside_qrx, -1, &lost, false},
-        {"help file missing", (dir_ / "prog").string(), 0, &lost, false},
-        {"directory too long", deep, 0, &too_long, false},
-        {"program path unknown", std::nullopt, 0, &lost, false},
+        {"shown", beside_qrx, 0, nullptr, &help_text},
+        {"pager fails", beside_qrx, 3, &lost, &help_text},
+        {"no pager", beside_qrx, -1, &lost, nullptr},
+        {"installed", (installed / "bin" / "qrx").string(), 0, nullptr, &installed_text},
+        {"help file missing", (dir_ / "prog").string(), 0, nullptr, &help_text},
+        {"built-in, pager fails", (dir_ / "prog").string(), 3, &lost, &help_text},
+        {"built-in, no pager", (dir_ / "prog").string(), -1, &lost, nullptr},
+        {"directory too long", deep, 0, nullptr, &help_text},
+        {"program path unknown", std::nullopt, 0, nullptr, &help_text},
     };
-    const std::string help_text = read_file(fs::path(QRX_SOURCE_DIR) / "host" / HOST_HELP_FILE);
-    ASSERT_FALSE(help_text.empty());
     for (const help_case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_ / "bin");
@@ -597,9 +652,9 @@ TEST_F(HostTest, HelpThroughThePager) {
         });
         ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
         EXPECT_EQ(WEXITSTATUS(r.status), 0);
-        EXPECT_EQ(fs::exists(capture), c.shown);
+        EXPECT_EQ(fs::exists(capture), c.shown != nullptr);
         if (c.shown) {
-            EXPECT_EQ(read_file(capture), help_text);
+            EXPECT_EQ(read_file(capture), *c.shown);
         }
         if (c.message) {
             EXPECT_TRUE(reported_system_error(r.err, *c.message)) << r.err;

@@ -72,7 +72,18 @@ TEST(RuntimeTrace, TraceCharWritesReadableForms) {
 }
 
 TEST(RuntimeTrace, TimeStringIsTheCalendarFormWithoutNewline) {
-    // Compared with the C library's own calendar text of the same second.
+    // Compared with the C library's own calendar text of the same second,
+    // the local time: no SOURCE_DATE_EPOCH fixes it.
+    const char* fixed = getenv("SOURCE_DATE_EPOCH");
+    const std::string saved = fixed != nullptr ? fixed : "";
+    unsetenv("SOURCE_DATE_EPOCH");
+    struct restore {
+        bool set;
+        const std::string& value;
+        ~restore() {
+            if (set) setenv("SOURCE_DATE_EPOCH", value.c_str(), 1);
+        }
+    } restore_epoch{fixed != nullptr, saved};
     for (int attempt = 0; attempt < 3; ++attempt) {
         time_t before = time(nullptr);
         std::string text = fe_time_string();
@@ -86,6 +97,48 @@ TEST(RuntimeTrace, TimeStringIsTheCalendarFormWithoutNewline) {
         return;
     }
     FAIL() << "clock kept moving";
+}
+
+TEST(RuntimeTrace, TimeStringIsTheFixedTimeInUtc) {
+    // SOURCE_DATE_EPOCH replaces the clock, read in UTC whatever TZ says;
+    // a value that is no valid time leaves the clock.
+    const char* fixed = getenv("SOURCE_DATE_EPOCH");
+    const std::string saved = fixed != nullptr ? fixed : "";
+    const char* zone = getenv("TZ");
+    const std::string saved_zone = zone != nullptr ? zone : "";
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0", "Thu Jan  1 00:00:00 1970"},
+        {"1234567890", "Fri Feb 13 23:31:30 2009"},
+        {" +86399", "Thu Jan  1 23:59:59 1970"},
+        {"253402300799", "Fri Dec 31 23:59:59 9999"},
+        {"253402300800", ""},
+        {"-1", ""},
+        {"1e9", ""},
+        {"", ""},
+    };
+    for (const auto& [value, expected] : cases) {
+        setenv("SOURCE_DATE_EPOCH", value.c_str(), 1);
+        std::string text = fe_time_string();
+        EXPECT_EQ(text.size(), 24u) << value;
+        if (!expected.empty()) {
+            EXPECT_EQ(text, expected) << value;
+        } else {
+            EXPECT_EQ(text.find("1970"), std::string::npos) << value << ": " << text;
+        }
+    }
+    if (fixed != nullptr) {
+        setenv("SOURCE_DATE_EPOCH", saved.c_str(), 1);
+    } else {
+        unsetenv("SOURCE_DATE_EPOCH");
+    }
+    if (zone != nullptr) {
+        setenv("TZ", saved_zone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(Runtime, SecondInitializeKeepsTheSwitchesAndTraceStream) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,34 @@ TEST_F(TextTable, SpellingsAreComparedExactlyOverTheirFullLength) {
     EXPECT_EQ(text_find_string("<NULL_STRING>"), handles[6]);
 }
 
+// Every length up to well past two words, spellings in buffers of exactly
+// their size (the sanitizer build catches a read past the end): a copy
+// elsewhere has the same key and compares equal, and a change of any one
+// byte changes the key and makes the comparison fail.
+TEST(TextKey, EveryByteCountsAndNothingOutsideIsRead) {
+    for (uint32_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<char> a(n);
+        for (uint32_t i = 0; i < n; ++i) a[i] = static_cast<char>('A' + (i * 7) % 26);
+        const std::vector<char> copy = a;
+        EXPECT_EQ(text_hash(a.data(), n), text_hash(copy.data(), n));
+        EXPECT_TRUE(text_same(a.data(), copy.data(), n));
+        for (uint32_t i = 0; i < n; ++i) {
+            for (const unsigned char flip : {0x01, 0x80}) {
+                std::vector<char> b = a;
+                b[i] = static_cast<char>(b[i] ^ flip);
+                EXPECT_NE(text_hash(a.data(), n), text_hash(b.data(), n)) << "byte " << i;
+                EXPECT_FALSE(text_same(a.data(), b.data(), n)) << "byte " << i;
+                EXPECT_FALSE(text_same(b.data(), a.data(), n)) << "byte " << i;
+            }
+        }
+    }
+    // The length is part of the key: a prefix, and runs of one byte.
+    EXPECT_NE(text_hash("abcdefghij", 9), text_hash("abcdefghij", 10));
+    EXPECT_NE(text_hash("aaaaaaaaaaaaaaaa", 8), text_hash("aaaaaaaaaaaaaaaa", 16));
+    EXPECT_NE(text_hash("", 0), text_hash("\0", 1));
+}
+
 TEST_F(TextTable, GrowthKeepsHandlesSpellingsAndUserSlots) {
     // 5000 handles take the table through 256, 510, 1018, 2034, 4066, 8130.
     constexpr int count = 5000;
@@ -146,56 +175,179 @@ TEST_F(TextTable, LookupMovesTheFoundEntryToTheHeadOfItsChain) {
     EXPECT_EQ(chain_204(), "  204  (?F ) (C> ) (@D ) (AB )") << "a miss leaves the chain alone";
 }
 
-// The dump of a large table against a model of the 503 chains with move to
-// front, after random enters and finds (hits, misses, repeats): a spelling
-// found or entered heads its chain, a miss changes nothing.
-TEST_F(TextTable, DumpOfALargeTableFollowsMoveToFront) {
-    const auto bucket = [](const std::string& s) {
+// The 503 chains as the reports describe them, kept the plain way: each
+// chain a list walked from its head, a spelling found or entered moved to
+// (or put at) the head, a miss changing nothing.
+class chain_model {
+  public:
+    chain_model() : chains_(TEXT_BUCKETS) {}
+
+    static uint32_t bucket(const std::string& s) {
         uint32_t h = static_cast<uint32_t>(s.size());
         for (unsigned char c : s) h = 2 * h + c;
         return (h & 0x7FFFFFFFu) % TEXT_BUCKETS;
-    };
-    std::vector<std::vector<std::string>> chains(TEXT_BUCKETS);
-    const auto use = [&](const std::string& s, bool add) {
-        std::vector<std::string>& chain = chains[bucket(s)];
+    }
+
+    // Whether the spelling was on its chain before.
+    bool use(const std::string& s, bool add) {
+        std::vector<std::string>& chain = chains_[bucket(s)];
         for (auto it = chain.begin(); it != chain.end(); ++it) {
             if (*it == s) {
                 chain.erase(it);
                 chain.insert(chain.begin(), s);
-                return;
+                return true;
             }
         }
         if (add) chain.insert(chain.begin(), s);
+        return false;
+    }
+
+    // What text_dump writes for these chains (spellings printed up to a NUL).
+    std::string dump() const {
+        std::string out = "\n text hash table\n";
+        for (int i = 0; i < TEXT_BUCKETS; ++i) {
+            if (chains_[i].empty()) continue;
+            char head[16];
+            std::snprintf(head, sizeof head, "%5d ", i);
+            out += head;
+            for (const std::string& t : chains_[i]) out += " (" + std::string(t.c_str()) + " )";
+            out += "\n";
+        }
+        return out;
+    }
+
+    // The histogram lines of text_report.
+    std::string histogram() const {
+        std::string out;
+        for (int i = 0; i < TEXT_BUCKETS; ++i) {
+            if (chains_[i].empty()) continue;
+            char head[16];
+            std::snprintf(head, sizeof head, "%5d ", i);
+            out += head + std::string(chains_[i].size(), '*') + "\n";
+        }
+        return out;
+    }
+
+  private:
+    std::vector<std::vector<std::string>> chains_;
+};
+
+// One step of a sequence: enter or find a spelling.
+struct table_step {
+    bool enter;
+    std::string spelling;
+};
+
+// Runs the steps on the table and on the model; a find must hit exactly
+// when the model knows the spelling, an enter must give back the handle it
+// gave before.
+void run_steps(const std::vector<table_step>& steps, chain_model& model) {
+    std::map<std::string, text_handle> given;
+    for (const table_step& step : steps) {
+        const bool known = model.use(step.spelling, step.enter);
+        const text_handle h = step.enter ? enter(step.spelling) : find(step.spelling);
+        ASSERT_EQ(h != 0, step.enter || known) << step.spelling;
+        if (h == 0) continue;
+        const auto [at, added] = given.emplace(step.spelling, h);
+        ASSERT_EQ(h, at->second) << step.spelling;
+        if (added) {
+            ASSERT_EQ(given.size(), static_cast<size_t>(h)) << "handles in order from 1";
+        }
+    }
+}
+
+std::vector<table_step> parse_steps(std::initializer_list<const char*> words) {
+    std::vector<table_step> steps;
+    for (const char* w : words) steps.push_back({w[0] == 'e', std::string(w + 2)});
+    return steps;
+}
+
+// Many spellings over many chains, enough to grow the lookup index several
+// times, then found again in another order with misses and re-enters.
+std::vector<table_step> growing_steps() {
+    std::vector<table_step> steps;
+    for (int i = 0; i < 3000; ++i) steps.push_back({true, "v" + std::to_string(i)});
+    for (int i = 2999; i >= 0; i -= 7) {
+        steps.push_back({false, "v" + std::to_string(i)});
+        steps.push_back({false, "w" + std::to_string(i)});
+        if (i % 3 == 0) steps.push_back({true, "v" + std::to_string(i / 2)});
+    }
+    return steps;
+}
+
+// Spellings long enough for the chain hash to wrap around 32 bits, some
+// differing only in the last byte.
+std::vector<table_step> long_spelling_steps() {
+    std::vector<table_step> steps;
+    for (char c = 'a'; c <= 'z'; ++c) steps.push_back({true, std::string(40, 'q') + c});
+    for (char c = 'z'; c >= 'a'; c -= 3) steps.push_back({false, std::string(40, 'q') + c});
+    steps.push_back({false, std::string(41, 'q')});
+    steps.push_back({true, std::string(40, 'q') + 'm'});
+    return steps;
+}
+
+// After a mixed sequence of enters and finds, the dump lists every chain in
+// the order the plain move-to-front chains would hold it, and the report's
+// histogram counts the same chains.
+TEST_F(TextTable, DumpOrderAgreesWithPlainMoveToFrontChains) {
+    const std::string nul_b("a\0bd", 4);
+    const std::string nul_c("a\0cb", 4);
+    const struct {
+        const char* name;
+        std::vector<table_step> steps;
+    } cases[] = {
+        // "AB", "@D", "C>", "?F" and "=J" are all on chain 204.
+        {"hits from head, middle and tail of one chain",
+         parse_steps({"e AB", "e @D", "e C>", "e ?F", "f @D", "e AB", "f AB", "f C>", "f ?F"})},
+        {"misses on an occupied chain change nothing",
+         parse_steps({"e AB", "e @D", "f C>", "f =J", "f ?F", "f @D", "f AB", "f =J"})},
+        {"entering again counts as a use",
+         parse_steps({"e x", "e AB", "e @D", "e AB", "e x", "e @D", "e @D"})},
+        {"the empty spelling and spellings with a NUL inside",
+         {{true, ""},
+          {true, nul_b},
+          {true, nul_c},
+          {false, nul_b},
+          {false, "a"},
+          {true, ""},
+          {false, std::string("a\0", 2)},
+          {true, "a"}}},
+        {"index growth over many chains", growing_steps()},
+        {"long spellings", long_spelling_steps()},
+        {"bytes above 127", parse_steps({"e \xC3\xA9t\xC3\xA9", "e \xFF", "e \x80\x80", "f \xFF",
+                                         "e \xC3\xA9t\xC3\xA9", "f \x80"})},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fe_terminate();
+        fe_initialize();
+        chain_model model;
+        run_steps(c.steps, model);
+        EXPECT_EQ(capture([](FILE* out) { text_dump(out); }), model.dump());
+        const std::string report = capture([](FILE* out) { text_report(out); });
+        const std::string head = "\nHistogram of Text Hash Table\n";
+        ASSERT_EQ(report.compare(0, head.size(), head), 0);
+        EXPECT_EQ(report.substr(head.size(), model.histogram().size()), model.histogram());
+        EXPECT_EQ(report.compare(head.size() + model.histogram().size(), 2, "\n "), 0);
+    }
+}
+
+// The same against random enters and finds (hits, misses, repeats) over
+// 20,000 names: long chains, and an index that grows several times.
+TEST_F(TextTable, DumpOfALargeTableFollowsMoveToFront) {
+    chain_model model;
     uint32_t seed = 12345;
     const auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
-    // 20,000 names: long chains, and an index that grows several times.
+    std::vector<table_step> steps;
     for (int step = 0; step < 60000; ++step) {
         const std::string s = "n" + std::to_string(next(20000));
-        if (next(3) == 0) {
-            const text_handle h = find(s);
-            bool known = false;
-            for (const std::string& t : chains[bucket(s)]) known = known || t == s;
-            EXPECT_EQ(h != 0, known) << s;
-            use(s, false);
-        } else {
-            EXPECT_NE(enter(s), 0);
-            use(s, true);
-        }
+        steps.push_back({next(3) != 0, s});
     }
-    std::string model = "\n text hash table\n";
-    for (int i = 0; i < TEXT_BUCKETS; ++i) {
-        if (chains[i].empty()) continue;
-        char head[16];
-        std::snprintf(head, sizeof head, "%5d ", i);
-        model += head;
-        for (const std::string& t : chains[i]) model += " (" + t + " )";
-        model += "\n";
-    }
-    EXPECT_EQ(capture([](FILE* out) { text_dump(out); }), model);
+    run_steps(steps, model);
+    EXPECT_EQ(capture([](FILE* out) { text_dump(out); }), model.dump());
 }
 
 TEST_F(TextTable, DumpAndReportOfASmallTable) {

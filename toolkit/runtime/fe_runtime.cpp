@@ -231,14 +231,18 @@ void fe_trace_char(FILE* stream, int c) {
 }
 
 // The 24-character calendar form "Www Mmm dd hh:mm:ss yyyy", built from
-// fixed English names so that no locale changes it.
+// fixed English names so that no locale changes it: the local time, or the
+// time SOURCE_DATE_EPOCH fixes (in UTC) when it holds a valid value.
 const char* fe_time_string() {
     static constexpr const char* day_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    long long epoch = 0;
+    const bool fixed = host_source_date_epoch(&epoch) == host_epoch::SET;
+    time_t now = fixed ? static_cast<time_t>(epoch) : time(nullptr);
     struct tm local = {};
-    if (!host_local_time(&local) || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 ||
-        local.tm_mon > 11) {
+    if (!host_broken_down_time(now, fixed, &local) || local.tm_wday < 0 || local.tm_wday > 6 ||
+        local.tm_mon < 0 || local.tm_mon > 11) {
         snprintf(fe.time_text, sizeof fe.time_text, "%s", "??? ??? ?? ??:??:?? ????");
         return fe.time_text;
     }

@@ -14,6 +14,8 @@
 
 namespace qrx {
 
+text_arrays text_handles;
+
 namespace {
 
 constexpr const char* TEXT_NULL_SPELLING = "<NULL_STRING>";
@@ -24,8 +26,6 @@ static_assert(sizeof(text_entry) >= sizeof(void*), "the entry table is the large
 struct text_table_state {
     mm_pool text_pool = nullptr;  // handle table, user slots and index
     mm_pool char_pool = nullptr;  // spellings
-    text_entry* entries = nullptr;
-    void** user_slots = nullptr;
     // Open addressing with linear probing: each slot 0 or a handle; at most
     // half the slots are taken, so a probe ends soon at an empty one.
     text_handle* index = nullptr;
@@ -43,40 +43,27 @@ text_table_state text_state;
 
 constexpr uint32_t TEXT_FIRST_INDEX_SLOTS = 1024;
 
-struct text_key {
-    uint32_t bucket;  // chain index of the reports
-    uint32_t hash;    // index key
-};
-
-// Both hashes in one pass. The chain index: h = length, then h = 2h + byte
-// for each byte with 32-bit wrap-around, the top bit cleared, modulo the
-// chain count. The index key: FNV-1a over the bytes, mixed so that its low
-// bits, which pick the slot, depend on every byte.
-inline text_key text_hash(const char* chars, uint32_t length) {
+// Chain index of the reports, worked out only when a spelling is entered:
+// h = length, then h = 2h + byte for each byte with 32-bit wrap-around, the
+// top bit cleared, modulo the chain count.
+uint32_t text_bucket(const char* chars, uint32_t length) {
     uint32_t h = length;
-    uint32_t f = 2166136261u ^ length;
     const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
-    for (uint32_t i = 0; i < length; ++i) {
-        h = 2 * h + bytes[i];
-        f = (f ^ bytes[i]) * 16777619u;
-    }
-    f ^= f >> 16;
-    f *= 0x85EBCA6Bu;
-    f ^= f >> 13;
-    return {(h & 0x7FFFFFFFu) % TEXT_BUCKETS, f};
+    for (uint32_t i = 0; i < length; ++i) h = 2 * h + bytes[i];
+    return (h & 0x7FFFFFFFu) % TEXT_BUCKETS;
 }
 
 // Handle of the spelling, or 0; *slot is left at the slot where it stands
 // or, when absent, the empty slot where it would go. A spelling found is
 // stamped as used, which puts it at the head of its chain.
-inline text_handle text_lookup(const char* chars, uint32_t length, text_key key, uint32_t* slot) {
+[[gnu::always_inline]] inline text_handle text_lookup(const char* chars, uint32_t length,
+                                                      uint32_t hash, uint32_t* slot) {
     const text_handle* index = text_state.index;
-    text_entry* entries = text_state.entries;
-    uint32_t i = key.hash & text_state.index_mask;
+    text_entry* entries = text_handles.entries;
+    uint32_t i = hash & text_state.index_mask;
     for (text_handle h = index[i]; h != 0; h = index[i]) {
         text_entry& e = entries[h];
-        if (e.hash == key.hash && e.length == length &&
-            (length == 0 || std::memcmp(e.text, chars, length) == 0)) {
+        if (e.hash == hash && e.length == length && text_same(e.text, chars, length)) {
             e.last_use = ++text_state.clock;
             *slot = i;
             return h;
@@ -94,7 +81,7 @@ void text_build_index(uint32_t slots) {
         mm_get_cvblock(text_state.text_pool, slots * uint32_t{sizeof(text_handle)}));
     text_state.index_mask = slots - 1;
     for (text_handle h = 1; h < text_state.next_handle; ++h) {
-        uint32_t i = text_state.entries[h].hash & text_state.index_mask;
+        uint32_t i = text_handles.entries[h].hash & text_state.index_mask;
         while (text_state.index[i] != 0) i = (i + 1) & text_state.index_mask;
         text_state.index[i] = h;
     }
@@ -118,10 +105,10 @@ void text_grow() {
         if (capacity == 0) text_overflow();
     }
     const auto count = static_cast<uint32_t>(capacity);
-    text_state.entries = static_cast<text_entry*>(mm_adjust_vblock(
-        text_state.text_pool, text_state.entries, count * uint32_t{sizeof(text_entry)}));
-    text_state.user_slots = static_cast<void**>(mm_adjust_vblock(
-        text_state.text_pool, text_state.user_slots, count * uint32_t{sizeof(void*)}));
+    text_handles.entries = static_cast<text_entry*>(mm_adjust_vblock(
+        text_state.text_pool, text_handles.entries, count * uint32_t{sizeof(text_entry)}));
+    text_handles.user_slots = static_cast<void**>(mm_adjust_vblock(
+        text_state.text_pool, text_handles.user_slots, count * uint32_t{sizeof(void*)}));
     text_state.capacity = capacity;
 }
 
@@ -147,9 +134,9 @@ void text_create_null_handle() {
                      static_cast<long>(h));
         fe_abort();
     }
-    text_state.entries[0] = {text_copy(TEXT_NULL_SPELLING, TEXT_NULL_LENGTH), TEXT_NULL_LENGTH, 0,
-                             0, 0};
-    text_state.user_slots[0] = nullptr;
+    text_handles.entries[0] = {text_copy(TEXT_NULL_SPELLING, TEXT_NULL_LENGTH), TEXT_NULL_LENGTH, 0,
+                               0, 0};
+    text_handles.user_slots[0] = nullptr;
 }
 
 // Forgets every spelling and handle and makes the null handle again.
@@ -157,8 +144,8 @@ void text_clear() {
     ++text_state.clear_count;
     mm_free_pool(text_state.text_pool);
     mm_free_pool(text_state.char_pool);
-    text_state.entries = nullptr;
-    text_state.user_slots = nullptr;
+    text_handles.entries = nullptr;
+    text_handles.user_slots = nullptr;
     text_state.index = nullptr;
     text_state.capacity = 0;
     text_state.next_handle = 1;
@@ -173,7 +160,7 @@ void text_clear() {
 std::vector<text_handle> text_chain_order() {
     std::vector<text_handle> order;
     for (text_handle h = 1; h < text_state.next_handle; ++h) order.push_back(h);
-    const text_entry* entries = text_state.entries;
+    const text_entry* entries = text_handles.entries;
     std::sort(order.begin(), order.end(), [entries](text_handle a, text_handle b) {
         if (entries[a].bucket != entries[b].bucket) return entries[a].bucket < entries[b].bucket;
         return entries[a].last_use > entries[b].last_use;
@@ -213,8 +200,8 @@ void text_initialize() {
 
 void text_terminate() {
     if (!text_state.started) return;
-    text_state.entries = nullptr;
-    text_state.user_slots = nullptr;
+    text_handles.entries = nullptr;
+    text_handles.user_slots = nullptr;
     text_state.capacity = 0;
     text_state.index = nullptr;
     text_state.next_handle = 1;
@@ -227,14 +214,14 @@ void text_terminate() {
 }
 
 text_handle text_enter(const char* chars, uint32_t length) {
-    const text_key key = text_hash(chars, length);
+    const uint32_t hash = text_hash(chars, length);
     uint32_t slot;
-    text_handle found = text_lookup(chars, length, key, &slot);
+    text_handle found = text_lookup(chars, length, hash, &slot);
     if (found != 0) return found;
     const char* copy = text_copy(chars, length);
     text_handle h = text_new_handle();
-    text_state.entries[h] = {copy, length, key.bucket, key.hash, ++text_state.clock};
-    text_state.user_slots[h] = nullptr;
+    text_handles.entries[h] = {copy, length, text_bucket(chars, length), hash, ++text_state.clock};
+    text_handles.user_slots[h] = nullptr;
     const uint32_t slots = text_state.index_mask + 1;
     if (static_cast<uint64_t>(h) * 2 > slots) {
         text_build_index(slots * 2);  // takes in h too
@@ -257,24 +244,12 @@ text_handle text_find_string(const char* text) {
     return text_find(text, static_cast<uint32_t>(std::strlen(text)));
 }
 
-const char* text_string(text_handle handle) {
-    return text_state.entries[handle].text;
-}
-
-uint32_t text_length(text_handle handle) {
-    return text_state.entries[handle].length;
-}
-
-void*& text_user_slot(text_handle handle) {
-    return text_state.user_slots[handle];
-}
-
 void text_print(FILE* out, text_handle handle) {
-    if (handle < 0 || handle >= text_state.next_handle || text_state.entries == nullptr) {
+    if (handle < 0 || handle >= text_state.next_handle || text_handles.entries == nullptr) {
         std::fprintf(out, "<bad text handle %ld>", static_cast<long>(handle));
         return;
     }
-    std::fprintf(out, "%s", text_state.entries[handle].text);
+    std::fprintf(out, "%s", text_handles.entries[handle].text);
 }
 
 uint32_t text_clear_count() {
@@ -285,8 +260,8 @@ void text_dump(FILE* out) {
     std::fprintf(out, "\n text hash table\n");
     const std::vector<text_handle> order = text_chain_order();
     for (size_t k = 0; k < order.size(); ++k) {
-        const uint32_t bucket = text_state.entries[order[k]].bucket;
-        if (k == 0 || text_state.entries[order[k - 1]].bucket != bucket) {
+        const uint32_t bucket = text_handles.entries[order[k]].bucket;
+        if (k == 0 || text_handles.entries[order[k - 1]].bucket != bucket) {
             if (k != 0) std::fprintf(out, "\n");
             std::fprintf(out, "%5d ", static_cast<int>(bucket));
         }
@@ -300,7 +275,7 @@ void text_dump(FILE* out) {
 void text_report(FILE* out) {
     std::vector<int> lengths(TEXT_BUCKETS, 0);
     for (text_handle h = 1; h < text_state.next_handle; ++h)
-        ++lengths[text_state.entries[h].bucket];
+        ++lengths[text_handles.entries[h].bucket];
     int longest = 0;
     int nonempty = 0;
     int entries = 0;

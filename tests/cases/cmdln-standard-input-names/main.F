@@ -1,0 +1,3 @@
+#include "inc.h"
+      F = __FILE__
+#error stop here

@@ -1,0 +1,1 @@
+      I = 'temporary directory'

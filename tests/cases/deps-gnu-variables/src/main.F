@@ -1,0 +1,4 @@
+#include "user.h"
+#include <sys.h>
+#include <env.h>
+      END

@@ -1,0 +1,5 @@
+#ifndef GUARDED
+#define GUARDED
+#include "nested.h"
+      G = 1
+#endif

@@ -1,0 +1,3 @@
+#include "h.h"
+#include "missing.h"
+      END
