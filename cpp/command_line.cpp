@@ -13,6 +13,7 @@
 
 #include "cpp/deps.h"
 #include "cpp/early_exit.h"
+#include "cpp/message_options.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -111,8 +112,8 @@ bool output_takes_next(int index) {
 
 // The refusal of a name that does not fit its buffer: the command line fails.
 bool refuse_long_name(const char* argument) {
-    fprintf(stderr, "Name too long (more than %d characters) in argument '%s'.\n", CPP_NAME_MAX - 1,
-            argument);
+    cpp_failure_line("Name too long (more than %d characters) in argument '%s'.\n",
+                     CPP_NAME_MAX - 1, argument);
     return false;
 }
 
@@ -195,7 +196,7 @@ bool open_definitions(int index) {
     int descriptor = prefix != nullptr && prefix[0] != '\0' ? open_temp_in(prefix, &file) : -1;
     if (descriptor < 0) descriptor = open_temp_in_system_dir(&file);
     if (descriptor < 0) {
-        fprintf(stderr, "Can't open temp file: %s \n", cmdln.attempted);
+        cpp_failure_line("Can't open temp file: %s \n", cmdln.attempted);
         return false;
     }
     cmdln.definitions = file;
@@ -223,10 +224,10 @@ bool write_define(const option_context& option) {
     const char* text = option.rest;
     if (!is_name_char(text[0])) return true;
     if (runs_past_its_line(text)) {
-        fprintf(stderr,
-                "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
-                "or end in a backslash.\n",
-                option.argument);
+        cpp_failure_line(
+            "Option '%s' not accepted: a -D value may not hold a line end, open a comment "
+            "or end in a backslash.\n",
+            option.argument);
         cmdln.command_error = true;
         if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
         return true;
@@ -367,7 +368,7 @@ bool deps_option(const char* argument) {
         if (!starts_with(argument, row.prefix)) continue;
         const char* value = argument + strlen(row.prefix);
         if (value[0] == '\0') {
-            fprintf(stderr, "Option '%s' not accepted: it needs %s.\n", argument, row.needs);
+            cpp_failure_line("Option '%s' not accepted: it needs %s.\n", argument, row.needs);
             cmdln.command_error = true;
             if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
         } else {
@@ -551,6 +552,34 @@ const option_row option_table[] = {
     set("z", &dollar_ident, false),
 };
 
+// The message options: --diagnostics=gnu|summary (the form of the messages
+// on standard error) and --fail-on=error|warning (the least severity that
+// fails a completed run). False for an argument that is not one of them; a
+// value they do not take is reported as an unrecognised option.
+bool message_option(const char* argument) {
+    struct value_row {
+        const char* spelling;
+        void (*apply)();
+    };
+    static constexpr value_row rows[] = {
+        {"--diagnostics=gnu", [] { cpp_set_gnu_lines(true, DEFINITIONS_NAME); }},
+        {"--diagnostics=summary", [] { cpp_set_gnu_lines(false, DEFINITIONS_NAME); }},
+        {"--fail-on=error", [] { cpp_message_options.fail_on = MSG_ERROR; }},
+        {"--fail-on=warning", [] { cpp_message_options.fail_on = MSG_WARNING; }},
+    };
+    if (!starts_with(argument, "--diagnostics=") && !starts_with(argument, "--fail-on=")) {
+        return false;
+    }
+    for (const value_row& row : rows) {
+        if (strcmp(argument, row.spelling) == 0) {
+            row.apply();
+            return true;
+        }
+    }
+    report_argument(MSG_UNREC, argument);
+    return true;
+}
+
 bool row_matches(const option_row& row, const char* body) {
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
@@ -558,6 +587,7 @@ bool row_matches(const option_row& row, const char* body) {
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
+    if (message_option(argument)) return true;
     if (starts_with(argument, "--") && deps_option(argument)) return true;
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
@@ -578,7 +608,7 @@ bool handle_option(int index, bool* takes_next) {
 // too many; an empty or missing name is an error.
 void name_output(const char* argument, const char* name) {
     if (name == nullptr || name[0] == '\0') {
-        fprintf(stderr, "Option '%s' not accepted: it names no output file.\n", argument);
+        cpp_failure_line("Option '%s' not accepted: it names no output file.\n", argument);
         cmdln.command_error = true;
         if (fe_highest_severity < MSG_ERROR) fe_highest_severity = MSG_ERROR;
     } else if (cmdln.named[OUTPUT_FILE] != nullptr) {
@@ -592,7 +622,7 @@ void name_output(const char* argument, const char* name) {
 // when the answer on standard output could not be written whole.
 [[noreturn]] void end_with_answer() {
     bool written = fflush(stdout) == 0 && !ferror(stdout);
-    if (!written) fputs("Error writing standard output.\n", stderr);
+    if (!written) cpp_failure_line("Error writing standard output.\n");
     msg_print_messages(stderr, true);
     cpp_fatal_exit(written ? 0 : 2);
 }
@@ -668,7 +698,7 @@ bool second_pass() {
 bool finish_temp_writer(FILE* writer) {
     bool written = fflush(writer) == 0 && !ferror(writer);
     written = fclose(writer) == 0 && written;
-    if (!written) fprintf(stderr, "Error writing temp file: '%s'.\n", cmdln.attempted);
+    if (!written) cpp_failure_line("Error writing temp file: '%s'.\n", cmdln.attempted);
     return written;
 }
 
@@ -683,7 +713,7 @@ bool screen_definitions() {
     if (!written) return false;
     si_stream stream = 0;
     if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
-        fprintf(stderr, "Can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("Can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     pp_token token;
@@ -746,7 +776,7 @@ bool open_standard_input_copy(si_stream* input) {
     int descriptor = cmdln.temp_dir[0] != '\0' ? open_temp_in(cmdln.temp_dir, &copy)
                                                : open_temp_in_system_dir(&copy);
     if (descriptor < 0) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("QUILL can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     char buffer[4096];
@@ -758,11 +788,11 @@ bool open_standard_input_copy(si_stream* input) {
     bool read = !ferror(stdin);
     written = finish_temp_writer(copy) && written;
     host_file_adopt(STANDARD_INPUT_NAME, descriptor);
-    if (!read) fputs("Error reading standard input.\n", stderr);
+    if (!read) cpp_failure_line("Error reading standard input.\n");
     if (!read || !written) return false;
     memcpy(cmdln.input_name, STANDARD_INPUT_NAME, sizeof STANDARD_INPUT_NAME);
     if (!open_input(cmdln.input_name, input)) {
-        fprintf(stderr, "QUILL can't open temp file: '%s'.\n", cmdln.attempted);
+        cpp_failure_line("QUILL can't open temp file: '%s'.\n", cmdln.attempted);
         return false;
     }
     return true;
@@ -790,7 +820,7 @@ FILE* make_command_file(command_file kind, const char* name) {
     FILE* file = name[0] != '\0' ? host_output_open(name) : nullptr;
     if (file == nullptr) {
         const char* label = command_file_kinds[kind].label;
-        fprintf(stderr, "Can't open %s '%s'.\n", label, name);
+        cpp_failure_line("Can't open %s '%s'.\n", label, name);
         raise_to_error();
     }
     cmdln.opened[kind] = file;
@@ -825,7 +855,7 @@ void open_output(const char* name) {
                                                  !host_is_directory(cmdln.input_name));
     if (!input_ok) return;
     if (cmdln.input_given && host_same_file(cmdln.input_name, name)) {
-        fprintf(stderr, "Can't open preprocessor output file '%s'.\n", name);
+        cpp_failure_line("Can't open preprocessor output file '%s'.\n", name);
         raise_to_error();
         return;
     }
@@ -843,8 +873,8 @@ void refuse_shared_names() {
             if (taken == nullptr || (strcmp(name, taken) != 0 && !host_same_file(name, taken))) {
                 continue;
             }
-            fprintf(stderr, "The %s '%s' is also the %s; it is not written.\n",
-                    command_file_kinds[kind].label, name, command_file_kinds[other].label);
+            cpp_failure_line("The %s '%s' is also the %s; it is not written.\n",
+                             command_file_kinds[kind].label, name, command_file_kinds[other].label);
             raise_to_error();
             cmdln.named[kind] = nullptr;
             if (kind == TRACE_FILE) fe_set_trace_stream(trace_file);
@@ -863,8 +893,8 @@ void open_command_files() {
     const char* output = cmdln.named[OUTPUT_FILE];
     if (output == nullptr) return;
     if (cmdln.command_error) {
-        fprintf(stderr, "Preprocessor output file '%s' not written: the command line has errors.\n",
-                output);
+        cpp_failure_line(
+            "Preprocessor output file '%s' not written: the command line has errors.\n", output);
     } else {
         open_output(output);
     }
@@ -875,10 +905,10 @@ void open_command_files() {
 void check_source_date_epoch() {
     long long seconds = 0;
     if (host_source_date_epoch(&seconds) != host_epoch::INVALID) return;
-    fprintf(stderr,
-            "Environment variable SOURCE_DATE_EPOCH not accepted: it must hold a whole number "
-            "from 0 to %lld; the current time is used.\n",
-            HOST_EPOCH_MAX);
+    cpp_failure_line(
+        "Environment variable SOURCE_DATE_EPOCH not accepted: it must hold a whole number "
+        "from 0 to %lld; the current time is used.\n",
+        HOST_EPOCH_MAX);
     raise_to_error();
 }
 
@@ -914,8 +944,8 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
 
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
-            fprintf(stderr, "Can't open source file: '%s'%s.\n", cmdln.input_name,
-                    input_failure_reason());
+            cpp_failure_line("Can't open source file: '%s'%s.\n", cmdln.input_name,
+                             input_failure_reason());
             return false;
         }
     } else {
@@ -943,12 +973,12 @@ bool cpp_close_command_files(bool trace) {
             case HOST_OUTPUT_DONE:
                 break;
             case HOST_OUTPUT_WRITE_FAILED:
-                fputs(command_file_kinds[kind].write_error, stderr);
+                cpp_failure_line("%s", command_file_kinds[kind].write_error);
                 ok = false;
                 break;
             case HOST_OUTPUT_READ_BY_RUN:
-                fprintf(stderr, "The %s '%s' is a file this run reads; it is left as it was.\n",
-                        command_file_kinds[kind].label, cmdln.named[kind]);
+                cpp_failure_line("The %s '%s' is a file this run reads; it is left as it was.\n",
+                                 command_file_kinds[kind].label, cmdln.named[kind]);
                 ok = false;
                 break;
         }

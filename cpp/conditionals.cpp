@@ -310,7 +310,7 @@ void cpp_ifndef_directive() {
 void cpp_elif_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr || level->local_state == SAW_ELSE) {
-        cpp_warning("out of place 'elif' directive ignored", cpp_directive_position);
+        cpp_gnu_error("out of place 'elif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -335,7 +335,7 @@ void cpp_elif_directive() {
 void cpp_else_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr || level->local_state == SAW_ELSE) {
-        cpp_warning("out of place 'else' directive ignored", cpp_directive_position);
+        cpp_gnu_error("out of place 'else' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }
@@ -362,7 +362,7 @@ void cpp_else_directive() {
 void cpp_endif_directive() {
     cond_entry* level = cond_top;
     if (level == nullptr) {
-        cpp_warning("out of place 'endif' directive ignored", cpp_directive_position);
+        cpp_gnu_error("out of place 'endif' directive ignored", cpp_directive_position);
         cpp_skip_directive_rest();
         return;
     }

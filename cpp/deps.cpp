@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cpp/message_options.h"
 #include "host/host.h"
 #include "toolkit/source/si.h"
 
@@ -114,9 +115,9 @@ bool refuse_unwritable_names() {
     for (const std::string& header : deps.headers) names.push_back(&header);
     for (const std::string* name : names) {
         if (!has_line_end(*name)) continue;
-        fprintf(stderr,
-                "The dependency file '%s' is not written: the name '%s' holds a line end.\n",
-                deps.file.c_str(), name->c_str());
+        cpp_failure_line(
+            "The dependency file '%s' is not written: the name '%s' holds a line end.\n",
+            deps.file.c_str(), name->c_str());
         return true;
     }
     return false;
@@ -167,8 +168,8 @@ void cpp_deps_start(const char* input, const char* output, bool command_line_ok)
     }
     if (deps.mode == deps_mode::NONE) return;
     if (!command_line_ok) {
-        fprintf(stderr, "Dependency file '%s' not written: the command line has errors.\n",
-                deps.file.c_str());
+        cpp_failure_line("Dependency file '%s' not written: the command line has errors.\n",
+                         deps.file.c_str());
         deps.mode = deps_mode::NONE;
         return;
     }
@@ -196,8 +197,7 @@ bool cpp_deps_write() {
     const char* file = deps.file.c_str();
     if (!deps.output.empty() &&
         (deps.file == deps.output || host_same_file(file, deps.output.c_str()))) {
-        fprintf(
-            stderr,
+        cpp_failure_line(
             "The dependency file '%s' is also the preprocessor output file; it is not written.\n",
             file);
         return false;
@@ -206,7 +206,7 @@ bool cpp_deps_write() {
     const bool append = deps.mode != deps_mode::OPTION;
     FILE* stream = append ? host_output_open_appending(file) : host_output_open(file);
     if (stream == nullptr) {
-        fprintf(stderr, "Can't open dependency file '%s'.\n", file);
+        cpp_failure_line("Can't open dependency file '%s'.\n", file);
         return false;
     }
     const std::string text = rule_text();
@@ -215,12 +215,11 @@ bool cpp_deps_write() {
         case HOST_OUTPUT_DONE:
             return true;
         case HOST_OUTPUT_WRITE_FAILED:
-            fputs("Error writing the dependency file.\n", stderr);
+            cpp_failure_line("Error writing the dependency file.\n");
             return false;
         case HOST_OUTPUT_READ_BY_RUN:
-            fprintf(stderr,
-                    "The dependency file '%s' is a file this run reads; it is left as it was.\n",
-                    file);
+            cpp_failure_line(
+                "The dependency file '%s' is a file this run reads; it is left as it was.\n", file);
             return false;
     }
     return false;

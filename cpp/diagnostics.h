@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cpp/message_options.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe_types.h"
 
@@ -20,6 +21,17 @@ inline void cpp_warning(const char* text, si_position position) {
 
 inline void cpp_error(const char* text, si_position position) {
     msg_report(text, "", position, MSG_ERROR);
+}
+
+// A directive problem that GNU cpp rejects (#error, an unbalanced
+// conditional, a bad #if expression): a warning, or an error with GNU cpp's
+// severities on.
+inline msg_severity cpp_gnu_error_severity() {
+    return cpp_message_options.gnu_severities ? msg_severity{MSG_ERROR} : msg_severity{MSG_WARNING};
+}
+
+inline void cpp_gnu_error(const char* text, si_position position) {
+    msg_report(text, "", position, cpp_gnu_error_severity());
 }
 
 // Messages that name a file are built as strings.

@@ -8,6 +8,7 @@
 #include "cpp/command_line.h"
 #include "cpp/deps.h"
 #include "cpp/early_exit.h"
+#include "cpp/message_options.h"
 #include "cpp/output.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
@@ -29,9 +30,10 @@ void write_banner() {
     fputs("\n", stderr);
 }
 
-// A completed run ends with 2 when an error or worse was reported, else 0.
+// A completed run ends with 2 when a message of the failing severity or
+// worse was reported (an error, unless --fail-on says otherwise), else 0.
 int completed_run_status() {
-    return fe_highest_severity >= MSG_ERROR ? 2 : 0;
+    return cpp_run_failed(fe_highest_severity) ? 2 : 0;
 }
 
 // Flushes a standard stream the preprocessed text or the listing went to.
@@ -40,7 +42,7 @@ int completed_run_status() {
 bool flush_standard(FILE* stream, const char* error) {
     if (stream != stdout && stream != stderr) return true;
     if (fflush(stream) == 0 && !ferror(stream)) return true;
-    fputs(error, stderr);
+    cpp_failure_line("%s", error);
     return false;
 }
 
@@ -70,7 +72,7 @@ int cpp_main(int argc, char** argv) {
         fe_terminate();
         cpp_fatal_exit(cpp_command_line_failure_status());
     }
-    if (show_banner) write_banner();
+    if (show_banner && !cpp_message_options.gnu_lines) write_banner();
     if (output_file != nullptr) cpp_output_init();
 
     pp_token token;

@@ -56,9 +56,12 @@ expr_state expr;
 
 // The once-per-expression rule: only the first such message of an
 // expression is reported, and it silences division by zero from then on.
-void report_once(const char* text, si_position position) {
+// A malformed expression is an error with GNU cpp's severities; an
+// overflowing constant stays a warning.
+void report_once(const char* text, si_position position, bool malformed = true) {
     if (expr.error_reported) return;
-    cpp_warning(text, position);
+    msg_report(text, "", position,
+               malformed ? cpp_gnu_error_severity() : msg_severity{MSG_WARNING});
     expr.error_reported = true;
     ++expr.skip_depth;
 }
@@ -138,7 +141,7 @@ void cpp_convert_number(const char* text, uint32_t length) {
         }
         const int d = digit_value(c, base);
         if (d < 0) continue;  // l, L, and splice characters kept in the text
-        if (digit_overflows(v, d, base)) report_once(overflow_message(base), expr.position);
+        if (digit_overflows(v, d, base)) report_once(overflow_message(base), expr.position, false);
         v = v * base + static_cast<uint32_t>(d);
     }
     set_constant(v, v <= 0x7FFFFFFFu);
@@ -447,7 +450,7 @@ expr_value truth(bool b) {
 expr_value divide(token_kind op, expr_value l, expr_value r, bool both_signed) {
     if (r.bits == 0) {
         if (expr.skip_depth == 0) {
-            cpp_warning("division by zero in expression", expr.position);
+            cpp_gnu_error("division by zero in expression", expr.position);
             expr.error_reported = true;
             ++expr.skip_depth;
         }
@@ -744,7 +747,7 @@ bool cpp_evaluate_condition() {
     expr.defined_name = 0;
     cpp_expression_token();
     if (expr.kind == TOKEN_NEWLINE) {
-        cpp_warning("missing conditional expression", expr.position);
+        cpp_gnu_error("missing conditional expression", expr.position);
         si_back_up(1);
         expr.evaluating = false;
         return false;

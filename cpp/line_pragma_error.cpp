@@ -4,6 +4,7 @@
 #include "cpp/line_pragma_error.h"
 
 #include <cstring>
+#include <string>
 
 #include "cpp/char_level.h"
 #include "cpp/diagnostics.h"
@@ -557,7 +558,12 @@ void cpp_error_directive() {
     error_text text;
     collect_error_text(text);
     text.chars[text.length] = '\0';
-    msg_report(text.chars, "", cpp_directive_position, MSG_WARNING);
+    // A GNU line names the directive, as compilers do, so that an empty
+    // #error still says something.
+    const std::string gnu_text =
+        cpp_message_options.gnu_lines ? "#error" + std::string(text.chars) : std::string();
+    msg_report(cpp_message_options.gnu_lines ? gnu_text.c_str() : text.chars, "",
+               cpp_directive_position, cpp_gnu_error_severity());
 }
 
 }  // namespace qrx

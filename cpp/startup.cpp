@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpp/diagnostics.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -100,7 +101,7 @@ void cpp_initialize() {
 
 void cpp_finish() {
     while (cond_top != nullptr) {
-        msg_report("missing #endif directive", "", cond_top->position, MSG_WARNING);
+        cpp_gnu_error("missing #endif directive", cond_top->position);
         cond_pop();
     }
     cpp_dir_lists_free();

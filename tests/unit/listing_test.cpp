@@ -1,6 +1,6 @@
 // Unit tests of message printing: the summary with source and caret lines,
-// the fallback without source lines, the listing file with its pages, and
-// the listing formats. Messages are reported at positions in small files.
+// the fallback without source lines, the listing file with its pages, the
+// listing formats, and the GNU lines. Messages are reported at positions in small files.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,6 +36,7 @@ class Listing : public testing::Test {
     }
     void TearDown() override {
         for (msg_record* m = msg_state.head; m != nullptr; m = m->next) m->printed = 1;
+        msg_set_style(msg_style::SUMMARY, nullptr);
         msg_set_format(9, page_header_);
         fe_terminate();
         for (const std::string& f : files_) unlink(f.c_str());
@@ -189,6 +190,52 @@ TEST_F(Listing, SetFormatOutsideTheTableAborts) {
     EXPECT_EXIT(msg_set_format(11, "x"), testing::ExitedWithCode(1),
                 exactly("\n** assertion violation BADFORMAT: msg_set_format: unknown format type "
                         "-\n     11 [x].\n\n[ Aborting due to internal error. ]\n"));
+}
+
+// GNU lines: FILE:LINE:COLUMN: SEVERITY: TEXT in list order, the file's
+// name whole as registered, the command line's name for stream 0, and for a
+// message without a position the place reading had reached (or the command
+// line when nothing was being read). Every text stays on its line and none
+// is empty.
+TEST_F(Listing, GnuLinesNameFileLineAndColumnOfEveryMessage) {
+    si_stream s = file("a_file_name_longer_than_twenty.f", "ab\ncd\nef\n");
+    const std::string f = name("a_file_name_longer_than_twenty.f");
+    msg_set_style(msg_style::GNU_LINES, "<command line>");
+    ASSERT_EQ(si_open_stream(s), SI_OK);
+    for (int i = 0; i < 4; ++i) si_next_byte();  // "ab\nc": line 2, column 2
+    msg_report("reading stood here", "", si_null_position, MSG_FATAL_ERROR);
+    si_close_stream();
+    msg_report("no file read", "", si_null_position, MSG_ASSERTION);
+    msg_report("late", "", si_position{3, 1, s}, MSG_WARNING);
+    msg_report("two\nlines", "", si_position{1, 7, s}, MSG_NO_ERROR);
+    msg_report("", "", si_position{1, 7, s}, MSG_SYSTEM_ERROR);
+    msg_report("", "NAME", si_position{1, 7, s}, MSG_INFORMATION);
+    msg_report("option", "", si_position{0, 0, 0}, MSG_ERROR);
+    const std::string expected = "<command line>:0:0: error: option\n" + f +
+                                 ":1:7: note: two lines\n" + f + ":1:7: error: system error\n" + f +
+                                 ":1:7: note: NAME\n" + f + ":3:1: warning: late\n" + f +
+                                 ":2:2: error: reading stood here\n"
+                                 "<command line>:0:0: error: no file read\n";
+    EXPECT_EQ(capture([](FILE* out) { msg_print_messages(out, true); }), expected);
+    // Printed ones are passed over unless all are asked for; the fallback
+    // without source lines writes the same lines.
+    EXPECT_EQ(capture([](FILE* out) { msg_print_messages(out, false); }), "");
+    msg_report("new", "", si_position{2, 1, s}, MSG_WARNING);
+    EXPECT_EQ(capture([](FILE* out) { msg_print_without_source(out, false); }),
+              f + ":2:1: warning: new\n");
+    // Back in the summary style, a message is printed under its source line.
+    msg_set_style(msg_style::SUMMARY, nullptr);
+    msg_report("again", "", si_position{2, 1, s}, MSG_WARNING);
+    EXPECT_EQ(capture([](FILE* out) { msg_print_messages(out, false); }),
+              "\n" + RULE + f + ":\n    2:\tcd\n      \t^\n** warning  on line 2 in " +
+                  "a_file_name_longer_t: again.\n\n");
+}
+
+TEST_F(Listing, GnuSeverityWords) {
+    const char* const words[] = {"note", "note", "warning", "error", "error", "error", "error"};
+    for (int s = MSG_NO_ERROR; s <= MSG_ASSERTION; ++s) {
+        EXPECT_STREQ(msg_gnu_severity_word(static_cast<msg_severity>(s)), words[s]) << s;
+    }
 }
 
 }  // namespace

@@ -45,8 +45,13 @@ class Messages : public testing::Test {
     // A record at (line, column) of a file registered under `name`.
     static msg_record record(const char* text, const char* second, msg_severity severity,
                              si_position position) {
-        return msg_record{
-            const_cast<char*>(text), const_cast<char*>(second), severity, position, 0, nullptr};
+        return msg_record{const_cast<char*>(text),
+                          const_cast<char*>(second),
+                          severity,
+                          position,
+                          0,
+                          nullptr,
+                          position};
     }
     static si_stream stream_of(const char* name) {
         si_stream s = 0;

@@ -3,6 +3,7 @@
 // arguments met in the text (look-ahead, argument tokens, collection).
 #include <cctype>
 
+#include "cpp/message_options.h"
 #include "screen_fixture.h"
 
 using namespace qrx;
@@ -78,6 +79,56 @@ TEST_F(Screen, FinishReportsEveryOpenConditional) {
     EXPECT_EQ(cond_top, nullptr);
     cpp_initialize();  // for the fixture's own cpp_finish
 }
+
+// With GNU cpp's severities on, the directive problems that GNU cpp rejects
+// (#error, an unbalanced conditional, a malformed #if expression) are errors;
+// off, they are warnings. 'S' stands for that severity; other problems keep
+// theirs. One run per source and setting.
+struct severity_case {
+    const char* source;
+    std::vector<std::string> messages;
+};
+
+const severity_case severity_cases[] = {
+    {"#error stop\n", {"S 1:2  stop"}},
+    {"      X\n#if 1\n", {"S 2:2 missing #endif directive"}},
+    {"#else\n#elif 1\n#endif\n",
+     {"S 1:2 out of place 'else' directive ignored", "S 2:2 out of place 'elif' directive ignored",
+      "S 3:2 out of place 'endif' directive ignored"}},
+    {"#if 1 +\n#endif\n", {"S 1:8 syntax error in constant expression"}},
+    {"#if (1\n#endif\n", {"S 1:7 missing right parenthesis"}},
+    {"#if\n#endif\n", {"S 1:4 missing conditional expression"}},
+    {"#if 1/0\n#endif\n", {"S 1:8 division by zero in expression"}},
+    {"#if 99999999999\n#endif\n", {"2 1:5 decimal constant value too large"}},
+    {"#ifdef 1\n#endif\n", {"2 1:8 ifdef argument is not an identifier"}},
+    {"#foo\n", {"2 1:2 unrecognized preprocessing directive name"}},
+};
+
+class GnuSeverities : public PreprocessorTest,
+                      public testing::WithParamInterface<std::tuple<severity_case, bool>> {
+  protected:
+    void TearDown() override {
+        cpp_message_options.gnu_severities = false;
+        PreprocessorTest::TearDown();
+    }
+};
+
+TEST_P(GnuSeverities, RejectedDirectivesAreErrorsOnlyWithThem) {
+    const auto& [c, gnu] = GetParam();
+    cpp_message_options.gnu_severities = gnu;
+    open(c.source);
+    screen_all();
+    cpp_finish();
+    std::vector<std::string> expected = c.messages;
+    for (std::string& m : expected) {
+        if (m[0] == 'S') m[0] = gnu ? '3' : '2';
+    }
+    EXPECT_EQ(messages(), expected) << c.source;
+    cpp_initialize();  // for the fixture's own cpp_finish
+}
+
+INSTANTIATE_TEST_SUITE_P(Directives, GnuSeverities,
+                         testing::Combine(testing::ValuesIn(severity_cases), testing::Bool()));
 
 TEST_F(Screen, TokensReturnedAndWritten) {
     const struct {

@@ -81,6 +81,21 @@ void msg_clear_params();
 const char* msg_catalogue_code(uint16_t number);
 const char* msg_catalogue_template(uint16_t number);
 
+// How stored messages are printed on standard error, at the end of a run and
+// on an abort: the summary (each under its source line) or one line each in
+// the form compilers write and editors read,
+// FILE:LINE:COLUMN: SEVERITY: TEXT. The listing file is the same in both.
+enum class msg_style : uint8_t { SUMMARY, GNU_LINES };
+// Sets the style; in GNU lines, command_line_name names the file of the
+// messages at stream 0, the command line (zero_position).
+void msg_set_style(msg_style style, const char* command_line_name);
+// The severity word of a GNU line: "note" for 0 and 1, "warning" for 2,
+// "error" for 3 and above (the fatal, system and internal errors included).
+const char* msg_gnu_severity_word(msg_severity severity);
+// Writes one GNU line for a text that is not stored (a failure said at
+// once): its file from the position's stream, the command line for 0.
+void msg_write_gnu_line(FILE* out, si_position position, msg_severity severity, const char* text);
+
 // Printing stored messages (summary, fallback without source lines, listing).
 void msg_print_messages(FILE* out, bool all);
 void msg_print_without_source(FILE* out, bool all);

@@ -23,6 +23,9 @@ struct msg_record {
     si_position position;
     uint8_t printed;
     msg_record* next;
+    // Where the message belongs in a GNU line: its position, or for a message
+    // without one the place the run had reached when it was reported.
+    si_position place;
 };
 
 struct msg_param_slot {
@@ -37,6 +40,8 @@ struct msg_module_state {
     uint32_t severity_count[MSG_ASSERTION + 1] = {};
     bool exit_handler_added = false;
     const char* line_format = nullptr;
+    msg_style style = msg_style::SUMMARY;
+    const char* command_line_name = "<command line>";  // stream 0 in GNU lines
     uint16_t lines_printed = 0;   // newlines written by the printers, for paging
     si_stream header_stream = 0;  // stream and output of the last file header
     FILE* header_output = nullptr;
@@ -74,6 +79,9 @@ void msg_location_text(const msg_record* m, char* buffer, size_t size);
 // add the newlines written to lines_printed.
 void msg_write_plain(FILE* out, msg_record* m);
 void msg_write_listing_form(FILE* out, msg_record* m);
+
+// Every selected message, in list order, as one GNU line each.
+void msg_write_gnu_lines(FILE* out, bool all);
 
 // Location format kept by the printers (format 8).
 const char* msg_location_format();

@@ -323,6 +323,10 @@ const char* msg_set_format(int number, const char* text) {
 
 void msg_print_messages(FILE* out, bool all) {
     if (msg_state.head == nullptr) return;
+    if (msg_state.style == msg_style::GNU_LINES) {
+        msg_write_gnu_lines(out, all);
+        return;
+    }
     if (si_open_stream(0) != SI_OK) {
         msg_print_without_source(out, all);
         return;
@@ -361,6 +365,10 @@ void msg_print_messages(FILE* out, bool all) {
 }
 
 void msg_print_without_source(FILE* out, bool all) {
+    if (msg_state.style == msg_style::GNU_LINES) {
+        msg_write_gnu_lines(out, all);
+        return;
+    }
     bool first = true;
     for (msg_record* m = msg_state.head; m != nullptr; m = m->next) {
         if (!selected(m, all)) continue;

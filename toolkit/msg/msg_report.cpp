@@ -48,13 +48,17 @@ void release_record(msg_record* record) {
 // Inserts a copy of the message after every record whose position is not
 // after its own; a message without a position goes after all records. Equal
 // positions therefore keep their arrival order.
-void store(const char* text, const char* second, si_position position, msg_severity severity) {
+// A message without a position belongs where reading stands, in the file
+// being read; with no file open, to the command line.
+void store(const char* text, const char* second, si_position position, msg_severity severity,
+           si_position place) {
     auto* record = static_cast<msg_record*>(mm_get_vblock(mm_iblock_pool, sizeof(msg_record)));
     record->text = pool_copy(text);
     record->second = pool_copy(second);
     record->severity = severity;
     record->position = position;
     record->printed = 0;
+    record->place = place;
     bool no_position = si_is_null_position(position);
     msg_record** link = &msg_state.head;
     while (*link != nullptr && (no_position || !si_position_after((*link)->position, position))) {
@@ -66,15 +70,25 @@ void store(const char* text, const char* second, si_position position, msg_sever
 
 // Stores "Too many <what>, exiting: the message limit is <limit>" as a fatal
 // error without a position and aborts. Counted for its severity without a
-// limit check.
-[[noreturn]] void report_too_many(const char* what, uint32_t limit) {
+// limit check. Its place is that of the message that met the limit.
+[[noreturn]] void report_too_many(const char* what, uint32_t limit, si_position place) {
     if (fe_highest_severity < MSG_FATAL_ERROR) fe_highest_severity = MSG_FATAL_ERROR;
     ++msg_state.severity_count[MSG_FATAL_ERROR];
     msg_param_string(what, 't');
     msg_param_number(static_cast<long>(limit), 'm');
     store(msg_expand_params(msg_catalogue_template(MSG_TOOMANY)),
-          msg_catalogue_code(MSG_TOOMANY) + 1, si_null_position, MSG_FATAL_ERROR);
+          msg_catalogue_code(MSG_TOOMANY) + 1, si_null_position, MSG_FATAL_ERROR, place);
     fe_abort();
+}
+
+// Where reading stands: the place of a message reported without a position.
+// Stream 0 when no file is being read.
+si_position reading_place() {
+    if (si_state.stream == 0 || si_state.stream == UINT16_MAX) return si_position{0, 0, 0};
+    return si_position{
+        si_state.line,
+        static_cast<uint16_t>(si_state.column > UINT16_MAX ? UINT16_MAX : si_state.column),
+        si_state.stream};
 }
 
 // Exit handler registered by the first report: the unprinted messages with
@@ -183,6 +197,7 @@ const char* msg_expand_params(const char* templ) {
 }
 
 void msg_report(const char* text, const char* second, si_position position, msg_severity severity) {
+    const si_position place = si_is_null_position(position) ? reading_place() : position;
     if (!msg_state.exit_handler_added) {
         msg_state.exit_handler_added = true;
         fe_add_exit_handler(print_unprinted_at_exit, 0);
@@ -198,10 +213,10 @@ void msg_report(const char* text, const char* second, si_position position, msg_
         --msg_state.severity_count[severity];
         char what[40];
         snprintf(what, sizeof what, "%s messages", msg_severity_name(severity));
-        report_too_many(what, severity_limit[severity]);
+        report_too_many(what, severity_limit[severity], place);
     }
-    if (++msg_state.total == TOTAL_LIMIT) report_too_many("messages", TOTAL_LIMIT);
-    store(text, second, position, severity);
+    if (++msg_state.total == TOTAL_LIMIT) report_too_many("messages", TOTAL_LIMIT, place);
+    store(text, second, position, severity, place);
 }
 
 void msg_report_code(uint16_t number, si_position position) {
