@@ -14,6 +14,7 @@
 #include "cpp/deps.h"
 #include "cpp/early_exit.h"
 #include "cpp/message_options.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -584,11 +585,28 @@ bool row_matches(const option_row& row, const char* body) {
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
 
+// The gfortran profile and its GNU version. False when the argument is
+// neither (it is then handled as before).
+bool profile_option(const char* argument) {
+    if (strcmp(argument, "--gfortran") == 0) {
+        cpp_profile_enable();
+        cpp_set_gnu_lines(true, DEFINITIONS_NAME);
+        return true;
+    }
+    if (starts_with(argument, "--gnuc=")) {
+        if (!cpp_profile_set_gnuc(argument + 7)) report_argument(MSG_UNREC, argument);
+        return true;
+    }
+    return false;
+}
+
 // Pass 1 for one option (the argument at index, prefix included).
 bool handle_option(int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
     if (message_option(argument)) return true;
-    if (starts_with(argument, "--") && deps_option(argument)) return true;
+    if (starts_with(argument, "--") && (deps_option(argument) || profile_option(argument))) {
+        return true;
+    }
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
@@ -805,6 +823,7 @@ void reset_state(int argc, char** argv) {
     cmdln.definitions_descriptor = -1;
     deps_options = {};
     host_output_reset();
+    cpp_profile_reset();
     // Internal, for the differential tests: the same run with every
     // whole-line shortcut off. No option sets it, so no command line changes.
     if (host_env_flag("QRX_NO_SHORTCUTS")) fe_set_switch(FE_NO_SHORTCUTS, 1);
@@ -938,6 +957,7 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
     if (second && !second_pass()) return fail();
     open_command_files();
 
+    cpp_profile_predefine(cmdln.explicit_s);
     if (cmdln.definitions != nullptr && !screen_definitions()) return false;
     if (!cmdln.explicit_s) stdc_value = implied_stdc_value();
     fix_stdc_macro();

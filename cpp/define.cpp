@@ -12,6 +12,7 @@
 #include "cpp/conditionals.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -29,11 +30,12 @@ struct macro_token {
     si_position position;
     text_handle value;
     bool whitespace;
+    bool comment_only;  // only comments came before it
 };
 
 macro_token take(bool* error) {
     macro_token t{};
-    cpp_get_macro_token(&t.kind, &t.position, &t.value, &t.whitespace, error);
+    cpp_get_macro_token(&t.kind, &t.position, &t.value, &t.whitespace, error, &t.comment_only);
     return t;
 }
 
@@ -124,6 +126,69 @@ macro_token body_sharp(macro_def* macro, token_node*& last, const macro_token& h
     return p;
 }
 
+// The last node becomes TOKEN_LOOKAHEAD followed by a copy of itself and a
+// TOKEN_PASTE (blank before it as space says), so that the next node pastes
+// onto it.
+void paste_onto_last(macro_def* macro, token_node*& last, bool space) {
+    token_node* left = last;
+    token_node* copy = token_new(left->kind, left->value);
+    copy->space_before = left->space_before;
+    copy->formal_index = left->formal_index;
+    left->kind = TOKEN_LOOKAHEAD;
+    append_node(macro, last, copy);
+    append(macro, last, TOKEN_PASTE, left->value, space);
+}
+
+// Names and numbers: the tokens that a comment between them pastes.
+bool comment_pastes_kind(token_kind kind) {
+    switch (kind) {
+        case TOKEN_IDENTIFIER:
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A token of a body that only a comment parts from the one before, as in
+// a/**/b. The gfortran profile pastes two names or numbers so parted, as
+// traditional preprocessors do, and writes other tokens so parted without
+// a blank between; otherwise, with macros expanded in the text, the comment
+// is reported once per definition, as it separates where such code means
+// to paste.
+void comment_between(macro_def* macro, token_node*& last, macro_token& t, bool& reported) {
+    if (!t.comment_only || last == nullptr || is_line_end(t.kind)) return;
+    if (cpp_profile.comment_pastes) {
+        if (comment_pastes_kind(last->kind) && comment_pastes_kind(t.kind)) {
+            paste_onto_last(macro, last, false);
+        }
+        t.whitespace = false;
+        return;
+    }
+    if (expand_macros && !reported) {
+        cpp_information("comment in macro body separates two tokens; it does not paste them",
+                        t.position);
+        reported = true;
+    }
+}
+
+// A number of a body that ends in a macro's name (1.5D0 with D0 defined),
+// in the gfortran profile: stored as its digits and the name, with no blank
+// between, so that the name is expanded where the body is. False, storing
+// nothing, for any other token.
+bool append_number_with_macro(macro_def* macro, token_node*& last, const macro_token& t) {
+    text_handle digits = 0;
+    text_handle name = 0;
+    if (!cpp_profile_split_number(t.kind, t.value, &digits, &name)) return false;
+    append(macro, last, t.kind, digits, t.whitespace);
+    append(macro, last, TOKEN_IDENTIFIER, name, false);
+    return true;
+}
+
 // '##' in a body: the last node becomes TOKEN_LOOKAHEAD followed by a copy
 // of itself and a TOKEN_PASTE; the right operand is the token returned.
 macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& op) {
@@ -136,13 +201,7 @@ macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& o
         append(macro, last, ERROR_TOKEN, op.value, op.whitespace);
         return p;
     }
-    token_node* left = last;
-    token_node* copy = token_new(left->kind, left->value);
-    copy->space_before = left->space_before;
-    copy->formal_index = left->formal_index;
-    left->kind = TOKEN_LOOKAHEAD;
-    append_node(macro, last, copy);
-    append(macro, last, TOKEN_PASTE, left->value, op.whitespace);
+    paste_onto_last(macro, last, op.whitespace);
     if (p.kind == TOKEN_SHARP_SHARP) {
         append(macro, last, ERROR_TOKEN, p.value, p.whitespace);
         p = take(macro);
@@ -155,7 +214,9 @@ void read_body(macro_def* macro, macro_token t) {
     token_node* last = nullptr;
     macro->body = nullptr;
     t.whitespace = false;
+    bool comment_reported = false;
     for (;;) {
+        comment_between(macro, last, t, comment_reported);
         switch (t.kind) {
             case TOKEN_END_OF_FILE:
                 defn_error(macro, "file ends in an unfinished pp directive", t.position);
@@ -181,7 +242,9 @@ void read_body(macro_def* macro, macro_token t) {
                 t = body_paste(macro, last, t);
                 break;
             default:
-                append(macro, last, t.kind, t.value, t.whitespace);
+                if (!append_number_with_macro(macro, last, t)) {
+                    append(macro, last, t.kind, t.value, t.whitespace);
+                }
                 t = take(macro);
                 break;
         }
@@ -223,7 +286,24 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
     for (;;) {
         if (t.kind == TOKEN_NEWLINE) return node == nullptr || node->kind == TOKEN_NULL;
         if (node == nullptr || t.kind == TOKEN_END_OF_FILE) return false;
+        // As read_body stored it: no blank where only a comment parts tokens.
+        if (cpp_profile.comment_pastes && t.comment_only) t.whitespace = false;
         const uint8_t space = t.whitespace ? 1 : 0;
+        // A number stored as its digits and a macro's name.
+        text_handle digits = 0;
+        text_handle name = 0;
+        if (cpp_profile_split_number(t.kind, t.value, &digits, &name)) {
+            const token_node* after = node->next;
+            if (node->kind != t.kind || node->space_before != space || node->value != digits ||
+                after == nullptr || after->kind != TOKEN_IDENTIFIER || after->space_before != 0 ||
+                after->value != name) {
+                return false;
+            }
+            node = after->next;
+            t = take(error);
+            if (*error) return false;
+            continue;
+        }
         switch (node->kind) {
             case TOKEN_LOOKAHEAD:
                 node = node->next;
@@ -238,6 +318,12 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 }
                 break;
             case TOKEN_PASTE:
+                // A paste the gfortran profile made of a/**/b matches the
+                // same comment.
+                if (cpp_profile.comment_pastes && t.comment_only && t.kind != TOKEN_SHARP_SHARP) {
+                    node = node->next;
+                    continue;
+                }
                 if (t.kind != TOKEN_SHARP_SHARP || space != node->space_before) return false;
                 break;
             case TOKEN_LSTR:
@@ -266,7 +352,7 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
 }  // namespace
 
 void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
-                         bool* whitespace, bool* error) {
+                         bool* whitespace, bool* error, bool* comment_only) {
     cpp_directive_line line{{.unended_comment_reads_on = true,
                              .intern = cpp_line_intern::LEXEMES,
                              .give_back_end = false}};
@@ -275,6 +361,7 @@ void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* v
     *position = t.position;
     *value = t.handle;
     *whitespace = t.space_before;
+    if (comment_only != nullptr) *comment_only = t.comment_only_before;
     if (t.unended_comment) *error = true;
 }
 

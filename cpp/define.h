@@ -15,8 +15,9 @@ struct expansion_frame;
 // Next significant token of the current directive line: white space and
 // comments are passed over (setting *whitespace), the text is interned in
 // *value. *error is only ever set: when a comment ran into the end of file.
+// *comment_only, when given, tells whether only comments came before it.
 void cpp_get_macro_token(token_kind* kind, si_position* position, text_handle* value,
-                         bool* whitespace, bool* error);
+                         bool* whitespace, bool* error, bool* comment_only = nullptr);
 // #define and #undef; both read the rest of the directive line.
 void cpp_define();
 void cpp_undef();

@@ -9,6 +9,7 @@
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -170,9 +171,12 @@ cpp_line_token cpp_directive_line::read() {
                 break;
             case TOKEN_HORIZ_WHITESPACE:
                 t.space_before = true;
+                t.comment_only_before = false;
                 deliver = rules.keep_blanks;
                 break;
             case TOKEN_COMMENT:
+                // Only comments so far: nothing, or comments only, before it.
+                t.comment_only_before = !t.space_before || t.comment_only_before;
                 t.space_before = true;
                 if (!cpp_skip_directive_comment()) {
                     // The end character has been given back already.
@@ -188,6 +192,7 @@ cpp_line_token cpp_directive_line::read() {
             case TOKEN_OTHER_WHITESPACE:
                 report_vertical(t.position);
                 t.space_before = true;
+                t.comment_only_before = false;
                 t.after_vertical = true;
                 resume_pending = true;
                 deliver = rules.keep_blanks;
@@ -243,9 +248,14 @@ bool cpp_directive_line::skip_rest() {
         switch (kind) {
             case TOKEN_NEWLINE:
                 return true;
-            case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) return false;
+            case TOKEN_COMMENT: {
+                // The gfortran profile writes no comment of a directive line,
+                // whatever -C says.
+                const bool ended =
+                    cpp_profile.comments_vanish ? cpp_skip_directive_comment() : cpp_copy_comment();
+                if (!ended) return false;
                 break;
+            }
             case TOKEN_END_OF_FILE:
                 cpp_warning("file ends in an unfinished pp directive", position);
                 si_back_up(1);

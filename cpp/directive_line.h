@@ -84,6 +84,8 @@ struct cpp_line_token {
     bool space_before = false;
     // A comment before the token ran into the end of the file.
     bool unended_comment = false;
+    // Only comments (and splices) came before the token: no blank.
+    bool comment_only_before = false;
     // Vertical white space came before the token; resume is then the
     // position of what followed the last of it, else of what came first.
     bool after_vertical = false;

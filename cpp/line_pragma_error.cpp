@@ -12,6 +12,7 @@
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/state.h"
@@ -543,6 +544,7 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
 void cpp_pragma_directive() {
     cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token first = line.next();
+    if (cpp_profile_pragma(line, first)) return;
     token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {
         pragma_string(first.handle, first.position);

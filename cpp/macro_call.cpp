@@ -7,6 +7,7 @@
 #include "cpp/char_level.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -165,7 +166,17 @@ class text_call_source {
         return kind_ != TOKEN_END_OF_FILE;
     }
     token_kind kind() const { return kind_; }
-    void append(actuals_builder& actuals) const { actuals.append(kind_, handle_, space_); }
+    void append(actuals_builder& actuals) const {
+        // gfortran profile: 1.5D0 with D0 defined is its digits and D0.
+        text_handle digits = 0;
+        text_handle name = 0;
+        if (cpp_profile_split_number(kind_, handle_, &digits, &name)) {
+            actuals.append(kind_, digits, space_);
+            actuals.append(TOKEN_IDENTIFIER, name, false);
+            return;
+        }
+        actuals.append(kind_, handle_, space_);
+    }
     void argument_starts() { starting_ = true; }
     void at_end(actuals_builder& actuals, int n, int /*depth*/) const {
         cpp_warning("missing right parenthesis for actual parameter list", start_);

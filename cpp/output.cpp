@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "cpp/streams.h"
@@ -198,7 +199,7 @@ void cpp_write_newline() {
 }
 
 void cpp_write_separating_blank() {
-    if (output_file == nullptr) return;
+    if (output_file == nullptr || cpp_profile.no_separating_blank) return;
     if (last_kind == TOKEN_HORIZ_WHITESPACE || last_kind == TOKEN_NEWLINE) return;
     host_put_char(' ', output_file);
     last_kind = TOKEN_HORIZ_WHITESPACE;
@@ -213,6 +214,9 @@ void cpp_write_whitespace(si_position position) {
 
 void cpp_write_comment_opening(uint32_t line) {
     if (output_file == nullptr) return;
+    // The gfortran profile removes a comment without a trace, as traditional
+    // preprocessors do.
+    if (!output_comments && cpp_profile.comments_vanish) return;
     if (output_comments) {
         marker_rule(line, true);
         fputs("/*", output_file);

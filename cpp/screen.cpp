@@ -14,6 +14,7 @@
 #include "cpp/line_pragma_error.h"
 #include "cpp/output.h"
 #include "cpp/plain_line.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -111,14 +112,10 @@ bool is_plain_replacement(const token_node* body) {
            body->kind != TOKEN_CALC_LINE && body->kind != TOKEN_CALC_FILE;
 }
 
-next_step identifier(pp_token& token, token_kind kind, si_position position) {
-    const char* text;
-    uint32_t length;
-    cpp_prepare_lexeme(kind, position, text, length);
-    if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
-        write_text(token, ERROR_TOKEN, text, length, position);
-        return next_step::MID_LINE;
-    }
+// A name in the text at position, spelled text: copied, or the start of
+// its macro's expansion.
+[[gnu::always_inline]] inline next_step name_in_text(pp_token& token, const char* text,
+                                                     uint32_t length, si_position position) {
     // A macro's name is in the text table, so a name that is not there is
     // only copied.
     text_handle name = 0;
@@ -156,6 +153,53 @@ next_step identifier(pp_token& token, token_kind kind, si_position position) {
     return from_expansion(token);
 }
 
+next_step identifier(pp_token& token, token_kind kind, si_position position) {
+    const char* text;
+    uint32_t length;
+    cpp_prepare_lexeme(kind, position, text, length);
+    if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
+        write_text(token, ERROR_TOKEN, text, length, position);
+        return next_step::MID_LINE;
+    }
+    return name_in_text(token, text, length, position);
+}
+
+bool is_number_kind(token_kind kind) {
+    switch (kind) {
+        case TOKEN_OCTCONST:
+        case TOKEN_HEXCONST:
+        case TOKEN_DECCONST:
+        case TOKEN_FLOATCONST:
+        case TOKEN_PPNUM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A number (spelled text, of the kind written) that ends in the name of a
+// macro, as 1.5D0 with D0 defined: the gfortran profile writes the digits
+// and expands the name, as traditional preprocessors read it; otherwise the
+// number is written as it is, with a warning once per macro. Returns false,
+// writing nothing, for any other number.
+bool number_ending_in_macro(pp_token& token, token_kind written, const char* text, uint32_t length,
+                            si_position position, next_step* step) {
+    if (!expand_macros || !is_number_kind(cpp_plain_kind(written))) return false;
+    const uint32_t name_length = cpp_number_suffix_macro(text, length);
+    if (name_length == 0) return false;
+    const uint32_t digits = length - name_length;
+    si_position name_position = position;
+    name_position.column = static_cast<uint16_t>(position.column + digits);
+    if (!cpp_profile.number_suffix_macros) {
+        cpp_warn_number_suffix(text + digits, name_length, name_position);
+        return false;
+    }
+    const text_handle name = text_enter(text + digits, name_length);
+    write_text(token, written, text, digits, position);
+    *step = name_in_text(token, text_string(name), name_length, name_position);
+    return true;
+}
+
 next_step mid_line(pp_token& token, token_kind kind, si_position position) {
     switch (kind) {
         case TOKEN_IDENTIFIER:
@@ -183,6 +227,11 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
             const char* text;
             uint32_t length;
             cpp_prepare_lexeme(written, position, text, length);
+            next_step step;
+            if (expand_macros &&
+                number_ending_in_macro(token, written, text, length, position, &step)) {
+                return step;
+            }
             write_text(token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
             return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
                                                               : next_step::RETURN;
@@ -405,8 +454,23 @@ plain_copy copy_to_macro(const si_run& run, bool line_start) {
         if (c == '\n') break;
         if (name_chars.has[c]) {
             const size_t start = i;
+            if (c <= '9') {
+                // Within a number: its digits, then any name that ends it;
+                // one that may be a macro's (1.5D0) is read token by token.
+                while (s[i] >= '0' && s[i] <= '9') ++i;
+                const size_t name = i;
+                while (name_chars.has[s[i]]) ++i;
+                if (i > name) {
+                    const char* tail = reinterpret_cast<const char*>(s + name);
+                    const auto tail_length = static_cast<uint32_t>(i - name);
+                    if (macro_name_possible(tail, tail_length) &&
+                        cpp_number_suffix_macro(tail, tail_length) != 0) {
+                        return plain_copy::NONE;
+                    }
+                }
+                continue;
+            }
             while (name_chars.has[s[i]]) ++i;
-            if (s[start] <= '9') continue;  // within a number
             const char* text = reinterpret_cast<const char*>(s + start);
             const auto length = static_cast<uint32_t>(i - start);
             if (!macro_name_possible(text, length)) continue;

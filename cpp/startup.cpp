@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cpp/diagnostics.h"
+#include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/state.h"
 #include "toolkit/lex/lex.h"
@@ -96,6 +97,7 @@ void cpp_initialize() {
     static bool started_before = false;
     if (started_before) cpp_guard_table_reset();
     started_before = true;
+    cpp_profile_start_run();
     define_predefined_macros();
 }
 

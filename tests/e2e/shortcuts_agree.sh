@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks on generated Fortran corpora (directives, included headers, macros,
-# skipped groups, many names) that the screener's shortcuts change nothing:
+# skipped groups, many names) that the screener's shortcuts change nothing,
+# also in the gfortran profile:
 # qrx writes the same output, messages and exit status as with the internal
 # switch QRX_NO_SHORTCUTS set in the environment, which turns every shortcut
 # off.
@@ -15,7 +16,8 @@ cd "$work" || exit 1
 fail=0
 for kind in fixed free if0 macro names; do
     python3 "$gen" "$kind" 1 . || exit 1
-    for options in "" "-P" "-m" "-m -c -P"; do
+    # D0 defined: numbers such as 24.217D0 end in a macro's name.
+    for options in "" "-P" "-m" "-m -c -P" "-m -DD0=d0" "--gfortran" "--gfortran -DD0=_dp -P"; do
         # shellcheck disable=SC2086  # options are separate words
         "$qrx" -nologo $options "$kind.F" >fast.out 2>fast.err
         fast_status=$?

@@ -67,6 +67,7 @@ while IFS= read -r option; do
         -extend_source) value=(72) ;;
         -o) value=(out.f) files=(in.F) ;;
         --output=*) files=(in.F) ;;
+        --gnuc=*) option=--gnuc=9.3 ;;
     esac
     PATH="$scratch/pager:$PATH" "$qrx" -nologo "$option" "${value[@]}" "${files[@]}" >out.txt 2>err.txt
     status=$?

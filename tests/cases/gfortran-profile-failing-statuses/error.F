@@ -1,0 +1,1 @@
+#error stop the build here

@@ -1,0 +1,4 @@
+#else
+#elif 1
+#endif
+      x = 1

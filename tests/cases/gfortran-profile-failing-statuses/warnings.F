@@ -1,0 +1,4 @@
+#if 99999999999
+#endif
+#warning fine
+      x = 1

@@ -1,0 +1,3 @@
+C     Grid size.
+      INTEGER Nx
+      PARAMETER ( Nx = 4 )

@@ -1,0 +1,2 @@
+  integer :: first_value
+  integer :: broken = 
