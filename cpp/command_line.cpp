@@ -61,7 +61,7 @@ struct cmdln_state {
     char** argv;
     char input_name[CPP_NAME_MAX];
     char list_name[CPP_NAME_MAX];
-    char temp_dir[CPP_NAME_MAX];            // ends in '/' when set
+    char temp_dir[CPP_NAME_MAX];            // ends in a separator when set
     char attempted[CPP_NAME_MAX];           // the last temporary name tried
     FILE* definitions;                      // being written; none before the first -D or -U
     int definitions_descriptor;             // the definitions file, already unlinked
@@ -102,12 +102,9 @@ constexpr bool starts_with(const char* text, const char* prefix) {
     return true;
 }
 
-// A '-' always starts an option. A '/' starts one unless the argument names
-// an existing file or directory or holds a second '/' (an absolute path).
+// A '-' or '/' starts an option, as the platform's rule has it.
 bool is_option(const char* argument) {
-    if (argument[0] == '-') return true;
-    if (argument[0] != '/') return false;
-    return strchr(argument + 1, '/') == nullptr && !host_path_exists(argument);
+    return host_is_option_argument(argument);
 }
 
 // True when the argument at index is -o and the next one is its file name:
@@ -336,7 +333,7 @@ bool trace_option(const option_context& option) {
             return refuse_long_name(option.argument);
         }
         memcpy(cmdln.temp_dir, dir, length);
-        cmdln.temp_dir[length] = '/';
+        cmdln.temp_dir[length] = HOST_DIR_SEPARATOR;
         cmdln.temp_dir[length + 1] = '\0';
     } else {
         report_argument(MSG_BADDEBUG, option.argument);

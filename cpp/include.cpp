@@ -297,7 +297,7 @@ search_step try_directory(preprocessor& pp, const char* directory) {
 
 // Names tried as written: a leading backslash or slash, or a drive colon.
 bool is_absolute(const char* name) {
-    return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
+    return host_is_absolute_path(name);
 }
 
 search_step search_lists(preprocessor& pp, bool angle) {

@@ -11,6 +11,7 @@
 #include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/streams.h"
+#include "host/host.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -83,9 +84,9 @@ constexpr spacing_matrix spacing_table = make_spacing_table();
 // stream's own buffer and flushing are unchanged.
 void put_chars(const char* text, uint32_t length) {
     if (length <= 16) {
-        for (uint32_t i = 0; i < length; ++i) putc_unlocked(text[i], output_file);
+        for (uint32_t i = 0; i < length; ++i) host_put_char(text[i], output_file);
     } else {
-        fwrite_unlocked(text, 1, length, output_file);
+        host_write_chars(text, length, output_file);
     }
 }
 
@@ -115,7 +116,7 @@ void write_marker(preprocessor& pp, const char* form, uint32_t line) {
         // it (a -D value holding a line feed) is marked with an empty name.
         fputs("\"\"", output_file);
     }
-    putc_unlocked('\n', output_file);
+    host_put_char('\n', output_file);
 }
 
 // Line marker rule: when line differs from output_line it becomes the
@@ -183,7 +184,7 @@ void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blan
     pp.last_kind = TOKEN_NEWLINE;
     ++pp.output_line;
     put_chars(text, length);
-    putc_unlocked('\n', output_file);
+    host_put_char('\n', output_file);
 }
 
 void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_blank,
@@ -199,14 +200,14 @@ void cpp_write_newline(preprocessor& pp) {
     if (pp.options.compress_newlines && pp.last_kind == TOKEN_NEWLINE) return;
     pp.last_kind = TOKEN_NEWLINE;
     ++pp.output_line;
-    putc_unlocked('\n', output_file);
+    host_put_char('\n', output_file);
 }
 
 void cpp_write_separating_blank(preprocessor& pp) {
     if (output_file == nullptr || cpp_profile.no_separating_blank) return;
     if (pp.last_kind == TOKEN_HORIZ_WHITESPACE || pp.last_kind == TOKEN_NEWLINE) return;
     pp.last_kind = TOKEN_HORIZ_WHITESPACE;
-    putc_unlocked(' ', output_file);
+    host_put_char(' ', output_file);
 }
 
 void cpp_write_whitespace(preprocessor& pp, si_position position) {
@@ -226,7 +227,7 @@ void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
         fputs("/*", output_file);
     } else {
         marker_rule(pp, line, false);
-        putc_unlocked(' ', output_file);
+        host_put_char(' ', output_file);
     }
     if (pp.last_kind == TOKEN_NEWLINE) pp.last_kind = TOKEN_HORIZ_WHITESPACE;
 }
