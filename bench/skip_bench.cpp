@@ -10,10 +10,10 @@
 
 #include "bench_corpus.h"
 #include "cpp/output.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/runtime/fe.h"
@@ -56,9 +56,10 @@ const char* const skip_bench_lines[] = {
 void BM_SkipFalseGroup(benchmark::State& state) {
     static const bench_corpus input("skip_bench", skip_bench_lines, SKIP_BENCH_BYTES,
                                     "      PROGRAM P\n#if 0\n", "#endif\n      END\n");
+    static preprocessor pp;
     fe_initialize();
     lex_initialize();
-    cpp_initialize();
+    cpp_initialize(pp);
     FILE* sink = fopen("/dev/null", "w");
     if (sink == nullptr) abort();
     output_file = sink;
@@ -66,23 +67,23 @@ void BM_SkipFalseGroup(benchmark::State& state) {
     if (si_lookup_stream(input.name.c_str(), &stream) != SI_OK) abort();
     for (auto _ : state) {
         if (si_open_stream(stream) != SI_OK) abort();
-        file_incl_push("skip.F");
+        file_incl_push(pp, "skip.F");
         lex_ruleset = LEX_FIRST_TOKEN_LEXER;
-        cpp_output_init();
+        cpp_output_init(pp);
         pp_token token;
         int tokens = 0;
         do {
-            cpp_screen_token(token);
+            cpp_screen_token(pp, token);
             ++tokens;
         } while (token.kind != TOKEN_END_OF_FILE);
         // Only the lines around the group are passed on: PROGRAM, P, END and
         // the end of the input.
-        if (tokens != 4 || cond_top != nullptr) abort();
+        if (tokens != 4 || pp.cond_top != nullptr) abort();
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size));
-    cpp_finish();
+    cpp_finish(pp);
     output_file = stdout;
     fclose(sink);
     lex_terminate();

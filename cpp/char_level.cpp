@@ -9,7 +9,7 @@
 
 #include "cpp/diagnostics.h"
 #include "cpp/output.h"
-#include "cpp/state.h"
+#include "cpp/preprocessor.h"
 #include "cpp/streams.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
@@ -31,7 +31,7 @@ char trigraph_meaning(char c) {
 // Replaces the trigraphs of text[0, length) into work_buffer; the output is
 // never longer than the input and never ahead of it, so text may lie in
 // work_buffer itself. Returns the new length.
-uint32_t replace_trigraphs(const char* text, uint32_t length) {
+uint32_t replace_trigraphs(preprocessor& pp, const char* text, uint32_t length) {
     uint32_t o = 0;
     uint32_t i = 0;
     while (i < length) {
@@ -39,20 +39,20 @@ uint32_t replace_trigraphs(const char* text, uint32_t length) {
             const char third = text[i + 2];
             const char meaning = trigraph_meaning(third);
             if (meaning != '\0') {
-                work_buffer[o++] = meaning;
+                pp.work_buffer[o++] = meaning;
                 i += 3;
             } else if (third == '?') {
                 // "???=" is '?' then "??=": the last two are examined again.
-                work_buffer[o++] = '?';
+                pp.work_buffer[o++] = '?';
                 i += 1;
             } else {
-                work_buffer[o++] = '?';
-                work_buffer[o++] = '?';
-                work_buffer[o++] = third;
+                pp.work_buffer[o++] = '?';
+                pp.work_buffer[o++] = '?';
+                pp.work_buffer[o++] = third;
                 i += 3;
             }
         } else {
-            work_buffer[o++] = text[i++];
+            pp.work_buffer[o++] = text[i++];
         }
     }
     return o;
@@ -60,14 +60,14 @@ uint32_t replace_trigraphs(const char* text, uint32_t length) {
 
 // Copies text[0, length) into work_buffer without its backslash-newline
 // pairs; in place when text is work_buffer. Returns the new length.
-uint32_t remove_splices(const char* text, uint32_t length) {
+uint32_t remove_splices(preprocessor& pp, const char* text, uint32_t length) {
     uint32_t o = 0;
     for (uint32_t i = 0; i < length; ++i) {
         if (text[i] == '\\' && i + 1 < length && text[i + 1] == '\n') {
             ++i;
             continue;
         }
-        work_buffer[o++] = text[i];
+        pp.work_buffer[o++] = text[i];
     }
     return o;
 }
@@ -170,26 +170,27 @@ bool read_comment_body(FILE* out, bool report_eof) {
 
 }  // namespace
 
-void cpp_constant_trigraphs(const char*& text, uint32_t& length) {
+void cpp_constant_trigraphs(preprocessor& pp, const char*& text, uint32_t& length) {
     if (!fits_work_buffer(length)) return;
-    length = replace_trigraphs(text, length);
-    text = work_buffer;
+    length = replace_trigraphs(pp, text, length);
+    text = pp.work_buffer;
 }
 
-void cpp_constant_splices(const char*& text, uint32_t& length) {
+void cpp_constant_splices(preprocessor& pp, const char*& text, uint32_t& length) {
     if (!fits_work_buffer(length)) return;
     uint32_t n = length;
     const char* from = text;
-    if (string_trigraphs) {
-        n = replace_trigraphs(from, n);
-        from = work_buffer;
+    if (pp.options.string_trigraphs) {
+        n = replace_trigraphs(pp, from, n);
+        from = pp.work_buffer;
     }
-    length = remove_splices(from, n);
-    text = work_buffer;
+    length = remove_splices(pp, from, n);
+    text = pp.work_buffer;
 }
 
-token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position position) {
-    if (dollar_ident) return TOKEN_IDENTIFIER;
+token_kind cpp_split_dollar(preprocessor& pp, const char* text, uint32_t& length,
+                            si_position position) {
+    if (pp.options.dollar_ident) return TOKEN_IDENTIFIER;
     const void* dollar = memchr(text, '$', length);
     if (dollar == nullptr) return TOKEN_IDENTIFIER;
     const uint32_t kept = static_cast<uint32_t>(static_cast<const char*>(dollar) - text);
@@ -209,21 +210,21 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
     return TOKEN_IDENTIFIER;
 }
 
-void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
+void cpp_prepare_lexeme(preprocessor& pp, token_kind& kind, si_position position, const char*& text,
                         uint32_t& length) {
     text = si_text();
     length = si_text_length();
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (string_trigraphs) cpp_constant_trigraphs(text, length);
+            if (pp.options.string_trigraphs) cpp_constant_trigraphs(pp, text, length);
             break;
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL:
-            cpp_constant_splices(text, length);
+            cpp_constant_splices(pp, text, length);
             break;
         case TOKEN_IDENTIFIER_DOL:
-            kind = cpp_split_dollar(text, length, position);
+            kind = cpp_split_dollar(pp, text, length, position);
             break;
         default:
             break;
@@ -231,10 +232,10 @@ void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& tex
     kind = cpp_plain_kind(kind);
 }
 
-text_handle cpp_intern_lexeme(token_kind& kind, si_position position) {
+text_handle cpp_intern_lexeme(preprocessor& pp, token_kind& kind, si_position position) {
     const char* text;
     uint32_t length;
-    cpp_prepare_lexeme(kind, position, text, length);
+    cpp_prepare_lexeme(pp, kind, position, text, length);
     return text_enter(text, length);
 }
 
@@ -272,11 +273,11 @@ size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops) {
     return i;
 }
 
-bool cpp_copy_comment() {
+bool cpp_copy_comment(preprocessor& pp) {
     si_position opening;
     si_get_mark_position(&opening);  // the "/*" the lexer just returned
-    cpp_write_comment_opening(opening.line);
-    return read_comment_body(output_comments ? output_file : nullptr, true);
+    cpp_write_comment_opening(pp, opening.line);
+    return read_comment_body(pp.options.output_comments ? output_file : nullptr, true);
 }
 
 bool cpp_skip_directive_comment() {

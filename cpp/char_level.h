@@ -10,6 +10,8 @@
 
 namespace qrx {
 
+struct preprocessor;
+
 // The kind of a token whose text holds a splice once the splice is taken
 // as part of the text: the plain kind of each _BNL kind, others unchanged.
 constexpr token_kind cpp_plain_kind(token_kind kind) {
@@ -69,13 +71,14 @@ constexpr bool cpp_is_lexeme(token_kind kind) {
 // and length is the new length. The caller interns the result before the
 // next call overwrites the buffer. A constant longer than work_buffer is
 // left as read (text and length unchanged): it is neither cut nor overrun.
-void cpp_constant_trigraphs(const char*& text, uint32_t& length);
-void cpp_constant_splices(const char*& text, uint32_t& length);
+void cpp_constant_trigraphs(preprocessor& pp, const char*& text, uint32_t& length);
+void cpp_constant_splices(preprocessor& pp, const char*& text, uint32_t& length);
 
 // TOKEN_IDENTIFIER_DOL: returns the resulting kind (TOKEN_IDENTIFIER or a
 // one-character ERROR_TOKEN holding '$') and shortens length; reading is
 // moved back so that the lexer reads the rest again.
-token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position position);
+token_kind cpp_split_dollar(preprocessor& pp, const char* text, uint32_t& length,
+                            si_position position);
 
 // Interns the spelling of the token just read (si_text) as its kind needs:
 // an identifier or number with a splice keeps its text and takes the plain
@@ -84,10 +87,10 @@ token_kind cpp_split_dollar(const char* text, uint32_t& length, si_position posi
 // the plain kind; an identifier with '$' goes through cpp_split_dollar and
 // may become a one-character ERROR_TOKEN. Any other kind is interned as
 // read. kind is updated; the handle is returned.
-text_handle cpp_intern_lexeme(token_kind& kind, si_position position);
+text_handle cpp_intern_lexeme(preprocessor& pp, token_kind& kind, si_position position);
 // The same rewriting without interning: text and length are set to the
 // lexeme as it is written (valid until the reader or work_buffer moves on).
-void cpp_prepare_lexeme(token_kind& kind, si_position position, const char*& text,
+void cpp_prepare_lexeme(preprocessor& pp, token_kind& kind, si_position position, const char*& text,
                         uint32_t& length);
 
 // A set of bytes, as a table indexed by the byte.
@@ -113,7 +116,7 @@ size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops);
 
 // After TOKEN_COMMENT: copy (or blank) the comment body; false at end of
 // input (reported, and the end character is given back).
-bool cpp_copy_comment();
+bool cpp_copy_comment(preprocessor& pp);
 // The same on a directive line, writing nothing.
 bool cpp_skip_directive_comment();
 // The same again without the report at end of input, for look-aheads that

@@ -1,7 +1,8 @@
-// Command line: the two passes over the arguments and the switches they set,
-// the output, listing and trace files, the definitions file made from -D and
-// -U and screened before the input, the value of __STDC__, and the primary
-// input (a file, or a copy of standard input).
+// Command line: the two passes over the arguments and the options they set,
+// the option table it shares with #pragma, the output, listing and trace
+// files, the definitions file made from -D and -U (the driver screens it
+// before the input), the value of __STDC__, and the primary input (a file,
+// or a copy of standard input).
 #include "cpp/command_line.h"
 
 #include <atomic>
@@ -14,18 +15,15 @@
 #include "cpp/deps.h"
 #include "cpp/early_exit.h"
 #include "cpp/message_options.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
-#include "cpp/screen.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "host/host.h"
 #include "host/host_file.h"
-#include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
-#include "toolkit/text/text.h"
 
 namespace qrx {
 
@@ -63,10 +61,11 @@ struct cmdln_state {
     char** argv;
     char input_name[CPP_NAME_MAX];
     char list_name[CPP_NAME_MAX];
-    char temp_dir[CPP_NAME_MAX];            // ends in '/' when set
+    char temp_dir[CPP_NAME_MAX];            // ends in a separator when set
     char attempted[CPP_NAME_MAX];           // the last temporary name tried
     FILE* definitions;                      // being written; none before the first -D or -U
     int definitions_descriptor;             // the definitions file, already unlinked
+    bool definitions_made;                  // written whole and handed to the host
     bool input_given;                       // a first file argument, maybe empty
     bool command_error;                     // an option or file argument was reported
     bool list_named;                        // some -l form was met
@@ -81,9 +80,11 @@ struct cmdln_state {
 
 cmdln_state cmdln;
 
-// One option being handled: its index in argv, the whole argument and the
-// text after the prefix character and the option letter.
+// One option being handled: the options it sets, its index in argv, the
+// whole argument and the text after the prefix character and the spelling
+// of the row it matched.
 struct option_context {
+    cpp_options& options;
     int index;
     const char* argument;
     const char* rest;
@@ -94,16 +95,16 @@ bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool starts_with(const char* text, const char* prefix) {
-    return strncmp(text, prefix, strlen(prefix)) == 0;
+constexpr bool starts_with(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text != *prefix) return false;
+    }
+    return true;
 }
 
-// A '-' always starts an option. A '/' starts one unless the argument names
-// an existing file or directory or holds a second '/' (an absolute path).
+// A '-' or '/' starts an option, as the platform's rule has it.
 bool is_option(const char* argument) {
-    if (argument[0] == '-') return true;
-    if (argument[0] != '/') return false;
-    return strchr(argument + 1, '/') == nullptr && !host_path_exists(argument);
+    return host_is_option_argument(argument);
 }
 
 // True when the argument at index is -o and the next one is its file name:
@@ -332,7 +333,7 @@ bool trace_option(const option_context& option) {
             return refuse_long_name(option.argument);
         }
         memcpy(cmdln.temp_dir, dir, length);
-        cmdln.temp_dir[length] = '/';
+        cmdln.temp_dir[length] = HOST_DIR_SEPARATOR;
         cmdln.temp_dir[length + 1] = '\0';
     } else {
         report_argument(MSG_BADDEBUG, option.argument);
@@ -408,27 +409,34 @@ bool bad_debug(const option_context& option) {
 }
 
 // -ansi: the switches of a strict ANSI C preprocessor.
-bool ansi_option(const option_context&) {
-    bool* const off[] = {&red_directive_severity, &output_comments,  &endif_comments,
-                         &string_parms,           &pushd_include,    &user_defined_sys_include,
-                         &esc_filename,           &output_unix_line, &output_ansi_line,
-                         &compress_newlines,      &dollar_ident};
-    for (bool* s : off) *s = false;
-    string_trigraphs = true;
-    warn_unix_line = true;
-    stdc_value = 1;
+bool ansi_option(const option_context& option) {
+    bool cpp_options::*const off[] = {&cpp_options::reduce_directive_severity,
+                                      &cpp_options::output_comments,
+                                      &cpp_options::endif_comments,
+                                      &cpp_options::string_parms,
+                                      &cpp_options::pushd_include,
+                                      &cpp_options::user_defined_sys_include,
+                                      &cpp_options::esc_filename,
+                                      &cpp_options::output_unix_line,
+                                      &cpp_options::output_ansi_line,
+                                      &cpp_options::compress_newlines,
+                                      &cpp_options::dollar_ident};
+    for (bool cpp_options::*s : off) option.options.*s = false;
+    option.options.string_trigraphs = true;
+    option.options.warn_unix_line = true;
+    option.options.stdc_value = 1;
     return true;
 }
 
-bool ansi_lines(const option_context&) {
-    output_unix_line = false;
-    output_ansi_line = true;
+bool ansi_lines(const option_context& option) {
+    option.options.output_unix_line = false;
+    option.options.output_ansi_line = true;
     return true;
 }
 
-bool no_lines(const option_context&) {
-    output_unix_line = false;
-    output_ansi_line = false;
+bool no_lines(const option_context& option) {
+    option.options.output_unix_line = false;
+    option.options.output_ansi_line = false;
     return true;
 }
 
@@ -439,7 +447,7 @@ bool lex_debug(const option_context&) {
 
 // -db: accepted when nothing, '=', 's', 't' or 'v' follows the b.
 bool debug_b(const option_context& option) {
-    char c = option.rest[1];
+    char c = option.rest[0];
     if (c != '\0' && c != '=' && c != 's' && c != 't' && c != 'v') return bad_debug(option);
     return true;
 }
@@ -448,7 +456,7 @@ bool debug_b(const option_context& option) {
 // directive-line tokens are ignored. As the last argument it is unrecognised.
 bool extend_source(const option_context& option) {
     if (option.index + 1 >= cmdln.argc) return unrecognized(option);
-    fixed_line_length = to_int32(cmdln.argv[option.index + 1], 10);
+    option.options.fixed_line_length = to_int32(cmdln.argv[option.index + 1], 10);
     *option.takes_next = true;
     return true;
 }
@@ -473,17 +481,12 @@ bool stdc_option(const option_context& option) {
     cmdln.explicit_s = true;
     const char* rest = option.rest;
     if (rest[0] == '\0') {
-        stdc_value = 1;
+        option.options.stdc_value = 1;
     } else if (rest[0] == '=') {
-        stdc_value = to_int32(rest + 1, 0);
+        option.options.stdc_value = to_int32(rest + 1, 0);
     } else {
         return unrecognized(option);
     }
-    return true;
-}
-
-bool expand_option(const option_context&) {
-    expand_macros = true;
     return true;
 }
 
@@ -491,58 +494,82 @@ using option_action = bool (*)(const option_context&);
 
 enum option_match : uint8_t { EXACT, PREFIX };
 
-// One row: the text after the prefix character, matched exactly or as a
-// prefix; then either an action or a switch to set to a value. The first
-// row that matches wins; an option that no row matches is unrecognised.
-struct option_row {
-    const char* spelling;
-    option_match match;
-    option_action action;
-    bool* target;
-    bool value;
+// Where a row may be used: as an argument, by a switch #pragma, or both.
+enum option_scope : uint8_t {
+    COMMAND_LINE = 1,
+    PRAGMA = 2,
+    BOTH = COMMAND_LINE | PRAGMA,
 };
 
-// Rows of a switch set by an exact option.
-constexpr option_row set(const char* spelling, bool* target, bool value) {
-    return {spelling, EXACT, nullptr, target, value};
+// One row of the option table. On the command line, spelling is the text
+// after the prefix character ('-' or '/'), matched exactly or as a prefix;
+// the first row that matches wins, and an option that no row matches is
+// unrecognised. A matching row sets its switch to value, or runs its action
+// on the text after the spelling. A #pragma sets the switch of the first row
+// whose name the pragma's name begins with, to the value it gives.
+// A long option is a row spelled from its second dash: "-name" exact, or
+// "-name=" as a prefix whose action reads the value; an option that takes
+// the next argument (as -extend_source does) sets takes_next.
+struct option_row {
+    const char* spelling;       // command line; none for a row #pragma alone uses
+    option_match match;         // of spelling
+    option_scope scope;         // where the row may be used
+    const char* name;           // #pragma's name of the switch; none outside #pragma
+    bool cpp_options::*member;  // the switch, or none for an action
+    bool value;                 // the value the command line gives the switch
+    option_action action;       // what the command line does instead; none for a switch
+};
+
+// A switch set by an exact option: on the command line alone, or also by
+// #pragma under name.
+constexpr option_row set(const char* spelling, bool cpp_options::*member, bool value) {
+    return {spelling, EXACT, COMMAND_LINE, nullptr, member, value, nullptr};
+}
+constexpr option_row set_or_pragma(const char* spelling, bool cpp_options::*member, bool value,
+                                   const char* name) {
+    return {spelling, EXACT, BOTH, name, member, value, nullptr};
+}
+// A switch only #pragma sets directly (the command line sets it through actions).
+constexpr option_row pragma(const char* name, bool cpp_options::*member) {
+    return {nullptr, EXACT, PRAGMA, name, member, false, nullptr};
 }
 constexpr option_row act(const char* spelling, option_match match, option_action action) {
-    return {spelling, match, action, nullptr, false};
+    return {spelling, match, COMMAND_LINE, nullptr, nullptr, false, action};
 }
 
-const option_row option_table[] = {
+constexpr option_row option_table[] = {
     act("?", PREFIX, show_help),
     act("H", PREFIX, show_help),
     act("h", PREFIX, show_help),
     act("ansi", EXACT, ansi_option),
     act("a", EXACT, ansi_lines),
     act("a", PREFIX, ignore_option),
-    set("C", &output_comments, true),
-    set("c", &endif_comments, false),
+    set_or_pragma("C", &cpp_options::output_comments, true, "output_comments"),
+    set_or_pragma("c", &cpp_options::endif_comments, false, "endif_comments"),
     act("D", PREFIX, write_define),
     act("d", EXACT, lex_debug),
     act("dl", EXACT, lex_debug),
     act("db", PREFIX, debug_b),
     act("d", PREFIX, bad_debug),
     act("extend_source", EXACT, extend_source),
-    set("e", &red_directive_severity, true),
-    set("f", &string_parms, false),
-    set("g", &separate_tokens, true),
+    set_or_pragma("e", &cpp_options::reduce_directive_severity, true, "red_directive_severity"),
+    set_or_pragma("f", &cpp_options::string_parms, false, "string_parms"),
+    set("g", &cpp_options::separate_tokens, true),
     act("I", PREFIX, count_include),
-    set("i", &string_trigraphs, false),
+    set_or_pragma("i", &cpp_options::string_trigraphs, false, "string_trigraphs"),
     act("l", PREFIX, list_option),
-    act("m", PREFIX, expand_option),
-    set("n", &compress_newlines, true),
-    set("nologo", &show_banner, false),
-    set("noC", &output_comments, false),
-    set("nom", &expand_macros, false),
+    {"m", PREFIX, COMMAND_LINE, nullptr, &cpp_options::expand_macros, true, nullptr},
+    set_or_pragma("n", &cpp_options::compress_newlines, true, "compress_newlines"),
+    set("nologo", &cpp_options::show_banner, false),
+    set("noC", &cpp_options::output_comments, false),
+    set("nom", &cpp_options::expand_macros, false),
     act("n", PREFIX, ignore_option),
     act("P", EXACT, no_lines),
-    set("p", &pushd_include, true),
-    set("Q", &esc_filename, true),
+    set_or_pragma("p", &cpp_options::pushd_include, true, "pushd_include"),
+    set_or_pragma("Q", &cpp_options::esc_filename, true, "esc_filename"),
     act("q", EXACT, ignore_option),
     act("undef", EXACT, ignore_option),
-    set("w", &warn_comment_pasting, true),
+    set_or_pragma("w", &cpp_options::warn_comment_pasting, true, "warn_comment_pasting"),
     act("x", EXACT, ignore_option),
     act("xs", EXACT, ignore_option),
     act("xd", EXACT, ignore_option),
@@ -550,11 +577,26 @@ const option_row option_table[] = {
     act("s", PREFIX, stdc_option),
     act("t", PREFIX, trace_option),
     act("U", PREFIX, mark_undef),
-    set("u", &user_defined_sys_include, false),
+    set_or_pragma("u", &cpp_options::user_defined_sys_include, false, "user_defined_sys_include"),
     act("u", PREFIX, ignore_option),
-    set("W", &warn_unix_line, true),
-    set("z", &dollar_ident, false),
+    set_or_pragma("W", &cpp_options::warn_unix_line, true, "warn_unix_line"),
+    set_or_pragma("z", &cpp_options::dollar_ident, false, "dollar_ident"),
+    pragma("output_unix_line", &cpp_options::output_unix_line),
+    pragma("output_ansi_line", &cpp_options::output_ansi_line),
 };
+
+// No #pragma name begins with another, so the order of the rows does not
+// decide which switch a #pragma sets.
+constexpr bool pragma_names_apart() {
+    for (const option_row& row : option_table) {
+        for (const option_row& other : option_table) {
+            if (&row == &other || row.name == nullptr || other.name == nullptr) continue;
+            if (starts_with(row.name, other.name)) return false;
+        }
+    }
+    return true;
+}
+static_assert(pragma_names_apart());
 
 // The message options: --diagnostics=gnu|summary (the form of the messages
 // on standard error) and --fail-on=error|warning (the least severity that
@@ -585,14 +627,15 @@ bool message_option(const char* argument) {
 }
 
 bool row_matches(const option_row& row, const char* body) {
+    if ((row.scope & COMMAND_LINE) == 0) return false;
     return row.match == EXACT ? strcmp(body, row.spelling) == 0 : starts_with(body, row.spelling);
 }
 
 // The gfortran profile and its GNU version. False when the argument is
 // neither (it is then handled as before).
-bool profile_option(const char* argument) {
+bool profile_option(cpp_options& options, const char* argument) {
     if (strcmp(argument, "--gfortran") == 0) {
-        cpp_profile_enable();
+        cpp_profile_enable(options);
         cpp_set_gnu_lines(true, DEFINITIONS_NAME);
         return true;
     }
@@ -604,22 +647,23 @@ bool profile_option(const char* argument) {
 }
 
 // Pass 1 for one option (the argument at index, prefix included).
-bool handle_option(int index, bool* takes_next) {
+bool handle_option(cpp_options& options, int index, bool* takes_next) {
     const char* argument = cmdln.argv[index];
     if (message_option(argument)) return true;
-    if (starts_with(argument, "--") && (deps_option(argument) || profile_option(argument))) {
+    if (starts_with(argument, "--") &&
+        (deps_option(argument) || profile_option(options, argument))) {
         return true;
     }
     const char* body = argument + 1;
     for (const option_row& row : option_table) {
         if (!row_matches(row, body)) continue;
         if (row.action == nullptr) {
-            *row.target = row.value;
+            options.*row.member = row.value;
             return true;
         }
-        return row.action({index, argument, body + 1, takes_next});
+        return row.action({options, index, argument, body + strlen(row.spelling), takes_next});
     }
-    return unrecognized({index, argument, body, takes_next});
+    return unrecognized({options, index, argument, body, takes_next});
 }
 
 // ----- -o and the options that begin with "--" -----
@@ -670,7 +714,7 @@ bool parse_long_option(int index, bool* takes_next) {
     return true;
 }
 
-bool first_pass() {
+bool first_pass(cpp_options& options) {
     for (int i = 1; i < cmdln.argc; ++i) {
         const char* argument = cmdln.argv[i];
         bool takes_next = false;
@@ -678,7 +722,7 @@ bool first_pass() {
         if (!is_option(argument)) {
             ok = file_argument(argument);
         } else if (!parse_long_option(i, &takes_next)) {
-            ok = handle_option(i, &takes_next);
+            ok = handle_option(options, i, &takes_next);
         }
         if (!ok) return false;
         if (takes_next) ++i;
@@ -693,7 +737,7 @@ void add_dir(char** list, uint32_t* count, const char* dir) {
 }
 
 // Pass 2: the -I and -S directories and the #undef lines, in order.
-bool second_pass() {
+bool second_pass(preprocessor& pp) {
     uint32_t includes = 1;
     uint32_t systems = 0;
     for (int i = 1; i < cmdln.argc; ++i) {
@@ -702,10 +746,11 @@ bool second_pass() {
         if (strcmp(argument + 1, "extend_source") == 0 || output_takes_next(i)) {
             ++i;  // its value
         } else if (argument[1] == 'I') {
-            add_dir(include_dirs, &includes, argument + 2);
+            add_dir(pp.include_dirs, &includes, argument + 2);
         } else if (argument[1] == 'S') {
-            add_dir(system_dirs, &systems, argument + 2);
-        } else if (argument[1] == 'U' && !write_undef({i, argument, argument + 2, nullptr})) {
+            add_dir(pp.system_dirs, &systems, argument + 2);
+        } else if (argument[1] == 'U' &&
+                   !write_undef({pp.options, i, argument, argument + 2, nullptr})) {
             return false;
         }
     }
@@ -723,50 +768,23 @@ bool finish_temp_writer(FILE* writer) {
     return written;
 }
 
-// Closes the definitions file and screens it, read through its descriptor
-// under DEFINITIONS_NAME (each line leaves one newline in the output). The
-// next file read starts with FIRST_TOKEN.
-bool screen_definitions() {
+// Closes the definitions file and hands its descriptor to the host under
+// DEFINITIONS_NAME, where cpp_open_definitions finds it.
+bool finish_definitions() {
     bool written = finish_temp_writer(cmdln.definitions);
     cmdln.definitions = nullptr;
     host_file_adopt(DEFINITIONS_NAME, cmdln.definitions_descriptor);
     cmdln.definitions_descriptor = -1;
-    if (!written) return false;
-    si_stream stream = 0;
-    if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
-        cpp_failure_line("Can't open temp file: '%s'.\n", cmdln.attempted);
-        return false;
-    }
-    pp_token token;
-    do {
-        cpp_screen_token(token);
-    } while (token.kind != TOKEN_END_OF_FILE);
-    si_close_stream();
-    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
-    return true;
+    cmdln.definitions_made = written;
+    return written;
 }
 
 // 1 for the switch settings of a strict ANSI C preprocessor, else 0.
-int32_t implied_stdc_value() {
-    bool ansi = !endif_comments && !string_parms && string_trigraphs && !user_defined_sys_include &&
-                warn_unix_line && !dollar_ident;
+int32_t implied_stdc_value(const cpp_options& options) {
+    bool ansi = !options.endif_comments && !options.string_parms && options.string_trigraphs &&
+                !options.user_defined_sys_include && options.warn_unix_line &&
+                !options.dollar_ident;
     return ansi ? 1 : 0;
-}
-
-// Gives __STDC__ (unless -U removed it) the one-token body stdc_value and
-// makes it predefined, overriding any -D of it.
-void fix_stdc_macro() {
-    macro_def* macro = macro_lookup(text_enter_string("__STDC__"));
-    if (macro == nullptr) return;
-    char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(stdc_value));
-    token_list_free(macro->body);
-    token_list_free(macro->formals);
-    macro->formals = nullptr;
-    macro->n_formals = OBJECT_LIKE;
-    macro->error_in_defn = 0;
-    macro->body = token_new(TOKEN_DECCONST, text_enter_string(value));
-    macro->predefined = 1;
 }
 
 // Why the input named could not be opened (SI_OK when it was).
@@ -945,26 +963,50 @@ bool fail() {
 
 }  // namespace
 
+bool cpp_options::*cpp_pragma_switch(const char* name) {
+    for (const option_row& row : option_table) {
+        if (row.name != nullptr && starts_with(name, row.name)) return row.member;
+    }
+    return nullptr;
+}
+
+bool cpp_stdc_given() {
+    return cmdln.explicit_s;
+}
+
 int cpp_command_line_failure_status() {
     return input_status == SI_NOT_REGULAR ? 2 : 1;
 }
 
-bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_copy) {
+bool cpp_command_line(preprocessor& pp, int argc, char** argv) {
     reset_state(argc, argv);
     input_status = SI_OK;
-    *input_is_copy = false;
-    if (!first_pass()) return fail();
+    if (!first_pass(pp.options)) return fail();
     check_source_date_epoch();
-    cpp_dir_lists_allocate(cmdln.include_count, cmdln.system_count);
+    cpp_dir_lists_allocate(pp, cmdln.include_count, cmdln.system_count);
     bool second = cmdln.include_count > 0 || cmdln.system_count > 0 || cmdln.undef_seen;
-    if (second && !second_pass()) return fail();
+    if (second && !second_pass(pp)) return fail();
     open_command_files();
+    if (cmdln.definitions != nullptr && !finish_definitions()) return false;
+    if (!cmdln.explicit_s) pp.options.stdc_value = implied_stdc_value(pp.options);
+    return true;
+}
 
-    cpp_profile_predefine(cmdln.explicit_s);
-    if (cmdln.definitions != nullptr && !screen_definitions()) return false;
-    if (!cmdln.explicit_s) stdc_value = implied_stdc_value();
-    fix_stdc_macro();
+bool cpp_open_definitions(bool* opened) {
+    *opened = false;
+    if (!cmdln.definitions_made) return true;
+    cmdln.definitions_made = false;
+    si_stream stream = 0;
+    if (si_lookup_stream(DEFINITIONS_NAME, &stream) != SI_OK || si_open_stream(stream) != SI_OK) {
+        cpp_failure_line("Can't open temp file: '%s'.\n", cmdln.attempted);
+        return false;
+    }
+    *opened = true;
+    return true;
+}
 
+bool cpp_open_input(preprocessor& pp, si_stream* input, bool* input_is_copy) {
+    *input_is_copy = false;
     if (cmdln.input_given) {
         if (cmdln.input_name[0] == '\0' || !open_input(cmdln.input_name, input)) {
             cpp_failure_line("Can't open source file: '%s'%s.\n", cmdln.input_name,
@@ -975,13 +1017,13 @@ bool cpp_command_line(int argc, char** argv, si_stream* input, bool* input_is_co
         if (!open_standard_input_copy(input)) return false;
         *input_is_copy = true;
     }
-    file_incl_push(cmdln.input_name);
+    file_incl_push(pp, cmdln.input_name);
     cpp_deps_start(cmdln.input_given ? cmdln.input_name : nullptr, cmdln.named[OUTPUT_FILE],
                    !cmdln.command_error);
     size_t dir_length =
         static_cast<size_t>(host_file_name_start(cmdln.input_name) - cmdln.input_name);
-    memcpy(include_dirs[0], cmdln.input_name, dir_length);
-    include_dirs[0][dir_length] = '\0';
+    memcpy(pp.include_dirs[0], cmdln.input_name, dir_length);
+    pp.include_dirs[0][dir_length] = '\0';
     return true;
 }
 

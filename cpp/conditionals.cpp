@@ -12,9 +12,9 @@
 #include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/plain_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -25,18 +25,10 @@ namespace qrx {
 
 namespace {
 
-struct cond_state {
-    // Set by a handler that returns without reading the rest of its line,
-    // so that skipping goes on from the middle of that line.
-    bool rest_unread;
-};
-
-cond_state cond;
-
 // A new level for an opening directive, at the directive's position.
-cond_entry* open_level() {
-    cond_entry* level = cond_push();
-    level->position = cpp_directive_position;
+cond_entry* open_level(preprocessor& pp) {
+    cond_entry* level = cond_push(pp);
+    level->position = pp.directive_position;
     return level;
 }
 
@@ -50,23 +42,23 @@ void put_back_line_end() {
 
 // The level's text is to be skipped: no group of it has been taken yet.
 void exclude(cond_entry* level) {
-    level->local_state = HAVE_NOT_SEEN_TRUE_CONDITION;
-    level->pp_include = 0;
+    level->seen = HAVE_NOT_SEEN_TRUE_CONDITION;
+    level->included = 0;
 }
 
 // The rest of the opening line must be empty; then the group is skipped.
-void skip_after_line(cond_entry* level) {
+void skip_after_line(preprocessor& pp, cond_entry* level) {
     exclude(level);
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
     put_back_line_end();
-    cpp_skip_group();
+    cpp_skip_group(pp);
 }
 
 // Opened inside skipped text: nothing of the line is read.
-bool opened_in_skipped_text(cond_entry* level) {
-    if (level->pp_include) return false;
-    level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cond.rest_unread = true;
+bool opened_in_skipped_text(preprocessor& pp, cond_entry* level) {
+    if (level->included) return false;
+    level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    pp.skip_rest_unread = true;
     return true;
 }
 
@@ -80,34 +72,34 @@ struct level_name {
 
 // Opens the level and reads the name; false (nothing read) when the level
 // was opened inside skipped text.
-bool open_named_level(level_name& n) {
-    n.level = open_level();
-    if (opened_in_skipped_text(n.level)) return false;
-    cpp_directive_identifier(&n.kind, &n.position, &n.name);
+bool open_named_level(preprocessor& pp, level_name& n) {
+    n.level = open_level(pp);
+    if (opened_in_skipped_text(pp, n.level)) return false;
+    cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
     return true;
 }
 
 // After #endif of a level opened by a file's leading #ifndef: when only
 // newlines and white space follow up to the end of the file, the file's
 // guard is complete. Reading is set back to the token found.
-void look_for_guard_end() {
+void look_for_guard_end(preprocessor& pp) {
     token_kind kind;
     si_position position;
     do {
         lex_next_token(&kind, &position);
     } while (kind == TOKEN_NEWLINE || kind == TOKEN_HORIZ_WHITESPACE ||
              kind == TOKEN_OTHER_WHITESPACE || kind == TOKEN_BSLASH_NL);
-    if (kind == TOKEN_END_OF_FILE) include_guard_table[position.stream].complete = true;
+    if (kind == TOKEN_END_OF_FILE) pp.include_guards[position.stream].complete = true;
     si_set_position(position);
 }
 
 // The rest of an #else or #endif line: ignored with endif_comments on,
 // else it must be empty.
-void finish_else_endif_line() {
-    if (endif_comments) {
-        cpp_skip_directive_rest();
+void finish_else_endif_line(preprocessor& pp) {
+    if (pp.options.endif_comments) {
+        cpp_skip_directive_rest(pp);
     } else {
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
     }
 }
 
@@ -115,9 +107,9 @@ void finish_else_endif_line() {
 // on in the including one (false); at the end of the primary input the end
 // character is left unread (true). given_back: a comment reader already
 // gave it back.
-bool skip_reaches_end_of_file(bool given_back) {
+bool skip_reaches_end_of_file(preprocessor& pp, bool given_back) {
     if (si_file_depth() > 1) {
-        cpp_close_included_file();
+        cpp_close_included_file(pp);
         return false;
     }
     if (!given_back) si_back_up(1);
@@ -130,24 +122,26 @@ enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
 
 // A candidate directive name in skipped text; its handler runs when it is
 // one of the conditional directives or #include.
-skip_step skip_directive_name(token_kind kind, si_position position) {
+skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position position) {
     const char* text = si_text();
     uint32_t length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
         return skip_step::REST_OF_LINE;
     }
-    void (*handler)() = cpp_skipped_directive_handler(std::string_view(text, length));
+    const cpp_directive_handler handler =
+        cpp_skipped_directive_handler(std::string_view(text, length));
     if (handler == nullptr) return skip_step::REST_OF_LINE;
-    cpp_directive_position = position;
-    cond.rest_unread = false;
-    handler();
-    if (cpp_inclusion_on()) return skip_step::DONE;
-    return cond.rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+    pp.directive_position = position;
+    pp.skip_rest_unread = false;
+    handler(pp);
+    if (cpp_inclusion_on(pp)) return skip_step::DONE;
+    return pp.skip_rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
 }
 
 // The next step after token (kind, position) in skipping step `step`;
 // comments and the end of the file have been dealt with.
-skip_step skip_next(skip_step step, token_kind kind, si_position position) {
+skip_step skip_next(preprocessor& pp, skip_step step, token_kind kind, si_position position) {
     switch (step) {
         case skip_step::REST_OF_LINE:
             return kind == TOKEN_NEWLINE ? skip_step::LINE_START : step;
@@ -176,7 +170,7 @@ skip_step skip_next(skip_step step, token_kind kind, si_position position) {
                 case TOKEN_IDENTIFIER:
                 case TOKEN_IDENTIFIER_BNL:
                 case TOKEN_IDENTIFIER_DOL:
-                    return skip_directive_name(kind, position);
+                    return skip_directive_name(pp, kind, position);
                 default:
                     return skip_step::REST_OF_LINE;
             }
@@ -245,133 +239,135 @@ bool skip_plain_line(skip_step& step) {
 
 }  // namespace
 
-bool cpp_inclusion_on() {
-    return cond_top == nullptr || cond_top->pp_include != 0;
+bool cpp_inclusion_on(preprocessor& pp) {
+    return pp.cond_top == nullptr || pp.cond_top->included != 0;
 }
 
-void cpp_directive_identifier(token_kind* kind, si_position* position, text_handle* handle) {
-    cpp_directive_line line{{.intern = cpp_line_intern::IDENTIFIERS, .give_back_newline = true}};
+void cpp_directive_identifier(preprocessor& pp, token_kind* kind, si_position* position,
+                              text_handle* handle) {
+    cpp_directive_line line{pp,
+                            {.intern = cpp_line_intern::IDENTIFIERS, .give_back_newline = true}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;
     *handle = t.handle;
 }
 
-void cpp_if_directive() {
-    cond_entry* level = open_level();
-    if (opened_in_skipped_text(level)) return;
-    if (cpp_evaluate_condition()) {
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+void cpp_if_directive(preprocessor& pp) {
+    cond_entry* level = open_level(pp);
+    if (opened_in_skipped_text(pp, level)) return;
+    if (cpp_evaluate_condition(pp)) {
+        level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
-    skip_after_line(level);
+    skip_after_line(pp, level);
 }
 
-void cpp_ifdef_directive() {
+void cpp_ifdef_directive(preprocessor& pp) {
     level_name n;
-    if (!open_named_level(n)) return;
+    if (!open_named_level(pp, n)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // The rest of the line is skipped with the group.
         cpp_warning("ifdef argument is not an identifier", n.position);
         exclude(n.level);
-        cpp_skip_group();
+        cpp_skip_group(pp);
         return;
     }
     if (macro_lookup(n.name) == nullptr) {
-        skip_after_line(n.level);
+        skip_after_line(pp, n.level);
         return;
     }
-    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end();
+    n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cpp_check_directive_end(pp);
 }
 
-void cpp_ifndef_directive() {
+void cpp_ifndef_directive(preprocessor& pp) {
     level_name n;
-    if (!open_named_level(n)) return;
+    if (!open_named_level(pp, n)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
         cpp_warning("ifndef argument is not an identifier", n.position);
-        n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-        cpp_check_directive_end();
+        n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        cpp_check_directive_end(pp);
         return;
     }
-    if (at_file_start) {
+    if (pp.at_file_start) {
         n.level->first_in_file = 1;
-        include_guard_table[n.position.stream].guard_macro = n.name;
+        pp.include_guards[n.position.stream].guard_macro = n.name;
     }
     if (macro_lookup(n.name) != nullptr) {
-        skip_after_line(n.level);
+        skip_after_line(pp, n.level);
         return;
     }
-    n.level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end();
+    n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    cpp_check_directive_end(pp);
 }
 
-void cpp_elif_directive() {
-    cond_entry* level = cond_top;
-    if (level == nullptr || level->local_state == SAW_ELSE) {
-        cpp_gnu_error("out of place 'elif' directive ignored", cpp_directive_position);
-        cpp_skip_directive_rest();
+void cpp_elif_directive(preprocessor& pp) {
+    cond_entry* level = pp.cond_top;
+    if (level == nullptr || level->seen == SAW_ELSE) {
+        cpp_gnu_error("out of place 'elif' directive ignored", pp.directive_position);
+        cpp_skip_directive_rest(pp);
         return;
     }
-    if (level->pp_include) {
+    if (level->included) {
         // A group of the chain was taken: the rest is skipped unevaluated.
-        level->pp_include = 0;
-        cpp_skip_group();
+        level->included = 0;
+        cpp_skip_group(pp);
         return;
     }
-    if (level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
-        cond.rest_unread = true;
+    if (level->seen == SAW_TRUE_CONDITION_BUT_NOT_ELSE) {
+        pp.skip_rest_unread = true;
         return;
     }
-    if (cpp_evaluate_condition()) {
-        level->local_state = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-        level->pp_include = 1;
+    if (cpp_evaluate_condition(pp)) {
+        level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+        level->included = 1;
         return;
     }
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
 }
 
-void cpp_else_directive() {
-    cond_entry* level = cond_top;
-    if (level == nullptr || level->local_state == SAW_ELSE) {
-        cpp_gnu_error("out of place 'else' directive ignored", cpp_directive_position);
-        cpp_skip_directive_rest();
+void cpp_else_directive(preprocessor& pp) {
+    cond_entry* level = pp.cond_top;
+    if (level == nullptr || level->seen == SAW_ELSE) {
+        cpp_gnu_error("out of place 'else' directive ignored", pp.directive_position);
+        cpp_skip_directive_rest(pp);
         return;
     }
-    const bool was_included = level->pp_include != 0;
-    const bool seen_true = level->local_state == SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    level->local_state = SAW_ELSE;
+    const bool was_included = level->included != 0;
+    const bool seen_true = level->seen == SAW_TRUE_CONDITION_BUT_NOT_ELSE;
+    level->seen = SAW_ELSE;
     if (!seen_true) {
-        level->pp_include = 1;
-        finish_else_endif_line();
+        level->included = 1;
+        finish_else_endif_line(pp);
         return;
     }
     if (!was_included) {
-        cond.rest_unread = true;
+        pp.skip_rest_unread = true;
         return;
     }
-    level->pp_include = 0;
-    if (!endif_comments) {
-        cpp_check_directive_end();
+    level->included = 0;
+    if (!pp.options.endif_comments) {
+        cpp_check_directive_end(pp);
         put_back_line_end();
     }
-    cpp_skip_group();
+    cpp_skip_group(pp);
 }
 
-void cpp_endif_directive() {
-    cond_entry* level = cond_top;
+void cpp_endif_directive(preprocessor& pp) {
+    cond_entry* level = pp.cond_top;
     if (level == nullptr) {
-        cpp_gnu_error("out of place 'endif' directive ignored", cpp_directive_position);
-        cpp_skip_directive_rest();
+        cpp_gnu_error("out of place 'endif' directive ignored", pp.directive_position);
+        cpp_skip_directive_rest(pp);
         return;
     }
-    finish_else_endif_line();
-    if (level->first_in_file) look_for_guard_end();
-    cond_pop();
+    finish_else_endif_line(pp);
+    if (level->first_in_file) look_for_guard_end(pp);
+    cond_pop(pp);
 }
 
-void cpp_skip_group() {
+void cpp_skip_group(preprocessor& pp) {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
         if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
@@ -384,17 +380,17 @@ void cpp_skip_group() {
         // A comment is skipped whole, even across lines, in every step.
         if (kind == TOKEN_COMMENT && cpp_skip_directive_comment()) continue;
         if (kind == TOKEN_COMMENT || kind == TOKEN_END_OF_FILE) {
-            if (skip_reaches_end_of_file(kind == TOKEN_COMMENT)) return;
+            if (skip_reaches_end_of_file(pp, kind == TOKEN_COMMENT)) return;
             step = skip_step::LINE_START;
             continue;
         }
-        step = skip_next(step, kind, position);
+        step = skip_next(pp, step, kind, position);
         if (step == skip_step::DONE) return;
     }
 }
 
-void cpp_skip_include_line() {
-    const int c = cpp_include_first_char();
+void cpp_skip_include_line(preprocessor& pp) {
+    const int c = cpp_include_first_char(pp);
     if (c == SI_EOF_CHAR) {
         si_back_up(1);
         return;
@@ -403,8 +399,8 @@ void cpp_skip_include_line() {
     if (c == '"' || c == '<') {
         // Read as a header name, so that an apostrophe in it starts no
         // character constant.
-        cpp_read_header_name(c == '<');
-        cpp_skip_directive_rest();
+        cpp_read_header_name(pp, c == '<');
+        cpp_skip_directive_rest(pp);
         return;
     }
     si_back_up(1);

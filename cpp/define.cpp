@@ -12,9 +12,9 @@
 #include "cpp/conditionals.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -36,8 +36,9 @@ struct macro_token {
 // The next token of the definition line that is no blank or comment, its
 // spelling interned. *error is only ever set: when a comment ran into the
 // end of the file.
-macro_token take(bool* error) {
-    cpp_directive_line line{{.unended_comment_reads_on = true,
+macro_token take(preprocessor& pp, bool* error) {
+    cpp_directive_line line{pp,
+                            {.unended_comment_reads_on = true,
                              .intern = cpp_line_intern::LEXEMES,
                              .give_back_end = false}};
     const cpp_line_token t = line.next();
@@ -46,9 +47,9 @@ macro_token take(bool* error) {
 }
 
 // The same for a definition being stored: an error sticks to the macro.
-macro_token take(macro_def* macro) {
+macro_token take(preprocessor& pp, macro_def* macro) {
     bool error = false;
-    macro_token t = take(&error);
+    macro_token t = take(pp, &error);
     if (error) macro->error_in_defn = 1;
     return t;
 }
@@ -97,9 +98,9 @@ token_node* append(macro_def* macro, token_node*& last, token_kind kind, text_ha
     return append_node(macro, last, node);
 }
 
-void free_definition(macro_def* macro) {
-    token_list_free(macro->formals);
-    token_list_free(macro->body);
+void free_definition(preprocessor& pp, macro_def* macro) {
+    token_list_free(pp, macro->formals);
+    token_list_free(pp, macro->body);
     macro->formals = nullptr;
     macro->body = nullptr;
 }
@@ -119,13 +120,14 @@ void add_formal(macro_def* macro, const macro_token& t, int& count) {
 
 // '#' in a body (hash is the '#' token): a stringized parameter, or a
 // misplaced operator. Returns the token to go on with.
-macro_token body_sharp(macro_def* macro, token_node*& last, const macro_token& hash) {
-    macro_token p = take(macro);
+macro_token body_sharp(preprocessor& pp, macro_def* macro, token_node*& last,
+                       const macro_token& hash) {
+    macro_token p = take(pp, macro);
     const int n = p.kind == TOKEN_IDENTIFIER ? cpp_parameter_number(macro, p.value) : 0;
     if (n > 0) {
         token_node* node = append(macro, last, TOKEN_STRINGIZE, n, hash.whitespace);
         node->formal_index = p.whitespace ? 1 : 0;
-        return take(macro);
+        return take(pp, macro);
     }
     defn_error(macro, "stringization operator missing operand", hash.position);
     append(macro, last, ERROR_TOKEN, hash.value, hash.whitespace);
@@ -166,7 +168,8 @@ bool comment_pastes_kind(token_kind kind) {
 // a blank between; otherwise, with macros expanded in the text, the comment
 // is reported once per definition, as it separates where such code means
 // to paste.
-void comment_between(macro_def* macro, token_node*& last, macro_token& t, bool& reported) {
+void comment_between(preprocessor& pp, macro_def* macro, token_node*& last, macro_token& t,
+                     bool& reported) {
     if (!t.comment_only || last == nullptr || is_line_end(t.kind)) return;
     if (cpp_profile.comment_pastes) {
         if (comment_pastes_kind(last->kind) && comment_pastes_kind(t.kind)) {
@@ -175,7 +178,7 @@ void comment_between(macro_def* macro, token_node*& last, macro_token& t, bool& 
         t.whitespace = false;
         return;
     }
-    if (expand_macros && !reported) {
+    if (pp.options.expand_macros && !reported) {
         cpp_information("comment in macro body separates two tokens; it does not paste them",
                         t.position);
         reported = true;
@@ -197,8 +200,9 @@ bool append_number_with_macro(macro_def* macro, token_node*& last, const macro_t
 
 // '##' in a body: the last node becomes TOKEN_LOOKAHEAD followed by a copy
 // of itself and a TOKEN_PASTE; the right operand is the token returned.
-macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& op) {
-    macro_token p = take(macro);
+macro_token body_paste(preprocessor& pp, macro_def* macro, token_node*& last,
+                       const macro_token& op) {
+    macro_token p = take(pp, macro);
     if (last == nullptr || is_line_end(p.kind)) {
         const char* text = last != nullptr       ? "token pasting operator missing right operand"
                            : is_line_end(p.kind) ? "token pasting operator missing both operands"
@@ -210,48 +214,48 @@ macro_token body_paste(macro_def* macro, token_node*& last, const macro_token& o
     paste_onto_last(macro, last, op.whitespace);
     if (p.kind == TOKEN_SHARP_SHARP) {
         append(macro, last, ERROR_TOKEN, p.value, p.whitespace);
-        p = take(macro);
+        p = take(pp, macro);
     }
     return p;
 }
 
 // The replacement list, from its first token t to the end of the line.
-void read_body(macro_def* macro, macro_token t) {
+void read_body(preprocessor& pp, macro_def* macro, macro_token t) {
     token_node* last = nullptr;
     macro->body = nullptr;
     t.whitespace = false;
     bool comment_reported = false;
     for (;;) {
-        comment_between(macro, last, t, comment_reported);
+        comment_between(pp, macro, last, t, comment_reported);
         switch (t.kind) {
             case TOKEN_END_OF_FILE:
                 defn_error(macro, "file ends in an unfinished pp directive", t.position);
                 si_back_up(1);
-                if (macro->body == nullptr) macro->body = null_node;
+                if (macro->body == nullptr) macro->body = pp.null_node;
                 return;
             case TOKEN_NEWLINE:
-                if (macro->body == nullptr) macro->body = null_node;
+                if (macro->body == nullptr) macro->body = pp.null_node;
                 return;
             case TOKEN_CHARCONST:
             case TOKEN_STRINGCONST:
-                if (string_parms && macro->n_formals != OBJECT_LIKE) {
-                    cpp_split_constant(macro, last, t.kind, t.value, t.whitespace);
+                if (pp.options.string_parms && macro->n_formals != OBJECT_LIKE) {
+                    cpp_split_constant(pp, macro, last, t.kind, t.value, t.whitespace);
                 } else {
                     append(macro, last, t.kind, t.value, t.whitespace);
                 }
-                t = take(macro);
+                t = take(pp, macro);
                 break;
             case TOKEN_SHARP:
-                t = body_sharp(macro, last, t);
+                t = body_sharp(pp, macro, last, t);
                 break;
             case TOKEN_SHARP_SHARP:
-                t = body_paste(macro, last, t);
+                t = body_paste(pp, macro, last, t);
                 break;
             default:
                 if (!append_number_with_macro(macro, last, t)) {
                     append(macro, last, t.kind, t.value, t.whitespace);
                 }
-                t = take(macro);
+                t = take(pp, macro);
                 break;
         }
     }
@@ -259,25 +263,25 @@ void read_body(macro_def* macro, macro_token t) {
 
 // Redefinition, formals: the new list must name the old formals in order.
 // t is the '(' on entry and the last token taken on return.
-bool formals_match(macro_def* macro, macro_token& t, bool* error) {
+bool formals_match(preprocessor& pp, macro_def* macro, macro_token& t, bool* error) {
     macro->formals = token_list_reverse(macro->formals);  // declaration order
     const token_node* f = macro->formals;
     bool match = false;
-    t = take(error);
+    t = take(pp, error);
     if (t.kind == TOKEN_RPAREN) {
         match = f == nullptr;
     } else {
         for (;;) {
             if (*error || t.kind != TOKEN_IDENTIFIER || f == nullptr || t.value != f->value) break;
             f = f->next;
-            t = take(error);
+            t = take(pp, error);
             if (*error) break;
             if (t.kind == TOKEN_RPAREN) {
                 match = f == nullptr;
                 break;
             }
             if (t.kind != TOKEN_COMMA) break;
-            t = take(error);
+            t = take(pp, error);
         }
     }
     macro->formals = token_list_reverse(macro->formals);
@@ -286,7 +290,7 @@ bool formals_match(macro_def* macro, macro_token& t, bool* error) {
 
 // Redefinition, body: the old replacement list against the new tokens from
 // t on. t is the last token taken on return.
-bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
+bool body_matches(preprocessor& pp, const macro_def* macro, macro_token& t, bool* error) {
     const token_node* node = macro->body;
     t.whitespace = false;
     for (;;) {
@@ -306,7 +310,7 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 return false;
             }
             node = after->next;
-            t = take(error);
+            t = take(pp, error);
             if (*error) return false;
             continue;
         }
@@ -316,7 +320,7 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 continue;
             case TOKEN_STRINGIZE:
                 if (t.kind != TOKEN_SHARP || space != node->space_before) return false;
-                t = take(error);
+                t = take(pp, error);
                 if (*error || t.kind != TOKEN_IDENTIFIER ||
                     cpp_parameter_number(macro, t.value) != node->value ||
                     (t.whitespace ? 1 : 0) != node->formal_index) {
@@ -350,17 +354,17 @@ bool body_matches(const macro_def* macro, macro_token& t, bool* error) {
                 break;
         }
         node = node->next;
-        t = take(error);
+        t = take(pp, error);
         if (*error) return false;
     }
 }
 
 }  // namespace
 
-void cpp_define() {
-    top_pp_include = 1;
+void cpp_define(preprocessor& pp) {
+    lex_top_splice_flag = 1;
     bool error = false;
-    const macro_token name = take(&error);
+    const macro_token name = take(pp, &error);
     if (name.kind == TOKEN_NEWLINE) {
         cpp_warning("define directive is missing macro name identifier", name.position);
         return;
@@ -372,40 +376,40 @@ void cpp_define() {
     }
     if (name.kind != TOKEN_IDENTIFIER) {
         cpp_warning("macro name is not an identifier", name.position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     macro_def* macro = macro_lookup(name.value);
     if (spelled(name.value, "defined") || (macro != nullptr && macro->predefined)) {
         cpp_warning("this name cannot be a user-defined macro", name.position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     if (macro != nullptr) {
         // Reading was set back over a line already taken: it stands as is.
         if (same_position(macro->position, name.position)) {
-            cpp_skip_directive_rest();
+            cpp_skip_directive_rest(pp);
             return;
         }
-        if (!cpp_check_redefinition(macro)) return;
+        if (!cpp_check_redefinition(pp, macro)) return;
         macro->position = name.position;
     } else {
         macro = macro_define(name.value, name.position);
     }
     macro->error_in_defn = error ? 1 : 0;
 
-    macro_token t = take(macro);
+    macro_token t = take(pp, macro);
     if (t.kind == TOKEN_LPAREN && !t.whitespace) {
-        cpp_parse_formals(macro);
-        t = take(macro);
+        cpp_parse_formals(pp, macro);
+        t = take(pp, macro);
     } else {
         // A blank before the parenthesis makes it part of the body.
         macro->n_formals = OBJECT_LIKE;
     }
-    read_body(macro, t);
+    read_body(pp, macro, t);
 }
 
-void cpp_parse_formals(macro_def* macro) {
+void cpp_parse_formals(preprocessor& pp, macro_def* macro) {
     static constexpr const char* not_identifier = "formal parameter isn't an identifier";
     int count = 0;
     bool bad_list = false;
@@ -415,7 +419,7 @@ void cpp_parse_formals(macro_def* macro) {
         macro->n_formals = static_cast<int16_t>(count);
     };
     for (;;) {
-        macro_token t = take(macro);
+        macro_token t = take(pp, macro);
         switch (t.kind) {
             case TOKEN_RPAREN:
                 if (count != 0 && !bad_list) defn_error(macro, not_identifier, t.position);
@@ -443,7 +447,7 @@ void cpp_parse_formals(macro_def* macro) {
         // A name; what may follow it.
         add_formal(macro, t, count);
         for (;;) {
-            t = take(macro);
+            t = take(pp, macro);
             if (t.kind == TOKEN_COMMA) {
                 bad_list = false;
                 break;
@@ -463,11 +467,11 @@ void cpp_parse_formals(macro_def* macro) {
     }
 }
 
-bool cpp_check_redefinition(macro_def* macro) {
+bool cpp_check_redefinition(preprocessor& pp, macro_def* macro) {
     si_position mark;
     si_mark(&mark);  // just after the macro name
     bool error = false;
-    macro_token t = take(&error);
+    macro_token t = take(pp, &error);
     bool equal = false;
     if (macro->error_in_defn && !error) {
         msg_report("macro redefined since error in previous definition", "", t.position,
@@ -477,24 +481,24 @@ bool cpp_check_redefinition(macro_def* macro) {
             equal = false;
         } else if (t.kind == TOKEN_LPAREN && !t.whitespace) {
             // An object-like macro cannot match a parameter list, not even ().
-            equal = macro->n_formals != OBJECT_LIKE && formals_match(macro, t, &error);
+            equal = macro->n_formals != OBJECT_LIKE && formals_match(pp, macro, t, &error);
             if (equal) {
-                t = take(&error);
-                equal = !error && body_matches(macro, t, &error);
+                t = take(pp, &error);
+                equal = !error && body_matches(pp, macro, t, &error);
             }
         } else {
-            equal = macro->n_formals == OBJECT_LIKE && body_matches(macro, t, &error);
+            equal = macro->n_formals == OBJECT_LIKE && body_matches(pp, macro, t, &error);
         }
         if (equal) return false;
         cpp_warning("pernicious macro redefinition", t.position);
     }
-    free_definition(macro);
+    free_definition(pp, macro);
     si_set_position(mark);
     return true;
 }
 
-void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, text_handle handle,
-                        bool whitespace) {
+void cpp_split_constant(preprocessor& pp, macro_def* macro, token_node*& last, token_kind kind,
+                        text_handle handle, bool whitespace) {
     const bool is_string = kind == TOKEN_STRINGCONST;
     const char quote = is_string ? '"' : '\'';
     const uint32_t length = text_length(handle);
@@ -506,7 +510,7 @@ void cpp_split_constant(macro_def* macro, token_node*& last, token_kind kind, te
         append(macro, last, kind, handle, whitespace);
         return;
     }
-    char* b = work_buffer;
+    char* b = pp.work_buffer;
     std::memcpy(b, text, length);
     append(macro, last, is_string ? TOKEN_LSTR : TOKEN_LCHR, handle, whitespace);
     if (start == 1) append(macro, last, TOKEN_ELL, handle, whitespace);
@@ -550,29 +554,29 @@ int cpp_parameter_number(const macro_def* macro, text_handle name) {
     return 0;
 }
 
-void cpp_undef() {
+void cpp_undef(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle name = 0;
-    cpp_directive_identifier(&kind, &position, &name);
+    cpp_directive_identifier(pp, &kind, &position, &name);
     if (kind != TOKEN_IDENTIFIER) {
         cpp_warning("macro name is not an identifier", position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) {
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
         return;
     }
     if (spelled(name, "defined") || macro->predefined) {
         cpp_warning("this name cannot be undefined", position);
-        cpp_skip_directive_rest();
+        cpp_skip_directive_rest(pp);
         return;
     }
-    free_definition(macro);
+    free_definition(pp, macro);
     macro_undefine(name);
-    cpp_check_directive_end();
+    cpp_check_directive_end(pp);
 }
 
 }  // namespace qrx

@@ -9,9 +9,9 @@
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 
@@ -45,35 +45,35 @@ bool is_operand(token_kind kind) {
 // A name holding '$' split as cpp_split_dollar splits it, returning the
 // kind. The spelling is taken from the reader here, where the split needs
 // it, and kept on the token, since the split shortens it.
-token_kind split_spelling(cpp_line_token& t) {
+token_kind split_spelling(preprocessor& pp, cpp_line_token& t) {
     const char* text = si_text();
     uint32_t length = si_text_length();
-    const token_kind kind = cpp_split_dollar(text, length, t.position);
+    const token_kind kind = cpp_split_dollar(pp, text, length, t.position);
     t.spell(text, length);
     return kind;
 }
 
 // An identifier met after the operands of a directive: silent only when it
 // names a macro that expands to nothing. Returns false for "illegal token".
-bool directive_tail_macro_is_empty(text_handle name, si_position position) {
+bool directive_tail_macro_is_empty(preprocessor& pp, text_handle name, si_position position) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) return false;
-    cpp_line_source source;
+    cpp_line_source source(pp);
     if (macro->n_formals != OBJECT_LIKE && !source.lparen_follows()) return false;
-    cpp_start_directive_expansion(macro, position);
-    if (macro->n_formals != OBJECT_LIKE) cpp_collect_call(source, expansion_top);
-    const token_node* first = cpp_expand_next(&expansion_top);
+    cpp_start_directive_expansion(pp, macro, position);
+    if (macro->n_formals != OBJECT_LIKE) cpp_collect_call(pp, source, pp.expansion_top);
+    const token_node* first = cpp_expand_next(pp, &pp.expansion_top);
     const bool empty = first->kind == TOKEN_FINISHED;
     // An expansion given up part-way leaves its macros marked as being
     // expanded; unmark them so that later uses expand normally.
-    cpp_abandon_expansion();
+    cpp_abandon_expansion(pp);
     return empty;
 }
 
 // The check of the end of a line whose tail may hold macros that expand to
 // nothing; leaves the line feed unread.
-void expect_end_expanding() {
-    top_pp_include = 0;
+void expect_end_expanding(preprocessor& pp) {
+    lex_top_splice_flag = 0;
     bool reported = false;
     const auto illegal = [&reported](si_position position) {
         if (!reported) cpp_warning("illegal token on pp directive line", position);
@@ -103,8 +103,8 @@ void expect_end_expanding() {
             case TOKEN_IDENTIFIER:
             case TOKEN_IDENTIFIER_BNL:
             case TOKEN_IDENTIFIER_DOL: {
-                const text_handle name = cpp_intern_lexeme(kind, position);
-                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(name, position)) {
+                const text_handle name = cpp_intern_lexeme(pp, kind, position);
+                if (kind == ERROR_TOKEN || !directive_tail_macro_is_empty(pp, name, position)) {
                     illegal(position);
                 }
                 break;
@@ -129,7 +129,7 @@ void cpp_directive_line::report_vertical(si_position position) const {
             cpp_report_vertical_whitespace(position);
             break;
         case cpp_line_vertical::AT_DIRECTIVE:
-            cpp_report_vertical_whitespace(cpp_directive_position);
+            cpp_report_vertical_whitespace(pp.directive_position);
             break;
         case cpp_line_vertical::QUIET:
         case cpp_line_vertical::DELIVERED:
@@ -140,23 +140,24 @@ void cpp_directive_line::report_vertical(si_position position) const {
 void cpp_directive_line::intern(cpp_line_token& t) {
     switch (rules.intern) {
         case cpp_line_intern::NONE:
-            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL) t.kind = split_spelling(t);
+            if (rules.split_dollar && t.kind == TOKEN_IDENTIFIER_DOL)
+                t.kind = split_spelling(pp, t);
             return;
         case cpp_line_intern::LEXEMES:
-            t.handle =
-                cpp_is_lexeme(t.kind) ? cpp_intern_lexeme(t.kind, t.position) : kind_text[t.kind];
+            t.handle = cpp_is_lexeme(t.kind) ? cpp_intern_lexeme(pp, t.kind, t.position)
+                                             : kind_text[t.kind];
             return;
         case cpp_line_intern::OPERANDS:
             if (t.kind == TOKEN_IDENTIFIER_DOL) {
-                t.kind = split_spelling(t);
+                t.kind = split_spelling(pp, t);
                 if (t.kind == TOKEN_IDENTIFIER) t.handle = text_enter(t.text(), t.length());
             } else if (is_operand(t.kind)) {
-                t.handle = cpp_intern_lexeme(t.kind, t.position);
+                t.handle = cpp_intern_lexeme(pp, t.kind, t.position);
             }
             return;
         case cpp_line_intern::IDENTIFIERS:
             if (!is_identifier(t.kind)) return;
-            if (t.kind == TOKEN_IDENTIFIER_DOL && split_spelling(t) == ERROR_TOKEN) {
+            if (t.kind == TOKEN_IDENTIFIER_DOL && split_spelling(pp, t) == ERROR_TOKEN) {
                 t.kind = ERROR_TOKEN;
                 return;
             }
@@ -236,7 +237,7 @@ const cpp_line_token& cpp_directive_line::peek() {
 }
 
 bool cpp_directive_line::skip_rest() {
-    top_pp_include = 0;
+    lex_top_splice_flag = 0;
     if (has_ahead_) {
         has_ahead_ = false;
         // A line feed or end already taken ends the line here.
@@ -253,8 +254,8 @@ bool cpp_directive_line::skip_rest() {
             case TOKEN_COMMENT: {
                 // The gfortran profile writes no comment of a directive line,
                 // whatever -C says.
-                const bool ended =
-                    cpp_profile.comments_vanish ? cpp_skip_directive_comment() : cpp_copy_comment();
+                const bool ended = cpp_profile.comments_vanish ? cpp_skip_directive_comment()
+                                                               : cpp_copy_comment(pp);
                 if (!ended) return false;
                 break;
             }
@@ -271,7 +272,7 @@ bool cpp_directive_line::skip_rest() {
 void cpp_directive_line::expect_end(cpp_line_end how) {
     has_ahead_ = false;
     if (how == cpp_line_end::EXPANDING) {
-        expect_end_expanding();
+        expect_end_expanding(pp);
         return;
     }
     for (;;) {
@@ -296,7 +297,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
                 skip_rest();
                 return;
             default:
-                if (position.column < fixed_line_length) {
+                if (position.column < pp.options.fixed_line_length) {
                     cpp_warning("illegal token on pp directive line", position);
                 }
                 skip_rest();
@@ -305,24 +306,24 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
     }
 }
 
-bool cpp_directive_line_token(token_kind* kind, si_position* position) {
-    cpp_directive_line line{{.give_back_end = false}};
+bool cpp_directive_line_token(preprocessor& pp, token_kind* kind, si_position* position) {
+    cpp_directive_line line{pp, {.give_back_end = false}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;
     return !t.unended_comment;
 }
 
-void cpp_check_directive_end() {
-    cpp_directive_line().expect_end();
+void cpp_check_directive_end(preprocessor& pp) {
+    cpp_directive_line(pp).expect_end();
 }
 
-bool cpp_skip_directive_rest() {
-    return cpp_directive_line().skip_rest();
+bool cpp_skip_directive_rest(preprocessor& pp) {
+    return cpp_directive_line(pp).skip_rest();
 }
 
-void cpp_check_directive_end_expanding() {
-    cpp_directive_line().expect_end(cpp_line_end::EXPANDING);
+void cpp_check_directive_end_expanding(preprocessor& pp) {
+    cpp_directive_line(pp).expect_end(cpp_line_end::EXPANDING);
 }
 
 }  // namespace qrx

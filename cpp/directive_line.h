@@ -12,6 +12,8 @@
 
 namespace qrx {
 
+struct preprocessor;
+
 // Which spellings a directive line's reader interns into the token's handle.
 enum class cpp_line_intern : uint8_t {
     // None: the handle is 0 and the caller takes text and length.
@@ -127,7 +129,8 @@ enum class cpp_line_end : uint8_t {
 // is then taken, or is the line's end.
 class cpp_directive_line {
   public:
-    explicit cpp_directive_line(const cpp_line_rules& line_rules = {}) : rules(line_rules) {}
+    explicit cpp_directive_line(preprocessor& run, const cpp_line_rules& line_rules = {})
+        : rules(line_rules), pp(run) {}
 
     // The next token the rules let through.
     cpp_line_token next() {
@@ -140,7 +143,7 @@ class cpp_directive_line {
     // The token next will return, read now and kept.
     const cpp_line_token& peek();
     // Discards the rest of the line, copying its comments to the output;
-    // false at the end of the input. Clears top_pp_include.
+    // false at the end of the input. Clears lex_top_splice_flag.
     bool skip_rest();
     // After a directive's operands: reports what should not be there and
     // reads up to the end of the line.
@@ -153,6 +156,7 @@ class cpp_directive_line {
     void intern(cpp_line_token& t);
     void report_vertical(si_position position) const;
 
+    preprocessor& pp;  // the preprocessor whose line it reads
     cpp_line_token ahead_;
     bool has_ahead_ = false;
 };
@@ -164,14 +168,14 @@ void cpp_report_vertical_whitespace(si_position position);
 // comment, reporting vertical white space on the way. False when a comment
 // runs into the end of the file (reported, the end character given back):
 // kind is then TOKEN_END_OF_FILE and position the place reached.
-bool cpp_directive_line_token(token_kind* kind, si_position* position);
+bool cpp_directive_line_token(preprocessor& pp, token_kind* kind, si_position* position);
 
 // After a directive's operands: the line must end here.
-void cpp_check_directive_end();
+void cpp_check_directive_end(preprocessor& pp);
 // Discards the rest of a directive line; false at end of input.
-bool cpp_skip_directive_rest();
+bool cpp_skip_directive_rest(preprocessor& pp);
 // After the operands of directives whose tail may hold macros that expand
 // to nothing; leaves the line feed unread.
-void cpp_check_directive_end_expanding();
+void cpp_check_directive_end_expanding(preprocessor& pp);
 
 }  // namespace qrx

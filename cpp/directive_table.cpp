@@ -35,7 +35,7 @@ const cpp_directive* cpp_find_directive(std::string_view name) {
     return nullptr;
 }
 
-void (*cpp_skipped_directive_handler(std::string_view name))() {
+cpp_directive_handler cpp_skipped_directive_handler(std::string_view name) {
     const cpp_directive* entry = cpp_find_directive(name);
     if (entry == nullptr) return nullptr;
     if ((entry->flags & CPP_DIRECTIVE_INCL) != 0) return cpp_skip_include_line;

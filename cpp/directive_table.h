@@ -16,9 +16,15 @@ enum cpp_directive_flags : uint8_t {
     CPP_DIRECTIVE_INCL = 2,
 };
 
+struct preprocessor;
+
+// A directive's handler: runs with the name read, leaves the rest of the
+// line as its directive says.
+using cpp_directive_handler = void (*)(preprocessor& pp);
+
 struct cpp_directive {
     std::string_view name;
-    void (*handler)();
+    cpp_directive_handler handler;
     uint8_t flags;
 };
 
@@ -28,6 +34,6 @@ const cpp_directive* cpp_find_directive(std::string_view name);
 
 // The handler to run for `name` inside a skipped group, or nullptr when the
 // directive is not acted on there.
-void (*cpp_skipped_directive_handler(std::string_view name))();
+cpp_directive_handler cpp_skipped_directive_handler(std::string_view name);
 
 }  // namespace qrx

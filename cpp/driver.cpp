@@ -1,6 +1,6 @@
 // Program driver: start-up and shut-down order of the toolkit and the
-// preprocessor, the version banner, the main screening loop, the closing
-// line of the listing and the exit status.
+// preprocessor, the version banner, the screening of the definitions and
+// then of the input, the closing line of the listing and the exit status.
 #include "cpp/driver.h"
 
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include "cpp/early_exit.h"
 #include "cpp/message_options.h"
 #include "cpp/output.h"
+#include "cpp/preprocessor.h"
+#include "cpp/profile.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
 #include "cpp/streams.h"
@@ -19,6 +21,7 @@
 #include "toolkit/msg/msg.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe.h"
+#include "toolkit/source/si.h"
 
 namespace qrx {
 
@@ -46,9 +49,45 @@ bool flush_standard(FILE* stream, const char* error) {
     return false;
 }
 
+// The current stream screened to its end.
+void screen_to_end(preprocessor& pp) {
+    pp_token token;
+    do {
+        cpp_screen_token(pp, token);
+    } while (token.kind != TOKEN_END_OF_FILE);
+}
+
+// The definitions file, when there is one, read under its own name: each
+// line leaves one newline in the output. The next file read starts with
+// FIRST_TOKEN.
+bool run_definitions(preprocessor& pp) {
+    bool opened = false;
+    if (!cpp_open_definitions(&opened)) return false;
+    if (!opened) return true;
+    screen_to_end(pp);
+    si_close_stream();
+    lex_ruleset = LEX_FIRST_TOKEN_LEXER;
+    return true;
+}
+
 }  // namespace
 
+bool cpp_start_run(preprocessor& pp, int argc, char** argv, si_stream* input, bool* input_is_copy) {
+    *input_is_copy = false;
+    if (!cpp_command_line(pp, argc, argv)) return false;
+    // The profile's predefined macros come before the definitions, which
+    // may undefine or redefine them.
+    cpp_profile_predefine(pp, cpp_stdc_given());
+    if (!run_definitions(pp)) return false;
+    cpp_fix_stdc_macro(pp);
+    return cpp_open_input(pp, input, input_is_copy);
+}
+
 int cpp_main(int argc, char** argv) {
+    // The one preprocessor of the run. Its buffers and guard table are
+    // large, so it lives in static storage rather than on the stack.
+    static preprocessor pp;
+    cpp_make_current(pp);
     // The preprocessed text is the bulk of the program's writing; a larger
     // buffer on standard output, set before anything is written to it,
     // means fewer system calls and changes nothing else.
@@ -59,12 +98,12 @@ int cpp_main(int argc, char** argv) {
     fe_initialize();
     lex_initialize();
     mm_initialize();
-    cpp_initialize();
+    cpp_initialize(pp);
 
     si_stream input = 0;
     bool input_is_copy = false;
-    if (!cpp_command_line(argc, argv, &input, &input_is_copy)) {
-        cpp_finish();
+    if (!cpp_start_run(pp, argc, argv, &input, &input_is_copy)) {
+        cpp_finish(pp);
         // The messages that explain the failure (an unknown option, say)
         // are printed before the toolkit stops; it requires them printed.
         msg_print_messages(stderr, true);
@@ -72,16 +111,13 @@ int cpp_main(int argc, char** argv) {
         fe_terminate();
         cpp_fatal_exit(cpp_command_line_failure_status());
     }
-    if (show_banner && !cpp_message_options.gnu_lines) write_banner();
-    if (output_file != nullptr) cpp_output_init();
+    if (pp.options.show_banner && !cpp_message_options.gnu_lines) write_banner();
+    if (output_file != nullptr) cpp_output_init(pp);
 
-    pp_token token;
-    screen_output_only = true;
-    do {
-        cpp_screen_token(token);
-    } while (token.kind != TOKEN_END_OF_FILE);
+    pp.screen_output_only = true;
+    screen_to_end(pp);
 
-    cpp_finish();
+    cpp_finish(pp);
     msg_print_messages(stderr, true);
     if (list_file != nullptr) {
         msg_write_listing(input, list_file);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cpp/state.h"
+#include "cpp/preprocessor.h"
 #include "host/host.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -33,8 +33,12 @@ void remove_temp_file() {
     cpp_fatal_exit(1);
 }
 
+// Called back by the host, which knows no preprocessor: the failure stands
+// at the directive of the one being run, if any.
 void report_host_failure(const char* text) {
-    msg_report(text, "", cpp_directive_position, MSG_SYSTEM_ERROR);
+    const preprocessor* current = cpp_current_preprocessor;
+    msg_report(text, "", current != nullptr ? current->directive_position : zero_position,
+               MSG_SYSTEM_ERROR);
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 
 #include "cpp/define.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
+#include "toolkit/lex/lex.h"
+#include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
 namespace qrx {
@@ -25,13 +28,15 @@ namespace {
 // string of its own, so that no result is cut.
 class text_builder {
   public:
+    explicit text_builder(char (&work_buffer)[WORK_BUFFER_SIZE]) : buffer_(work_buffer) {}
+
     void add(const char* text, uint32_t length) {
         if (!spilled_ && WORK_BUFFER_SIZE - used_ >= length) {
-            std::memcpy(work_buffer + used_, text, length);
+            std::memcpy(buffer_ + used_, text, length);
             used_ += length;
             return;
         }
-        if (!spilled_) spill_.assign(work_buffer, used_);
+        if (!spilled_) spill_.assign(buffer_, used_);
         spilled_ = true;
         spill_.append(text, length);
     }
@@ -44,10 +49,11 @@ class text_builder {
     }
     text_handle enter() const {
         return spilled_ ? text_enter(spill_.data(), static_cast<uint32_t>(spill_.size()))
-                        : text_enter(work_buffer, used_);
+                        : text_enter(buffer_, used_);
     }
 
   private:
+    char* const buffer_;  // the work buffer
     uint32_t used_ = 0;
     bool spilled_ = false;
     std::string spill_;
@@ -174,8 +180,8 @@ macro_def* startable_macro(const token_node* token) {
     return macro_lookup(token->value);
 }
 
-bool is_main_stack(expansion_frame** top) {
-    return top == &expansion_top;
+bool is_main_stack(preprocessor& pp, expansion_frame** top) {
+    return top == &pp.expansion_top;
 }
 
 // The frame at *top has ended and has a frame below: that one becomes the
@@ -197,10 +203,10 @@ void pop_frame(expansion_frame** top) {
 // Starts the expansion of the n-th actual of frame on its nested stack
 // (space: the space_before of the parameter in the body) and returns its
 // first token; FINISHED when the argument expands to nothing.
-token_node* expand_actual(expansion_frame* frame, int n, bool space) {
+token_node* expand_actual(preprocessor& pp, expansion_frame* frame, int n, bool space) {
     frame->top_of_stack = frame_for_actual(frame->actuals, n, space);
     frame->macro->state = NOT_PROCESSING_BODY;
-    token_node* t = cpp_expand_next(&frame->top_of_stack);
+    token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
     if (t->kind == TOKEN_FINISHED) frame->macro->state = PROCESSING_BODY;
     return t;
 }
@@ -208,18 +214,18 @@ token_node* expand_actual(expansion_frame* frame, int n, bool space) {
 // ---------------------------------------------------------------------------
 // Body nodes
 
-token_node* file_token(const token_node* marker) {
+token_node* file_token(preprocessor& pp, const token_node* marker) {
     static const char no_file[] = "\"\"";
     token_node* t =
-        token_new_aux(TOKEN_STRINGCONST, file_incl_top != nullptr ? file_incl_top->filename
-                                                                  : text_enter_string(no_file));
+        token_new_aux(TOKEN_STRINGCONST, pp.file_incl_top != nullptr ? pp.file_incl_top->filename
+                                                                     : text_enter_string(no_file));
     t->space_before = marker->space_before;
     return t;
 }
 
-token_node* line_token(const token_node* marker) {
-    const long line = static_cast<long>(cpp_invocation_position.line) +
-                      (file_incl_top != nullptr ? file_incl_top->line_offset : 0);
+token_node* line_token(preprocessor& pp, const token_node* marker) {
+    const long line = static_cast<long>(pp.invocation_position.line) +
+                      (pp.file_incl_top != nullptr ? pp.file_incl_top->line_offset : 0);
     char text[24];
     std::snprintf(text, sizeof text, "%ld", line);
     token_node* t = token_new_aux(TOKEN_DECCONST, text_enter_string(text));
@@ -230,15 +236,15 @@ token_node* line_token(const token_node* marker) {
 // One operand at frame's body cursor; the cursor advances past it. A
 // parameter gives the first token of its raw argument; when more tokens of
 // it remain, paste is cleared, so that the paste waits for its last token.
-token_node* fetch_operand(expansion_frame* frame, bool& paste) {
+token_node* fetch_operand(preprocessor& pp, expansion_frame* frame, bool& paste) {
     token_node* node = frame->body_cursor;
-    if (node == nullptr) return null_node;
+    if (node == nullptr) return pp.null_node;
     switch (node->kind) {
         case TOKEN_IDENTIFIER: {
             const int n = cpp_formal_number(node, frame->macro);
             if (n == 0) break;
             frame->body_cursor = token_after(node, frame->body_end);
-            cpp_load_actual(frame, n);
+            cpp_load_actual(pp, frame, n);
             token_node* first = frame->actuals_cursor;
             frame->actuals_cursor = token_after(first, frame->actuals_end);
             if (frame->actuals_cursor != nullptr) paste = false;
@@ -246,9 +252,9 @@ token_node* fetch_operand(expansion_frame* frame, bool& paste) {
         }
         case TOKEN_LCHR:
         case TOKEN_LSTR:
-            return cpp_join_constant(frame, &paste);
+            return cpp_join_constant(pp, frame, &paste);
         case TOKEN_STRINGIZE:
-            return cpp_stringize(frame);
+            return cpp_stringize(pp, frame);
         default:
             break;
     }
@@ -259,7 +265,7 @@ token_node* fetch_operand(expansion_frame* frame, bool& paste) {
 // The body node at the cursor when it is not an identifier: the operand it
 // starts with the pastes that follow applied. With raw_markers (argument
 // collection) the file and line markers are left for later.
-token_node* body_operand(expansion_frame* frame, bool raw_markers) {
+token_node* body_operand(preprocessor& pp, expansion_frame* frame, bool raw_markers) {
     bool paste = false;
     token_node* node = frame->body_cursor;
     if (node->kind == TOKEN_LOOKAHEAD) {
@@ -269,12 +275,12 @@ token_node* body_operand(expansion_frame* frame, bool raw_markers) {
     token_node* t;
     if (node->kind == TOKEN_IDENTIFIER || node->kind == TOKEN_LCHR || node->kind == TOKEN_LSTR ||
         node->kind == TOKEN_STRINGIZE) {
-        t = fetch_operand(frame, paste);
+        t = fetch_operand(pp, frame, paste);
     } else if (!raw_markers && node->kind == TOKEN_CALC_FILE) {
-        t = file_token(node);
+        t = file_token(pp, node);
         frame->body_cursor = token_after(node, frame->body_end);
     } else if (!raw_markers && node->kind == TOKEN_CALC_LINE) {
-        t = line_token(node);
+        t = line_token(pp, node);
         frame->body_cursor = token_after(node, frame->body_end);
     } else {
         t = node;
@@ -289,8 +295,8 @@ token_node* body_operand(expansion_frame* frame, bool raw_markers) {
             paste = true;
             frame->body_cursor = token_after(at, frame->body_end);
         }
-        token_node* right = fetch_operand(frame, paste);
-        t = cpp_paste(t, right);
+        token_node* right = fetch_operand(pp, frame, paste);
+        t = cpp_paste(pp, t, right);
     }
     return t;
 }
@@ -305,7 +311,8 @@ enum class origin { ARGUMENT, PENDING, BODY };
 // Invocation of macro, named by token, from the stack at *top. True: a frame
 // was pushed and delivery goes on from it; false: token is delivered as it
 // stands (a token read after it has then been put back).
-bool invoke(expansion_frame** top, token_node* token, macro_def* macro, origin from) {
+bool invoke(preprocessor& pp, expansion_frame** top, token_node* token, macro_def* macro,
+            origin from) {
     const bool space = token->space_before != 0;
     if (macro->n_formals == OBJECT_LIKE) {
         expansion_frame* frame = frame_push(macro);
@@ -316,10 +323,10 @@ bool invoke(expansion_frame** top, token_node* token, macro_def* macro, origin f
         *top = frame;
         return true;
     }
-    cpp_stack_source source(top, space);
+    cpp_stack_source source(pp, top, space);
     if (!source.lparen_follows()) return false;
     expansion_frame* frame = frame_push(macro);
-    cpp_collect_call(source, frame);
+    cpp_collect_call(pp, source, frame);
     frame->body_cursor = macro->body;
     token_set_space(frame->body_cursor, space);
     expansion_frame* below = *top;
@@ -346,40 +353,43 @@ struct step_result {
 
 // The final check on a token about to be delivered from the body: a macro
 // name is invoked unless it is marked or its macro is being expanded.
-step_result deliver(expansion_frame** top, token_node* t, origin from) {
+step_result deliver(preprocessor& pp, expansion_frame** top, token_node* t, origin from) {
     macro_def* macro = startable_macro(t);
     if (macro == nullptr) return {step::TOKEN, t};
     if (macro->state == PROCESSING_BODY) return {step::TOKEN, token_own(t)};
-    if (invoke(top, t, macro, from)) return {step::PUSHED, nullptr};
+    if (invoke(pp, top, t, macro, from)) return {step::PUSHED, nullptr};
     return {step::TOKEN, t};
 }
 
 // Steps 1 to 3 of delivery on the frame at *top: the nested stack, the
 // pending tokens, the body. With collecting set, no name is invoked and the
 // file and line markers stay as they are (argument collection).
-step_result frame_step(expansion_frame** top, bool collecting) {
+// Inlined into its two callers: the step runs for every token an expansion
+// delivers, and one call less per nesting level keeps the engine's cost.
+[[gnu::always_inline]] inline step_result frame_step(preprocessor& pp, expansion_frame** top,
+                                                     bool collecting) {
     expansion_frame* frame = *top;
     if (frame->top_of_stack != nullptr) {
-        token_node* t = cpp_expand_next(&frame->top_of_stack);
+        token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
         if (t->kind != TOKEN_FINISHED) {
             if (collecting) return {step::TOKEN, t};
             macro_def* macro = startable_macro(t);
             if (macro == nullptr) return {step::TOKEN, t};
             if (macro == frame->macro) return {step::TOKEN, token_own(t)};
             // A function-like name its argument left unexpanded.
-            if (invoke(top, t, macro, origin::ARGUMENT)) return {step::PUSHED, nullptr};
+            if (invoke(pp, top, t, macro, origin::ARGUMENT)) return {step::PUSHED, nullptr};
             return {step::TOKEN, t};
         }
         frame->macro->state = PROCESSING_BODY;
     }
     while (frame->actuals_cursor != nullptr) {
-        token_node* t = cpp_take_pending(frame);
+        token_node* t = cpp_take_pending(pp, frame);
         if (t->kind == TOKEN_NULL) continue;
         if (collecting) return {step::TOKEN, t};
         macro_def* macro = startable_macro(t);
         if (macro == nullptr) return {step::TOKEN, t};
         if (macro->state == PROCESSING_BODY) return {step::TOKEN, token_own(t)};
-        if (invoke(top, t, macro, origin::PENDING)) return {step::PUSHED, nullptr};
+        if (invoke(pp, top, t, macro, origin::PENDING)) return {step::PUSHED, nullptr};
         return {step::TOKEN, t};
     }
     while (frame->body_cursor != nullptr) {
@@ -389,22 +399,22 @@ step_result frame_step(expansion_frame** top, bool collecting) {
             continue;
         }
         if (node->kind != TOKEN_IDENTIFIER) {
-            token_node* t = body_operand(frame, collecting);
+            token_node* t = body_operand(pp, frame, collecting);
             if (t->kind == TOKEN_NULL) continue;
             if (collecting) return {step::TOKEN, t};
-            return deliver(top, t, origin::BODY);
+            return deliver(pp, top, t, origin::BODY);
         }
         frame->body_cursor = token_after(node, frame->body_end);
         const int n = cpp_formal_number(node, frame->macro);
         if (n == 0) {
             if (collecting) return {step::TOKEN, node};
-            return deliver(top, node, origin::BODY);
+            return deliver(pp, top, node, origin::BODY);
         }
-        token_node* t = expand_actual(frame, n, node->space_before != 0);
+        token_node* t = expand_actual(pp, frame, n, node->space_before != 0);
         if (t->kind == TOKEN_FINISHED) continue;
         if (collecting) return {step::TOKEN, t};
         if (cpp_token_names(t, frame->macro)) return {step::TOKEN, token_own(t)};
-        return deliver(top, t, origin::BODY);
+        return deliver(pp, top, t, origin::BODY);
     }
     return {step::FRAME_END, nullptr};
 }
@@ -432,12 +442,12 @@ struct main_stack_call {
 
 }  // namespace
 
-token_node* cpp_expand_next(expansion_frame** top) {
-    const bool main_stack = is_main_stack(top);
-    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim();
+token_node* cpp_expand_next(preprocessor& pp, expansion_frame** top) {
+    const bool main_stack = is_main_stack(pp, top);
+    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim(pp);
     const main_stack_call call(main_stack);
     for (;;) {
-        const step_result r = frame_step(top, false);
+        const step_result r = frame_step(pp, top, false);
         if (r.what == step::TOKEN) return r.token;
         if (r.what == step::PUSHED) continue;
         expansion_frame* frame = *top;
@@ -445,15 +455,15 @@ token_node* cpp_expand_next(expansion_frame** top) {
             frame->macro->state = NOT_PROCESSING_BODY;
             *top = nullptr;
             frame_free(frame);
-            return finished_node;
+            return pp.finished_node;
         }
         pop_frame(top);
     }
 }
 
-token_node* cpp_next_arg_token(expansion_frame** top) {
+token_node* cpp_next_arg_token(preprocessor& pp, expansion_frame** top) {
     for (;;) {
-        const step_result r = frame_step(top, true);
+        const step_result r = frame_step(pp, top, true);
         if (r.what == step::TOKEN) return r.token;
         expansion_frame* frame = *top;
         if (frame->previous == nullptr) {
@@ -464,7 +474,7 @@ token_node* cpp_next_arg_token(expansion_frame** top) {
     }
 }
 
-token_node* cpp_take_pending(expansion_frame* frame) {
+token_node* cpp_take_pending(preprocessor& pp, expansion_frame* frame) {
     token_node* t = frame->actuals_cursor;
     frame->actuals_cursor = token_after(t, frame->actuals_end);
     while (frame->actuals_cursor == nullptr && frame->body_cursor != nullptr &&
@@ -475,18 +485,18 @@ token_node* cpp_take_pending(expansion_frame* frame) {
             paste = true;
             frame->body_cursor = token_after(frame->body_cursor, frame->body_end);
         }
-        token_node* right = fetch_operand(frame, paste);
-        t = cpp_paste(t, right);
+        token_node* right = fetch_operand(pp, frame, paste);
+        t = cpp_paste(pp, t, right);
         if (!paste || frame->actuals_cursor != nullptr) return t;
     }
     return t;
 }
 
-token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom) {
+token_node* cpp_find_lparen(preprocessor& pp, expansion_frame** top, bool* at_bottom) {
     for (;;) {
         expansion_frame* frame = *top;
         if (frame->top_of_stack != nullptr) {
-            token_node* t = cpp_expand_next(&frame->top_of_stack);
+            token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
             if (t->kind != TOKEN_FINISHED) return t;
             frame->macro->state = PROCESSING_BODY;
         }
@@ -499,7 +509,7 @@ token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom) {
             frame->body_cursor = saved_body;
         };
         if (saved_actuals != nullptr) {
-            token_node* t = cpp_take_pending(frame);
+            token_node* t = cpp_take_pending(pp, frame);
             if (t->kind == TOKEN_LPAREN) return t;
             if (t->kind == TOKEN_NULL) continue;
             restore();
@@ -529,11 +539,11 @@ token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom) {
             // An argument's first token is consumed either way: the caller
             // puts it back when it is no '('.
             frame->body_cursor = token_after(node, frame->body_end);
-            token_node* t = expand_actual(frame, n, node->space_before != 0);
+            token_node* t = expand_actual(pp, frame, n, node->space_before != 0);
             if (t->kind == TOKEN_FINISHED) continue;
             return t;
         }
-        token_node* t = body_operand(frame, false);
+        token_node* t = body_operand(pp, frame, false);
         if (t->kind == TOKEN_NULL) continue;
         if (t->kind == TOKEN_LPAREN) return t;
         restore();
@@ -544,7 +554,7 @@ token_node* cpp_find_lparen(expansion_frame** top, bool* at_bottom) {
 // ---------------------------------------------------------------------------
 // Operands, pasting and rebuilt constants
 
-token_node* cpp_paste(const token_node* left, const token_node* right) {
+token_node* cpp_paste(preprocessor& pp, const token_node* left, const token_node* right) {
     token_node* t = token_new_blank_aux();
     t->space_before = left->space_before;
     if (right->kind == TOKEN_NULL || left->kind == TOKEN_NULL) {
@@ -559,17 +569,17 @@ token_node* cpp_paste(const token_node* left, const token_node* right) {
         return t;
     }
     t->kind = left->kind == TOKEN_IDENTIFIER ? identifier_paste_kind(left, right) : ERROR_TOKEN;
-    text_builder text;
+    text_builder text(pp.work_buffer);
     text.add_token(left);
     text.add_token(right);
     t->value = text.enter();
     return t;
 }
 
-token_node* cpp_stringize(expansion_frame* frame) {
+token_node* cpp_stringize(preprocessor& pp, expansion_frame* frame) {
     const token_node* node = frame->body_cursor;
-    cpp_load_actual(frame, node->value);
-    text_builder text;
+    cpp_load_actual(pp, frame, node->value);
+    text_builder text(pp.work_buffer);
     text.add('"');
     add_actual(text, frame->actuals_cursor, frame->actuals_end, true);
     text.add('"');
@@ -581,12 +591,12 @@ token_node* cpp_stringize(expansion_frame* frame) {
     return t;
 }
 
-token_node* cpp_join_constant(expansion_frame* frame, bool* paste) {
+token_node* cpp_join_constant(preprocessor& pp, expansion_frame* frame, bool* paste) {
     const token_node* open = frame->body_cursor;
     const bool is_string = open->kind == TOKEN_LSTR;
     const token_kind close = is_string ? TOKEN_RSTR : TOKEN_RCHR;
     const char quote = is_string ? '"' : '\'';
-    text_builder text;
+    text_builder text(pp.work_buffer);
     const token_node* node = open->next;
     if (node != nullptr && node->kind == TOKEN_ELL) {
         text.add('L');
@@ -640,10 +650,10 @@ void cpp_push_back(expansion_frame** top, token_node* token) {
     *top = frame;
 }
 
-void cpp_load_actual(expansion_frame* frame, int n) {
+void cpp_load_actual(preprocessor& pp, expansion_frame* frame, int n) {
     const actual_arg* actual = actual_nth(frame->actuals, n);
     const bool found = actual != nullptr && actual->tokens != nullptr;
-    frame->actuals_cursor = found ? actual->tokens : null_node;
+    frame->actuals_cursor = found ? actual->tokens : pp.null_node;
     frame->actuals_end = found ? actual->end : nullptr;
 }
 

@@ -11,8 +11,9 @@
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
+#include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
@@ -149,10 +150,12 @@ void cpp_convert_number(const char* text, uint32_t length) {
 
 // An identifier token's text as the evaluator sees it; false when the
 // dollar split leaves an error token (then made current).
-bool identifier_text(token_kind kind, si_position position, const char*& text, uint32_t& length) {
+bool identifier_text(preprocessor& pp, token_kind kind, si_position position, const char*& text,
+                     uint32_t& length) {
     text = si_text();
     length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
         expr.kind = ERROR_TOKEN;
         expr.handle = text_enter(text, length);
         return false;
@@ -167,20 +170,22 @@ bool is_identifier_kind(token_kind kind) {
 // Next token for `defined`: blanks, splices and comments passed over,
 // vertical white space reported until a message of the expression. A
 // comment that runs into the end of the file is marked on the token.
-cpp_line_token defined_token() {
+cpp_line_token defined_token(preprocessor& pp) {
     const cpp_line_vertical vertical =
         expr.error_reported ? cpp_line_vertical::QUIET : cpp_line_vertical::AT_TOKEN;
-    cpp_directive_line line{{.vertical = vertical, .give_back_end = false, .marks_resume = true}};
+    cpp_directive_line line{pp,
+                            {.vertical = vertical, .give_back_end = false, .marks_resume = true}};
     return line.next();
 }
 
 // The name of a `defined` operand: its handle, or 0 when the token is no
 // identifier (a dollar split that leaves an error token counts as none).
-text_handle defined_operand(token_kind kind, si_position position) {
+text_handle defined_operand(preprocessor& pp, token_kind kind, si_position position) {
     if (!is_identifier_kind(kind)) return 0;
     const char* text = si_text();
     uint32_t length = si_text_length();
-    if (kind == TOKEN_IDENTIFIER_DOL && cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
+    if (kind == TOKEN_IDENTIFIER_DOL &&
+        cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
         return 0;
     }
     return text_enter(text, length);
@@ -189,16 +194,16 @@ text_handle defined_operand(token_kind kind, si_position position) {
 // After the identifier `defined`: `defined NAME` or `defined ( NAME )`.
 // Anything else gives 0 silently and the input is read again from the
 // first token after `defined`.
-void cpp_defined_operator() {
+void cpp_defined_operator(preprocessor& pp) {
     set_constant(0, true);
-    cpp_line_token t = defined_token();
+    cpp_line_token t = defined_token(pp);
     if (t.unended_comment) return;
     // Where reading starts again when the operand is refused: after
     // `defined`, or after the last vertical white space, so that it is not
     // reported twice.
     si_place restart = t.resume;
-    const auto take = [&t, &restart]() {
-        t = defined_token();
+    const auto take = [&t, &restart, &pp]() {
+        t = defined_token(pp);
         if (t.after_vertical) restart = t.resume;
         return !t.unended_comment;
     };
@@ -207,7 +212,7 @@ void cpp_defined_operator() {
         parenthesised = true;
         if (!take()) return;
     }
-    expr.defined_name = defined_operand(t.kind, t.position);
+    expr.defined_name = defined_operand(pp, t.kind, t.position);
     if (expr.defined_name != 0 && parenthesised) {
         if (!take()) return;
         if (t.kind != TOKEN_RPAREN) expr.defined_name = 0;
@@ -221,12 +226,12 @@ void cpp_defined_operator() {
 
 // An identifier read from the line: `defined`, a macro whose expansion
 // starts (true: read on from it), or the constant 0.
-bool line_identifier(token_kind kind, si_position position) {
+bool line_identifier(preprocessor& pp, token_kind kind, si_position position) {
     const char* text;
     uint32_t length;
-    if (!identifier_text(kind, position, text, length)) return false;
+    if (!identifier_text(pp, kind, position, text, length)) return false;
     if (std::string_view(text, length) == "defined") {
-        cpp_defined_operator();
+        cpp_defined_operator(pp);
         return false;
     }
     macro_def* macro = macro_lookup(text_enter(text, length));
@@ -235,29 +240,29 @@ bool line_identifier(token_kind kind, si_position position) {
         return false;
     }
     if (macro->n_formals == OBJECT_LIKE) {
-        cpp_start_directive_expansion(macro, position);
+        cpp_start_directive_expansion(pp, macro, position);
         return true;
     }
     // The call's messages follow the once-per-expression rule; vertical
     // white space before its '(' is reported until the expression has a
     // message, and marks none itself.
     cpp_line_source source(
-        {.warning = [](const char* text, si_position at) { report_once(text, at); },
-         .vertical = report_vertical_once,
-         .vertical_before_lparen = !expr.error_reported});
+        pp, {.warning = [](const char* text, si_position at) { report_once(text, at); },
+             .vertical = report_vertical_once,
+             .vertical_before_lparen = !expr.error_reported});
     if (!source.lparen_follows()) {
         set_constant(0, true);
         return false;
     }
-    cpp_start_directive_expansion(macro, position);
-    cpp_collect_call(source, expansion_top);
+    cpp_start_directive_expansion(pp, macro, position);
+    cpp_collect_call(pp, source, pp.expansion_top);
     return true;
 }
 
 // A token of the expansion top made current; false when the expansion is
 // used up. The position stays that of the last token read from the line.
-bool expansion_token() {
-    const token_node* node = cpp_expand_next(&expansion_top);
+bool expansion_token(preprocessor& pp) {
+    const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
     const char* text = node->value != 0 ? text_string(node->value) : "";
     const uint32_t length = node->value != 0 ? text_length(node->value) : 0;
     expr.handle = node->value;
@@ -284,10 +289,10 @@ bool expansion_token() {
 // Makes the next token current: from the expansion top while there is
 // one, else from the line. The end-of-file character is given back, so
 // whoever reads next meets it again.
-void cpp_expression_token() {
+void cpp_expression_token(preprocessor& pp) {
     for (;;) {
-        if (expansion_top != nullptr && expansion_token()) return;
-        cpp_directive_line line;
+        if (pp.expansion_top != nullptr && expansion_token(pp)) return;
+        cpp_directive_line line(pp);
         const cpp_line_token t = line.next();
         const token_kind kind = t.kind;
         const si_position position = t.position;
@@ -300,7 +305,7 @@ void cpp_expression_token() {
             case TOKEN_IDENTIFIER:
             case TOKEN_IDENTIFIER_BNL:
             case TOKEN_IDENTIFIER_DOL:
-                if (line_identifier(kind, position)) continue;
+                if (line_identifier(pp, kind, position)) continue;
                 return;
             case TOKEN_OCTCONST:
             case TOKEN_HEXCONST:
@@ -315,9 +320,9 @@ void cpp_expression_token() {
                 const char* text = t.text();
                 uint32_t length = t.length();
                 if (kind == TOKEN_CHARCONST_BNL) {
-                    cpp_constant_splices(text, length);
-                } else if (string_trigraphs) {
-                    cpp_constant_trigraphs(text, length);
+                    cpp_constant_splices(pp, text, length);
+                } else if (pp.options.string_trigraphs) {
+                    cpp_constant_trigraphs(pp, text, length);
                 }
                 char_constant(text, length);
                 return;
@@ -333,7 +338,7 @@ void cpp_expression_token() {
 // The grammar. Each routine parses from the current token and leaves the
 // token after what it parsed current.
 
-expr_value parse_conditional();
+expr_value parse_conditional(preprocessor& pp);
 
 expr_value apply_unary(token_kind op, expr_value v) {
     switch (op) {
@@ -348,18 +353,18 @@ expr_value apply_unary(token_kind op, expr_value v) {
     }
 }
 
-expr_value parse_primary() {
+expr_value parse_primary(preprocessor& pp) {
     switch (expr.kind) {
         case TOKEN_LONGCONST: {
             const expr_value v = expr.constant;
-            cpp_expression_token();
+            cpp_expression_token(pp);
             return v;
         }
         case TOKEN_LPAREN: {
-            cpp_expression_token();
-            const expr_value v = parse_conditional();
+            cpp_expression_token(pp);
+            const expr_value v = parse_conditional(pp);
             if (expr.kind == TOKEN_RPAREN) {
-                cpp_expression_token();
+                cpp_expression_token(pp);
             } else {
                 report_once("missing right parenthesis", expr.position);
             }
@@ -371,7 +376,7 @@ expr_value parse_primary() {
             return signed_zero;
         default:
             report_once("syntax error in constant expression", expr.position);
-            cpp_expression_token();
+            cpp_expression_token(pp);
             return signed_zero;
     }
 }
@@ -400,19 +405,19 @@ expr_value parse_nested(Parse parse) {
     return v;
 }
 
-expr_value parse_unary_nested();
+expr_value parse_unary_nested(preprocessor& pp);
 
-expr_value parse_unary() {
-    return parse_nested(parse_unary_nested);
+expr_value parse_unary(preprocessor& pp) {
+    return parse_nested([&pp] { return parse_unary_nested(pp); });
 }
 
-expr_value parse_unary_nested() {
+expr_value parse_unary_nested(preprocessor& pp) {
     const token_kind op = expr.kind;
     if (op != TOKEN_DASH && op != TOKEN_EXCL && op != TOKEN_PLUS && op != TOKEN_TILDE) {
-        return parse_primary();
+        return parse_primary(pp);
     }
-    cpp_expression_token();
-    return apply_unary(op, parse_unary());
+    cpp_expression_token(pp);
+    return apply_unary(op, parse_unary(pp));
 }
 
 // Binding strength of the binary operators below && (higher binds
@@ -514,14 +519,14 @@ expr_value apply_binary(token_kind op, expr_value l, expr_value r) {
 
 // Bitwise or down to multiplicative, left-associative, by precedence
 // climbing over binary_level.
-expr_value parse_binary(int min_level) {
-    expr_value l = parse_unary();
+expr_value parse_binary(preprocessor& pp, int min_level) {
+    expr_value l = parse_unary(pp);
     for (;;) {
         const token_kind op = expr.kind;
         const int level = binary_level(op);
         if (level == 0 || level < min_level) return l;
-        cpp_expression_token();
-        const expr_value r = parse_binary(level + 1);
+        cpp_expression_token(pp);
+        const expr_value r = parse_binary(pp, level + 1);
         l = apply_binary(op, l, r);
     }
 }
@@ -535,43 +540,43 @@ void parse_unused(Parse parse) {
     --expr.skip_depth;
 }
 
-expr_value parse_logical_and() {
-    expr_value l = parse_binary(1);
+expr_value parse_logical_and(preprocessor& pp) {
+    expr_value l = parse_binary(pp, 1);
     while (expr.kind == TOKEN_AMPAMP) {
-        cpp_expression_token();
+        cpp_expression_token(pp);
         if (l.bits == 0) {
-            parse_unused([] { return parse_binary(1); });
+            parse_unused([&pp] { return parse_binary(pp, 1); });
             l = signed_zero;
         } else {
-            l = truth(parse_binary(1).bits != 0);
+            l = truth(parse_binary(pp, 1).bits != 0);
         }
     }
     return l;
 }
 
-expr_value parse_logical_or() {
-    expr_value l = parse_logical_and();
+expr_value parse_logical_or(preprocessor& pp) {
+    expr_value l = parse_logical_and(pp);
     while (expr.kind == TOKEN_BARBAR) {
-        cpp_expression_token();
+        cpp_expression_token(pp);
         if (l.bits != 0) {
-            parse_unused(parse_logical_and);
+            parse_unused([&pp] { return parse_logical_and(pp); });
             l = truth(true);
         } else {
-            l = truth(parse_logical_and().bits != 0);
+            l = truth(parse_logical_and(pp).bits != 0);
         }
     }
     return l;
 }
 
-expr_value parse_conditional() {
-    const expr_value c = parse_logical_or();
+expr_value parse_conditional(preprocessor& pp) {
+    const expr_value c = parse_logical_or(pp);
     if (expr.kind != TOKEN_QUESTION) return c;
-    cpp_expression_token();
+    cpp_expression_token(pp);
     const bool take_first = c.bits != 0;
     expr_value result = signed_zero;
     // Both operands are conditionals themselves: a chain nests one level
     // per operator.
-    const auto operand = [] { return parse_nested(parse_conditional); };
+    const auto operand = [&pp] { return parse_nested([&pp] { return parse_conditional(pp); }); };
     if (take_first) {
         result = operand();
     } else {
@@ -581,7 +586,7 @@ expr_value parse_conditional() {
         report_once("missing colon for conditional expression", expr.position);
         return result;
     }
-    cpp_expression_token();
+    cpp_expression_token(pp);
     if (take_first) {
         parse_unused(operand);
     } else {
@@ -592,7 +597,7 @@ expr_value parse_conditional() {
 
 // What follows the expression must be the end of the line; the newline is
 // given back.
-void expression_end_check() {
+void expression_end_check(preprocessor& pp) {
     for (;;) {
         switch (expr.kind) {
             case TOKEN_NEWLINE:
@@ -604,10 +609,10 @@ void expression_end_check() {
             default:
                 // As on every directive line, a token from the sequence-number
                 // field on is ignored, not diagnosed.
-                if (expr.position.column < fixed_line_length) {
+                if (expr.position.column < pp.options.fixed_line_length) {
                     report_once("illegal token on pp directive line", expr.position);
                 }
-                cpp_expression_token();
+                cpp_expression_token(pp);
                 break;
         }
     }
@@ -615,24 +620,24 @@ void expression_end_check() {
 
 }  // namespace
 
-bool cpp_evaluate_condition() {
+bool cpp_evaluate_condition(preprocessor& pp) {
     expr.error_reported = false;
     expr.skip_depth = 0;
     expr.defined_name = 0;
-    cpp_expression_token();
+    cpp_expression_token(pp);
     if (expr.kind == TOKEN_NEWLINE) {
         cpp_gnu_error("missing conditional expression", expr.position);
         si_back_up(1);
         return false;
     }
-    const expr_value v = parse_conditional();
-    expression_end_check();
+    const expr_value v = parse_conditional(pp);
+    expression_end_check(pp);
     return v.bits != 0;
 }
 
-void cpp_start_directive_expansion(macro_def* macro, si_position invocation) {
-    cpp_invocation_position = invocation;
-    cpp_start_expansion(macro);
+void cpp_start_directive_expansion(preprocessor& pp, macro_def* macro, si_position invocation) {
+    pp.invocation_position = invocation;
+    cpp_start_expansion(pp, macro);
 }
 
 }  // namespace qrx

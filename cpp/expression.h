@@ -7,18 +7,20 @@
 
 namespace qrx {
 
+struct preprocessor;
+
 struct macro_def;
 
 // Evaluates the rest of the line in 32-bit arithmetic, macros expanded,
 // and answers whether the value is not 0. Every problem is reported, the
 // first of a kind that can cascade only once; the line feed that ends the
 // line is left unread (at the end of the file, the end character).
-bool cpp_evaluate_condition();
+bool cpp_evaluate_condition(preprocessor& pp);
 // The expansion of macro, invoked at invocation, becomes the expansion top
 // (the macro is marked as being expanded; the short-lived expansion pools
 // are emptied). The caller collects the arguments of a function-like macro
 // (cpp_collect_call over a cpp_line_source) and then reads the expansion
 // with cpp_expand_next.
-void cpp_start_directive_expansion(macro_def* macro, si_position invocation);
+void cpp_start_directive_expansion(preprocessor& pp, macro_def* macro, si_position invocation);
 
 }  // namespace qrx

@@ -10,7 +10,7 @@
 #include "cpp/conditionals.h"
 #include "cpp/directive_line.h"
 #include "cpp/include.h"
-#include "cpp/state.h"
+#include "cpp/preprocessor.h"
 #include "toolkit/lex/lex_spelling.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -78,22 +78,23 @@ bool trigraph_splice_follows() {
 // Appends to header_name, never past its end: a character that does not fit
 // is dropped and the name marked too long.
 struct name_writer {
+    preprocessor& pp;
     uint32_t length = 0;
 
     void put(char c) {
         if (length + 1 < CPP_HEADER_NAME_SIZE) {
-            header_name[length++] = c;
+            pp.header_name[length++] = c;
         } else {
-            header_name_too_long = true;
+            pp.header_name_too_long = true;
         }
     }
-    void finish() { header_name[length] = '\0'; }
+    void finish() { pp.header_name[length] = '\0'; }
 };
 
 // The line or the file ends inside the name: the end is left unread.
-void name_ends_early() {
-    if (cpp_inclusion_on()) {
-        msg_report("illegally terminated header name", "", cpp_directive_position, MSG_WARNING);
+void name_ends_early(preprocessor& pp) {
+    if (cpp_inclusion_on(pp)) {
+        msg_report("illegally terminated header name", "", pp.directive_position, MSG_WARNING);
     }
     si_back_up(1);
 }
@@ -102,11 +103,11 @@ void name_ends_early() {
 // follows it: a line feed makes a splice, both dropped; otherwise the
 // backslash is stored and c is examined again, unless it ends the file.
 // True when the name has ended.
-bool after_backslash(int c, name_writer& name) {
+bool after_backslash(preprocessor& pp, int c, name_writer& name) {
     if (c == '\n') return false;
     name.put('\\');
     if (c == SI_EOF_CHAR) {
-        name_ends_early();
+        name_ends_early(pp);
         return true;
     }
     si_back_up(1);
@@ -115,7 +116,7 @@ bool after_backslash(int c, name_writer& name) {
 
 }  // namespace
 
-int cpp_include_first_char() {
+int cpp_include_first_char(preprocessor& pp) {
     for (;;) {
         const int c = si_get_char();
         switch (c) {
@@ -125,8 +126,8 @@ int cpp_include_first_char() {
             case '\v':
             case '\f':
             case '\r':
-                if (cpp_inclusion_on()) {
-                    cpp_report_vertical_whitespace(cpp_directive_position);
+                if (cpp_inclusion_on(pp)) {
+                    cpp_report_vertical_whitespace(pp.directive_position);
                 }
                 break;
             case '/':
@@ -152,18 +153,18 @@ int cpp_include_first_char() {
     }
 }
 
-void cpp_read_header_name(bool angle) {
+void cpp_read_header_name(preprocessor& pp, bool angle) {
     const int close = angle ? '>' : '"';
-    name_writer name;
+    name_writer name{pp};
     for (;;) {
         const int c = si_get_char();
         if (c == close) break;
         if (c == '\n' || c == SI_EOF_CHAR) {
-            name_ends_early();
+            name_ends_early(pp);
             break;
         }
         if (c == '\\') {
-            if (after_backslash(si_get_char(), name)) break;
+            if (after_backslash(pp, si_get_char(), name)) break;
             continue;
         }
         if (c != '?') {
@@ -179,7 +180,7 @@ void cpp_read_header_name(bool angle) {
         }
         const int e = si_get_char();
         if (e == '/') {
-            if (after_backslash(si_get_char(), name)) break;
+            if (after_backslash(pp, si_get_char(), name)) break;
             continue;
         }
         const char meaning = trigraph_meaning(e);

@@ -4,41 +4,32 @@
 
 #include <cstdint>
 
+#include "cpp/preprocessor.h"
 #include "toolkit/lex/lex_kinds.h"
 
 namespace qrx {
 
-// The header name being read, NUL-terminated, without its delimiters, and
-// the path being tried; both hold CPP_HEADER_NAME_SIZE characters with the
-// terminator. Defined in include.cpp.
-inline constexpr uint32_t CPP_HEADER_NAME_SIZE = 1024;
-extern char header_name[CPP_HEADER_NAME_SIZE];
-extern char include_path[CPP_HEADER_NAME_SIZE];
-// Set by whoever appends to header_name when a character did not fit (it is
-// then dropped, never written past the buffer); the search refuses such a
-// name. cpp_include_directive clears it before reading each argument.
-extern bool header_name_too_long;
-
-void cpp_include_directive();
+void cpp_include_directive(preprocessor& pp);
 // The argument does not begin with a quote or '<': a macro must produce the
 // name. True with header_name filled and *angle set to its form.
-bool cpp_include_macro_form(bool* angle);
+bool cpp_include_macro_form(preprocessor& pp, bool* angle);
 // Completes header_name (length characters so far) from the expansion top
 // and the line, up to the closing delimiter of the form.
-void cpp_header_name_continue(bool angle, uint32_t length);
+void cpp_header_name_continue(preprocessor& pp, bool angle, uint32_t length);
 // Next token of the line for cpp_header_name_continue, as a macro argument
 // token (*space: white space came before it).
-void cpp_header_token(token_kind* kind, si_position* position, text_handle* handle, bool* space);
+void cpp_header_token(preprocessor& pp, token_kind* kind, si_position* position,
+                      text_handle* handle, bool* space);
 // Searches for header_name and enters the file, or reports it missing.
-void cpp_search_include(bool angle);
+void cpp_search_include(preprocessor& pp, bool angle);
 // True when the search is over: the file was entered, or its complete guard
 // with the guard macro defined leaves it out without opening it, or it was
 // refused with an error (it may not be read, is not a regular file, or
 // would nest the includes too deep).
-bool cpp_enter_include_file(const char* path, si_stream stream);
+bool cpp_enter_include_file(preprocessor& pp, const char* path, si_stream stream);
 // True when path names an existing file or directory.
 bool cpp_file_exists(const char* path);
-void cpp_include_dir_enter(const char* path);
-void cpp_include_dir_restore();
+void cpp_include_dir_enter(preprocessor& pp, const char* path);
+void cpp_include_dir_restore(preprocessor& pp);
 
 }  // namespace qrx

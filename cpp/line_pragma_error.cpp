@@ -7,15 +7,16 @@
 #include <string>
 
 #include "cpp/char_level.h"
+#include "cpp/command_line.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
 #include "cpp/screen.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -27,14 +28,14 @@ cpp_pragma_function pragma_functions[256];
 
 namespace {
 
-void skip_rest() {
-    cpp_abandon_expansion();
-    cpp_skip_directive_rest();
+void skip_rest(preprocessor& pp) {
+    cpp_abandon_expansion(pp);
+    cpp_skip_directive_rest(pp);
 }
 
-void illegal_token(si_position position) {
+void illegal_token(preprocessor& pp, si_position position) {
     cpp_warning("illegal token in line directive", position);
-    skip_rest();
+    skip_rest(pp);
 }
 
 // ---------------------------------------------------------------------------
@@ -57,19 +58,19 @@ bool is_line_number(token_kind kind, text_handle handle) {
 }
 
 // The number N given on physical line L: the next line is reported as N.
-void set_line_number(int32_t number, uint32_t line) {
-    if (file_incl_top == nullptr) return;
+void set_line_number(preprocessor& pp, int32_t number, uint32_t line) {
+    if (pp.file_incl_top == nullptr) return;
     int64_t offset = static_cast<int64_t>(number) - static_cast<int64_t>(line) - 1;
     if (offset < INT32_MIN) offset = INT32_MIN;
-    file_incl_top->line_offset = static_cast<int32_t>(offset);
+    pp.file_incl_top->line_offset = static_cast<int32_t>(offset);
 }
 
-void set_line_from_token(text_handle handle, uint32_t line) {
-    set_line_number(line_number_value(text_string(handle), text_length(handle)), line);
+void set_line_from_token(preprocessor& pp, text_handle handle, uint32_t line) {
+    set_line_number(pp, line_number_value(text_string(handle), text_length(handle)), line);
 }
 
-void set_file_name(text_handle handle) {
-    if (file_incl_top != nullptr) file_incl_top->filename = handle;
+void set_file_name(preprocessor& pp, text_handle handle) {
+    if (pp.file_incl_top != nullptr) pp.file_incl_top->filename = handle;
 }
 
 bool is_wide(text_handle handle) {
@@ -78,25 +79,25 @@ bool is_wide(text_handle handle) {
 
 // A string operand as the file name; a wide one is refused (reported at
 // position, the rest of the line skipped). True when it was taken.
-bool take_file_name(text_handle handle, si_position position) {
+bool take_file_name(preprocessor& pp, text_handle handle, si_position position) {
     if (is_wide(handle)) {
         cpp_warning("filename may not be a wide string literal", position);
-        skip_rest();
+        skip_rest(pp);
         return false;
     }
-    set_file_name(handle);
+    set_file_name(pp, handle);
     return true;
 }
 
 // A file name delivered by an expansion: the expansion must end with it.
-void file_name_from_expansion(text_handle handle, si_position macro_position) {
-    if (!take_file_name(handle, macro_position)) return;
-    if (cpp_expand_next(&expansion_top)->kind == TOKEN_FINISHED) {
-        cpp_check_directive_end_expanding();
+void file_name_from_expansion(preprocessor& pp, text_handle handle, si_position macro_position) {
+    if (!take_file_name(pp, handle, macro_position)) return;
+    if (cpp_expand_next(pp, &pp.expansion_top)->kind == TOKEN_FINISHED) {
+        cpp_check_directive_end_expanding(pp);
         return;
     }
     cpp_warning("too many tokens in macro expansion", macro_position);
-    skip_rest();
+    skip_rest(pp);
 }
 
 // The token an operand of #line yielded, where it stands (for a token of an
@@ -113,27 +114,27 @@ struct operand {
 // nothing is followed by the next token of the line, and a macro there is
 // expanded in turn. False when the operand was refused (reported, the line
 // skipped); a function-like macro without '(' is refused too.
-bool expand_operand(text_handle name, si_position position, operand* result) {
+bool expand_operand(preprocessor& pp, text_handle name, si_position position, operand* result) {
     macro_def* macro = macro_lookup(name);
     if (macro == nullptr) {
-        illegal_token(position);
+        illegal_token(pp, position);
         return false;
     }
     for (;;) {
         const bool function_like = macro->n_formals != OBJECT_LIKE;
-        cpp_line_source source;
+        cpp_line_source source(pp);
         if (function_like && !source.lparen_follows()) {
-            illegal_token(position);
+            illegal_token(pp, position);
             return false;
         }
-        cpp_start_directive_expansion(macro, position);
-        if (function_like) cpp_collect_call(source, expansion_top);
-        const token_node* first = cpp_expand_next(&expansion_top);
+        cpp_start_directive_expansion(pp, macro, position);
+        if (function_like) cpp_collect_call(pp, source, pp.expansion_top);
+        const token_node* first = cpp_expand_next(pp, &pp.expansion_top);
         if (first->kind != TOKEN_FINISHED) {
             *result = {first->kind, first->value, position, true};
             return true;
         }
-        cpp_directive_token(&result->kind, &result->position, &result->handle);
+        cpp_directive_token(pp, &result->kind, &result->position, &result->handle);
         result->from_expansion = false;
         macro = result->kind == TOKEN_IDENTIFIER ? macro_lookup(result->handle) : nullptr;
         if (macro == nullptr) return true;
@@ -143,60 +144,31 @@ bool expand_operand(text_handle name, si_position position, operand* result) {
 
 // The operand after the line number, read from the line: a file name, a
 // macro giving one, or the end of the line.
-void file_operand_from_line() {
+void file_operand_from_line(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
+    cpp_directive_token(pp, &kind, &position, &handle);
     switch (kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in an unfinished pp directive", position);
             return;
         case TOKEN_IDENTIFIER:
-            cpp_line_macro_file(position, handle);
+            cpp_line_macro_file(pp, position, handle);
             return;
         case TOKEN_STRINGCONST:
-            if (take_file_name(handle, position)) cpp_check_directive_end_expanding();
+            if (take_file_name(pp, handle, position)) cpp_check_directive_end_expanding(pp);
             return;
         case TOKEN_NEWLINE:
             return;
         default:
-            illegal_token(position);
+            illegal_token(pp, position);
             return;
     }
 }
 
 // ---------------------------------------------------------------------------
 // #pragma.
-
-struct pragma_switch {
-    const char* name;
-    bool* value;
-};
-// Searched in this order for the first name that the pragma's name begins with.
-const pragma_switch pragma_switches[] = {
-    {"red_directive_severity", &red_directive_severity},
-    {"output_comments", &output_comments},
-    {"endif_comments", &endif_comments},
-    {"string_parms", &string_parms},
-    {"string_trigraphs", &string_trigraphs},
-    {"pushd_include", &pushd_include},
-    {"user_defined_sys_include", &user_defined_sys_include},
-    {"esc_filename", &esc_filename},
-    {"output_unix_line", &output_unix_line},
-    {"output_ansi_line", &output_ansi_line},
-    {"compress_newlines", &compress_newlines},
-    {"warn_comment_pasting", &warn_comment_pasting},
-    {"warn_unix_line", &warn_unix_line},
-    {"dollar_ident", &dollar_ident},
-};
-
-bool* find_pragma_switch(const char* name) {
-    for (const pragma_switch& s : pragma_switches) {
-        if (strncmp(name, s.name, strlen(s.name)) == 0) return s.value;
-    }
-    return nullptr;
-}
 
 constexpr char every_function[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -266,7 +238,7 @@ bool switch_value(token_kind kind, text_handle handle, bool* value) {
 
 // The switch form "( name [=] value )", read from line; returns the kind of
 // the last token read.
-token_kind pragma_switch_form(cpp_directive_line& line) {
+token_kind pragma_switch_form(preprocessor& pp, cpp_directive_line& line) {
     const cpp_line_token name = line.next();
     if (name.kind != TOKEN_IDENTIFIER) {
         cpp_information("unrecognized pragma form", name.position);
@@ -279,11 +251,11 @@ token_kind pragma_switch_form(cpp_directive_line& line) {
         cpp_information("unrecognized pragma form", operand.position);
         return operand.kind;
     }
-    bool* target = find_pragma_switch(text_string(name.handle));
+    bool cpp_options::*target = cpp_pragma_switch(text_string(name.handle));
     if (target == nullptr) {
         cpp_information("unrecognized switch in pragma directive", name.position);
     } else {
-        *target = value;
+        pp.options.*target = value;
     }
     return operand.kind;
 }
@@ -308,23 +280,23 @@ struct error_text {
 
 // The end of the file inside a comment of an #error line: an included file
 // is closed there, as at its end.
-void close_file_after_comment() {
-    if (si_file_depth() > 1) cpp_close_included_file();
+void close_file_after_comment(preprocessor& pp) {
+    if (si_file_depth() > 1) cpp_close_included_file(pp);
 }
 
 // The text a token of an #error line adds: constants with their trigraphs
 // or splices rewritten, "??/" as '\\', blanks and names as read, and the
 // spelling of the kind for every other token.
-void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
+void error_token_text(preprocessor& pp, token_kind kind, const char*& chars, uint32_t& length) {
     switch (kind) {
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
-            if (string_trigraphs) cpp_constant_trigraphs(chars, length);
+            if (pp.options.string_trigraphs) cpp_constant_trigraphs(pp, chars, length);
             return;
         case ERROR_TOKEN:
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL:
-            cpp_constant_splices(chars, length);
+            cpp_constant_splices(pp, chars, length);
             return;
         case TOKEN_TRI_BSLASH:
             chars = "\\";
@@ -356,8 +328,9 @@ void error_token_text(token_kind kind, const char*& chars, uint32_t& length) {
 
 // Collects the rest of the #error line into text: blanks as read, each
 // comment as one blank.
-void collect_error_text(error_text& text) {
+void collect_error_text(preprocessor& pp, error_text& text) {
     cpp_directive_line line{
+        pp,
         {.keep_blanks = true, .vertical = cpp_line_vertical::AT_DIRECTIVE, .split_dollar = true}};
     for (;;) {
         const cpp_line_token t = line.next();
@@ -365,25 +338,25 @@ void collect_error_text(error_text& text) {
             const bool room = text.length < ERROR_TEXT_SIZE;
             if (room) text.append(" ", 1);
             if (t.unended_comment) {
-                close_file_after_comment();
+                close_file_after_comment(pp);
                 return;
             }
             if (room) continue;
-            if (!line.skip_rest()) close_file_after_comment();
+            if (!line.skip_rest()) close_file_after_comment(pp);
             return;
         }
         switch (t.kind) {
             case TOKEN_NEWLINE:
                 return;
             case TOKEN_END_OF_FILE:
-                cpp_warning("file ends in an unfinished pp directive", cpp_directive_position);
+                cpp_warning("file ends in an unfinished pp directive", pp.directive_position);
                 return;
             default:
                 break;
         }
         const char* chars = t.text();
         uint32_t length = t.length();
-        error_token_text(t.kind, chars, length);
+        error_token_text(pp, t.kind, chars, length);
         if (!text.append(chars, length)) {
             line.skip_rest();
             return;
@@ -393,8 +366,9 @@ void collect_error_text(error_text& text) {
 
 }  // namespace
 
-void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle) {
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+void cpp_directive_token(preprocessor& pp, token_kind* kind, si_position* position,
+                         text_handle* handle) {
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token t = line.next();
     *kind = t.kind;
     *position = t.position;
@@ -415,11 +389,11 @@ bool cpp_all_digits(const char* text, uint32_t length) {
     return digit_seen;
 }
 
-void cpp_line_directive() {
+void cpp_line_directive(preprocessor& pp) {
     token_kind kind;
     si_position position;
     text_handle handle;
-    cpp_directive_token(&kind, &position, &handle);
+    cpp_directive_token(pp, &kind, &position, &handle);
     if (kind == TOKEN_END_OF_FILE) {
         cpp_warning("file ends in an unfinished pp directive", position);
         return;
@@ -429,20 +403,20 @@ void cpp_line_directive() {
         return;
     }
     if (kind == TOKEN_IDENTIFIER) {
-        cpp_line_macro_number(position, handle);
+        cpp_line_macro_number(pp, position, handle);
         return;
     }
     if (!is_line_number(kind, handle)) {
-        illegal_token(position);
+        illegal_token(pp, position);
         return;
     }
-    set_line_from_token(handle, position.line);
-    file_operand_from_line();
+    set_line_from_token(pp, handle, position.line);
+    file_operand_from_line(pp);
 }
 
-void cpp_line_macro_number(si_position position, text_handle name) {
+void cpp_line_macro_number(preprocessor& pp, si_position position, text_handle name) {
     operand number;
-    if (!expand_operand(name, position, &number)) return;
+    if (!expand_operand(pp, name, position, &number)) return;
     if (number.kind == TOKEN_END_OF_FILE) {
         cpp_warning("file ends in an unfinished pp directive", number.position);
         return;
@@ -452,59 +426,60 @@ void cpp_line_macro_number(si_position position, text_handle name) {
         return;
     }
     if (!is_line_number(number.kind, number.handle)) {
-        illegal_token(number.position);
+        illegal_token(pp, number.position);
         return;
     }
-    set_line_from_token(number.handle, number.position.line);
-    if (expansion_top == nullptr) {
-        file_operand_from_line();
+    set_line_from_token(pp, number.handle, number.position.line);
+    if (pp.expansion_top == nullptr) {
+        file_operand_from_line(pp);
         return;
     }
-    const token_node* next = cpp_expand_next(&expansion_top);
+    const token_node* next = cpp_expand_next(pp, &pp.expansion_top);
     if (next->kind == TOKEN_FINISHED) {
-        file_operand_from_line();
+        file_operand_from_line(pp);
     } else if (next->kind == TOKEN_STRINGCONST) {
-        file_name_from_expansion(next->value, number.position);
+        file_name_from_expansion(pp, next->value, number.position);
     } else {
         cpp_warning("illegal token from macro call in line directive", number.position);
-        skip_rest();
+        skip_rest(pp);
     }
 }
 
-void cpp_line_macro_file(si_position position, text_handle name) {
+void cpp_line_macro_file(preprocessor& pp, si_position position, text_handle name) {
     operand file;
-    if (!expand_operand(name, position, &file)) return;
+    if (!expand_operand(pp, name, position, &file)) return;
     switch (file.kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in an unfinished pp directive", file.position);
             return;
         case TOKEN_STRINGCONST:
             if (file.from_expansion) {
-                file_name_from_expansion(file.handle, file.position);
-            } else if (take_file_name(file.handle, file.position)) {
-                cpp_check_directive_end();
+                file_name_from_expansion(pp, file.handle, file.position);
+            } else if (take_file_name(pp, file.handle, file.position)) {
+                cpp_check_directive_end(pp);
             }
             return;
         case TOKEN_NEWLINE:
             return;
         default:
-            illegal_token(file.position);
+            illegal_token(pp, file.position);
             return;
     }
 }
 
-void cpp_number_line_directive(token_kind kind, const char* text, uint32_t length) {
+void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* text,
+                               uint32_t length) {
     si_position number_position;
     si_get_mark_position(&number_position);
     const bool is_ppnum = kind == TOKEN_PPNUM || kind == TOKEN_PPNUM_BNL;
     if (is_ppnum && !cpp_all_digits(text, length)) {
         msg_report("unrecognized preprocessing directive name", "", number_position,
-                   red_directive_severity ? MSG_INFORMATION : MSG_WARNING);
-        cpp_skip_directive_rest();
+                   pp.options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+        cpp_skip_directive_rest(pp);
         return;
     }
-    if (warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
-    set_line_number(line_number_value(text, length), number_position.line);
+    if (pp.options.warn_unix_line) cpp_warning("non-ANSI line directive", number_position);
+    set_line_number(pp, line_number_value(text, length), number_position.line);
 
     token_kind next;
     si_position position;
@@ -515,11 +490,11 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
     uint32_t name_length = si_text_length();
     switch (next) {
         case TOKEN_STRINGCONST_BNL:
-            cpp_constant_splices(name, name_length);
+            cpp_constant_splices(pp, name, name_length);
             [[fallthrough]];
         case TOKEN_STRINGCONST:
-            set_file_name(text_enter(name, name_length));
-            cpp_skip_directive_rest();
+            set_file_name(pp, text_enter(name, name_length));
+            cpp_skip_directive_rest(pp);
             return;
         case TOKEN_NEWLINE:
             cpp_warning("line directive is missing file name", number_position);
@@ -533,40 +508,40 @@ void cpp_number_line_directive(token_kind kind, const char* text, uint32_t lengt
             // The comment is passed over whole, so that a body spread over
             // several lines is not read as text.
             cpp_warning("illegal token in line directive", number_position);
-            if (cpp_skip_directive_comment()) cpp_skip_directive_rest();
+            if (cpp_skip_directive_comment()) cpp_skip_directive_rest(pp);
             return;
         default:
             cpp_warning("illegal token in line directive", number_position);
-            cpp_skip_directive_rest();
+            cpp_skip_directive_rest(pp);
             return;
     }
 }
 
-void cpp_pragma_directive() {
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+void cpp_pragma_directive(preprocessor& pp) {
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token first = line.next();
-    if (cpp_profile_pragma(line, first)) return;
+    if (cpp_profile_pragma(pp, line, first)) return;
     token_kind kind = first.kind;
     if (kind == TOKEN_STRINGCONST) {
         pragma_string(first.handle, first.position);
     } else if (kind == TOKEN_LPAREN) {
-        kind = pragma_switch_form(line);
+        kind = pragma_switch_form(pp, line);
     } else {
         cpp_information("unrecognized pragma directive", first.position);
     }
     if (kind != TOKEN_NEWLINE) line.skip_rest();
 }
 
-void cpp_error_directive() {
+void cpp_error_directive(preprocessor& pp) {
     error_text text;
-    collect_error_text(text);
+    collect_error_text(pp, text);
     text.chars[text.length] = '\0';
     // A GNU line names the directive, as compilers do, so that an empty
     // #error still says something.
     const std::string gnu_text =
         cpp_message_options.gnu_lines ? "#error" + std::string(text.chars) : std::string();
     msg_report(cpp_message_options.gnu_lines ? gnu_text.c_str() : text.chars, "",
-               cpp_directive_position, cpp_gnu_error_severity());
+               pp.directive_position, cpp_gnu_error_severity());
 }
 
 }  // namespace qrx

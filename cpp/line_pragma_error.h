@@ -8,13 +8,17 @@
 
 namespace qrx {
 
-void cpp_line_directive();
-void cpp_line_macro_number(si_position position, text_handle name);
-void cpp_line_macro_file(si_position position, text_handle name);
-void cpp_number_line_directive(token_kind kind, const char* text, uint32_t length);
-void cpp_pragma_directive();
-void cpp_error_directive();
-void cpp_directive_token(token_kind* kind, si_position* position, text_handle* handle);
+struct preprocessor;
+
+void cpp_line_directive(preprocessor& pp);
+void cpp_line_macro_number(preprocessor& pp, si_position position, text_handle name);
+void cpp_line_macro_file(preprocessor& pp, si_position position, text_handle name);
+void cpp_number_line_directive(preprocessor& pp, token_kind kind, const char* text,
+                               uint32_t length);
+void cpp_pragma_directive(preprocessor& pp);
+void cpp_error_directive(preprocessor& pp);
+void cpp_directive_token(preprocessor& pp, token_kind* kind, si_position* position,
+                         text_handle* handle);
 bool cpp_all_digits(const char* text, uint32_t length);
 
 // Actions of the string form of #pragma, one per character code; none is

@@ -6,8 +6,8 @@
 
 #include "cpp/char_level.h"
 #include "cpp/directive_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/source/si.h"
 
@@ -17,20 +17,20 @@ namespace {
 
 // Reads from the return point again up to and including the '(' that the
 // look-ahead found, writing the comments on the way exactly once.
-void write_comments_before_lparen(const si_place& return_point) {
+void write_comments_before_lparen(preprocessor& pp, const si_place& return_point) {
     si_return_to(return_point);
     for (;;) {
         token_kind kind;
         si_position position;
         lex_next_token(&kind, &position);
         if (kind == TOKEN_LPAREN) return;
-        if (kind == TOKEN_COMMENT) cpp_copy_comment();
+        if (kind == TOKEN_COMMENT) cpp_copy_comment(pp);
     }
 }
 
 }  // namespace
 
-bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
+bool cpp_lparen_follows(preprocessor& pp, const cpp_lparen_rules& rules) {
     token_kind kind;
     si_position position;
     lex_next_token(&kind, &position);
@@ -41,7 +41,7 @@ bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
         switch (kind) {
             case TOKEN_LPAREN:
                 if (saw_comment && rules.comments_written)
-                    write_comments_before_lparen(return_point);
+                    write_comments_before_lparen(pp, return_point);
                 return true;
             case TOKEN_HORIZ_WHITESPACE:
             case TOKEN_BSLASH_NL:
@@ -71,17 +71,17 @@ bool cpp_lparen_follows(const cpp_lparen_rules& rules) {
     return false;
 }
 
-void cpp_start_expansion(macro_def* macro) {
+void cpp_start_expansion(preprocessor& pp, macro_def* macro) {
     expansion_frame* frame = frame_push(macro);
     frame->body_cursor = macro->body;
-    expansion_top = frame;
+    pp.expansion_top = frame;
     cpp_pools_free_expansion();
     macro->state = PROCESSING_BODY;
 }
 
-void cpp_abandon_expansion() {
-    if (expansion_top != nullptr) frames_idle(expansion_top);
-    expansion_top = nullptr;
+void cpp_abandon_expansion(preprocessor& pp) {
+    if (pp.expansion_top != nullptr) frames_idle(pp.expansion_top);
+    pp.expansion_top = nullptr;
 }
 
 }  // namespace qrx

@@ -4,6 +4,7 @@
 // abandon of expansions.
 #pragma once
 
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "cpp/token_source.h"
 #include "toolkit/lex/lex_kinds.h"
@@ -31,15 +32,15 @@ struct cpp_lparen_rules {
 // Reads on from the reader past what the rules let pass: true, the '(' read,
 // when one follows; false with reading set back to the first token after the
 // name.
-bool cpp_lparen_follows(const cpp_lparen_rules& rules);
+bool cpp_lparen_follows(preprocessor& pp, const cpp_lparen_rules& rules);
 
 // A new expansion of macro: its frame becomes the expansion top, the macro
 // is marked as being expanded and the short-lived pools of the previous
 // expansion are emptied.
-void cpp_start_expansion(macro_def* macro);
+void cpp_start_expansion(preprocessor& pp, macro_def* macro);
 // Gives up the expansion top: the macros it was reading are unmarked so that
 // later lines expand them again.
-void cpp_abandon_expansion();
+void cpp_abandon_expansion(preprocessor& pp);
 
 // The actual arguments of a call whose '(' source has read, collected into
 // actuals up to the ')' that closes depth, the n-th the last filled. The
@@ -77,8 +78,8 @@ void cpp_collect_call(Source& source, actuals_builder& actuals, int n, int depth
 // The same for the call of frame's macro: its actuals, always as many as
 // the macro has parameters.
 template <cpp_token_source Source>
-void cpp_collect_call(Source& source, expansion_frame* frame) {
-    actuals_builder actuals{actual_new()};
+void cpp_collect_call(preprocessor& pp, Source& source, expansion_frame* frame) {
+    actuals_builder actuals{actual_new(), pp.null_node};
     frame->actuals = actuals.current;
     cpp_collect_call(source, actuals, frame->macro->n_formals, 1);
 }

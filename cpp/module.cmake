@@ -35,7 +35,7 @@ message(STATUS "qrx --gfortran: GNU ${qrx_gnuc}; kinds ${qrx_gfc}")
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/cpp/profile.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              QRX_GNUC_VERSION="${qrx_gnuc}" QRX_GFC_MACROS="${qrx_gfc}")
 
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+if((NOT DEFINED BUILD_TESTING OR BUILD_TESTING) AND NOT CMAKE_CROSSCOMPILING)
   foreach(qrx_case fixed-form free-form error-location high-bytes-free high-bytes-fixed
                    trigraph-comments-after-define header-comment-location profile-error-location)
     add_test(NAME gfortran.${qrx_case}

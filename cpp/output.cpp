@@ -7,17 +7,15 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
+#include "host/host.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
 namespace qrx {
-
-token_kind last_kind;
-uint32_t output_line;
 
 namespace {
 
@@ -86,9 +84,9 @@ constexpr spacing_matrix spacing_table = make_spacing_table();
 // stream's own buffer and flushing are unchanged.
 void put_chars(const char* text, uint32_t length) {
     if (length <= 16) {
-        for (uint32_t i = 0; i < length; ++i) putc_unlocked(text[i], output_file);
+        for (uint32_t i = 0; i < length; ++i) host_put_char(text[i], output_file);
     } else {
-        fwrite_unlocked(text, 1, length, output_file);
+        host_write_chars(text, length, output_file);
     }
 }
 
@@ -99,7 +97,7 @@ void put_text(text_handle handle) {
 
 // Writes a line marker in the given form ("\n# " or "\n#line "): the line
 // number, a blank and the quoted name of the file being read.
-void write_marker(const char* form, uint32_t line) {
+void write_marker(preprocessor& pp, const char* form, uint32_t line) {
     // The number is formatted by hand: markers are frequent, and a general
     // formatter costs more than the rest of the marker.
     char number[16];
@@ -111,29 +109,29 @@ void write_marker(const char* form, uint32_t line) {
     } while (line != 0);
     fputs(form, output_file);
     put_chars(digits, static_cast<uint32_t>(number + sizeof number - digits));
-    if (file_incl_top != nullptr) {
-        put_text(file_incl_top->filename);
+    if (pp.file_incl_top != nullptr) {
+        put_text(pp.file_incl_top->filename);
     } else {
         // The definitions file is read with the stack still empty; text in
         // it (a -D value holding a line feed) is marked with an empty name.
         fputs("\"\"", output_file);
     }
-    putc_unlocked('\n', output_file);
+    host_put_char('\n', output_file);
 }
 
 // Line marker rule: when line differs from output_line it becomes the
 // output line and a marker is written, in the first form whose switch is
 // on; tokens try "# " first, white space "#line ". Returns whether a marker
 // was written.
-bool marker_rule(uint32_t line, bool unix_first) {
-    if (line == output_line) return false;
-    output_line = line;
-    const char* const unix_form = output_unix_line ? "\n# " : nullptr;
-    const char* const ansi_form = output_ansi_line ? "\n#line " : nullptr;
+bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
+    if (line == pp.output_line) return false;
+    pp.output_line = line;
+    const char* const unix_form = pp.options.output_unix_line ? "\n# " : nullptr;
+    const char* const ansi_form = pp.options.output_ansi_line ? "\n#line " : nullptr;
     const char* form =
         unix_first ? (unix_form ? unix_form : ansi_form) : (ansi_form ? ansi_form : unix_form);
     if (form == nullptr) return false;
-    write_marker(form, line);
+    write_marker(pp, form, line);
     return true;
 }
 
@@ -143,87 +141,95 @@ bool cpp_tokens_need_space(token_kind last, token_kind next) {
     return last < TOKEN_KIND_COUNT && next < TOKEN_KIND_COUNT && spacing_table[last][next];
 }
 
-void cpp_output_init() {
-    output_line = 0;
-    last_kind = FIRST_TOKEN;
+void cpp_output_init(preprocessor& pp) {
+    pp.output_line = 0;
+    pp.last_kind = FIRST_TOKEN;
 }
 
-void cpp_write_token(const pp_token& token) {
+// Each writer below updates the state before it writes the text, so that
+// nothing need be kept across the writing.
+
+void cpp_write_token(preprocessor& pp, const pp_token& token) {
     if (output_file == nullptr) return;
-    marker_rule(token.position.line, true);
+    marker_rule(pp, token.position.line, true);
+    pp.last_kind = token.kind;
     put_text(token.handle);
-    last_kind = token.kind;
 }
 
-void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_position position) {
+void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_t length,
+                    si_position position) {
     if (output_file == nullptr) return;
-    marker_rule(position.line, true);
+    marker_rule(pp, position.line, true);
+    pp.last_kind = kind;
     put_chars(text, length);
-    last_kind = kind;
 }
 
-void cpp_write_spaced(const pp_token& token, bool space_before) {
+void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
-    if (!marker_rule(token.position.line, true) &&
-        (space_before || (separate_tokens && cpp_tokens_need_space(last_kind, token.kind)))) {
+    if (!marker_rule(pp, token.position.line, true) &&
+        (space_before ||
+         (pp.options.separate_tokens && cpp_tokens_need_space(pp.last_kind, token.kind)))) {
         fputc(' ', output_file);
     }
+    pp.last_kind = token.kind;
     put_text(token.handle);
-    last_kind = token.kind;
 }
 
-void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* text,
+void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blank, const char* text,
                           uint32_t length) {
     if (output_file == nullptr) return;
-    marker_rule(line, !starts_with_blank);
+    marker_rule(pp, line, !starts_with_blank);
+    // The text leaves something other than a newline last, so its newline
+    // is written whatever compress_newlines says.
+    pp.last_kind = TOKEN_NEWLINE;
+    ++pp.output_line;
     put_chars(text, length);
-    last_kind = TOKEN_HORIZ_WHITESPACE;  // anything but a newline
-    cpp_write_newline();
+    host_put_char('\n', output_file);
 }
 
-void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* text,
-                           uint32_t length) {
+void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_blank,
+                           const char* text, uint32_t length) {
     if (output_file == nullptr) return;
-    marker_rule(line, !starts_with_blank);
+    marker_rule(pp, line, !starts_with_blank);
+    pp.last_kind = TOKEN_IDENTIFIER;  // a token, not white space
     put_chars(text, length);
-    last_kind = TOKEN_IDENTIFIER;  // a token, not white space
 }
 
-void cpp_write_newline() {
+void cpp_write_newline(preprocessor& pp) {
     if (output_file == nullptr) return;
-    if (compress_newlines && last_kind == TOKEN_NEWLINE) return;
-    putc_unlocked('\n', output_file);
-    last_kind = TOKEN_NEWLINE;
-    ++output_line;
+    if (pp.options.compress_newlines && pp.last_kind == TOKEN_NEWLINE) return;
+    pp.last_kind = TOKEN_NEWLINE;
+    ++pp.output_line;
+    host_put_char('\n', output_file);
 }
 
-void cpp_write_separating_blank() {
+void cpp_write_separating_blank(preprocessor& pp) {
     if (output_file == nullptr || cpp_profile.no_separating_blank) return;
-    if (last_kind == TOKEN_HORIZ_WHITESPACE || last_kind == TOKEN_NEWLINE) return;
-    putc_unlocked(' ', output_file);
-    last_kind = TOKEN_HORIZ_WHITESPACE;
+    if (pp.last_kind == TOKEN_HORIZ_WHITESPACE || pp.last_kind == TOKEN_NEWLINE) return;
+    pp.last_kind = TOKEN_HORIZ_WHITESPACE;
+    host_put_char(' ', output_file);
 }
 
-void cpp_write_whitespace(si_position position) {
+void cpp_write_whitespace(preprocessor& pp, si_position position) {
     if (output_file == nullptr) return;
-    marker_rule(position.line, false);
+    marker_rule(pp, position.line, false);
+    pp.last_kind = TOKEN_HORIZ_WHITESPACE;
     put_chars(si_text(), si_text_length());
-    last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
-void cpp_write_comment_opening(uint32_t line) {
+void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
     if (output_file == nullptr) return;
     // The gfortran profile removes a comment without a trace, as traditional
     // preprocessors do.
-    if (!output_comments && cpp_profile.comments_vanish) return;
-    if (output_comments) {
-        marker_rule(line, true);
+    if (!pp.options.output_comments && cpp_profile.comments_vanish) return;
+    if (pp.options.output_comments) {
+        marker_rule(pp, line, true);
         fputs("/*", output_file);
     } else {
-        marker_rule(line, false);
-        putc_unlocked(' ', output_file);
+        marker_rule(pp, line, false);
+        host_put_char(' ', output_file);
     }
-    if (last_kind == TOKEN_NEWLINE) last_kind = TOKEN_HORIZ_WHITESPACE;
+    if (pp.last_kind == TOKEN_NEWLINE) pp.last_kind = TOKEN_HORIZ_WHITESPACE;
 }
 
 }  // namespace qrx

@@ -10,31 +10,33 @@
 
 namespace qrx {
 
-extern token_kind last_kind;
-extern uint32_t output_line;
-void cpp_output_init();
-void cpp_write_token(const pp_token& token);
+struct preprocessor;
+
+void cpp_output_init(preprocessor& pp);
+void cpp_write_token(preprocessor& pp, const pp_token& token);
 // Writes a line copied unchanged: the marker rule for its first item (white
 // space when starts_with_blank), its text (no trailing blanks, no line feed)
 // and the newline rule.
-void cpp_write_plain_line(uint32_t line, bool starts_with_blank, const char* text, uint32_t length);
+void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blank, const char* text,
+                          uint32_t length);
 // The same for the start of such a line, ending in a character that is no
 // blank; the rest of the line follows token by token.
-void cpp_write_plain_start(uint32_t line, bool starts_with_blank, const char* text,
-                           uint32_t length);
+void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_blank,
+                           const char* text, uint32_t length);
 // As cpp_write_token for a token given by its characters (not interned).
-void cpp_write_text(token_kind kind, const char* text, uint32_t length, si_position position);
-void cpp_write_spaced(const pp_token& token, bool space_before);
-void cpp_write_newline();
-void cpp_write_separating_blank();
+void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_t length,
+                    si_position position);
+void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before);
+void cpp_write_newline(preprocessor& pp);
+void cpp_write_separating_blank(preprocessor& pp);
 // The opening of a comment that starts on line: "/*" with output_comments
 // on, else the blank that replaces the comment, each under the marker rule
 // (a blank as white space). A comment at the start of an output line counts
 // as text on it, so the newline after it is written even with
 // compress_newlines on; elsewhere last_kind is left as it was.
-void cpp_write_comment_opening(uint32_t line);
+void cpp_write_comment_opening(preprocessor& pp, uint32_t line);
 // White space as read: the current lexeme (si_text) at position.
-void cpp_write_whitespace(si_position position);
+void cpp_write_whitespace(preprocessor& pp, si_position position);
 // The spacing table: with separate_tokens on, an expanded token of kind next
 // written after one of kind last is preceded by a blank.
 bool cpp_tokens_need_space(token_kind last, token_kind next);

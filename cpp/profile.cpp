@@ -14,7 +14,6 @@
 #include "cpp/directive_line.h"
 #include "cpp/message_options.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "host/host_macros.h"
 #include "toolkit/lex/lex.h"
@@ -104,8 +103,8 @@ void predefine_number(const char* name, int32_t value) {
 
 // A copy of a definition's list in the token table; the shared empty-body
 // node stays itself.
-token_node* copy_list(const token_node* list) {
-    if (list == null_node) return null_node;
+token_node* copy_list(preprocessor& pp, const token_node* list) {
+    if (list == pp.null_node) return pp.null_node;
     token_node* first = nullptr;
     token_node** link = &first;
     for (const token_node* n = list; n != nullptr; n = n->next) {
@@ -119,12 +118,12 @@ token_node* copy_list(const token_node* list) {
     return first;
 }
 
-void push_macro(text_handle name) {
+void push_macro(preprocessor& pp, text_handle name) {
     saved_macro saved{name, false, nullptr, nullptr, OBJECT_LIKE, 0, zero_position};
     if (const macro_def* macro = macro_lookup(name)) {
         saved.defined = true;
-        saved.formals = copy_list(macro->formals);
-        saved.body = copy_list(macro->body);
+        saved.formals = copy_list(pp, macro->formals);
+        saved.body = copy_list(pp, macro->body);
         saved.n_formals = macro->n_formals;
         saved.error_in_defn = macro->error_in_defn;
         saved.position = macro->position;
@@ -134,15 +133,15 @@ void push_macro(text_handle name) {
 
 // The last definition pushed for name replaces the current one; nothing
 // when none was pushed. A predefined macro stays as it is.
-void pop_macro(text_handle name) {
+void pop_macro(preprocessor& pp, text_handle name) {
     for (size_t i = saved_macros.size(); i-- > 0;) {
         if (saved_macros[i].name != name) continue;
         const saved_macro saved = saved_macros[i];
         saved_macros.erase(saved_macros.begin() + static_cast<std::ptrdiff_t>(i));
         if (macro_def* current = macro_lookup(name)) {
             if (current->predefined) return;
-            token_list_free(current->formals);
-            token_list_free(current->body);
+            token_list_free(pp, current->formals);
+            token_list_free(pp, current->body);
             macro_undefine(name);
         }
         if (!saved.defined) return;
@@ -167,7 +166,7 @@ void cpp_profile_start_run() {
     memset(warned_names, 0, sizeof warned_names);
 }
 
-void cpp_profile_enable() {
+void cpp_profile_enable(cpp_options& options) {
     cpp_profile.no_separating_blank = true;
     cpp_profile.comments_vanish = true;
     cpp_profile.comment_pastes = true;
@@ -177,26 +176,26 @@ void cpp_profile_enable() {
     cpp_message_options.gnu_severities = true;
     // The existing switches, as -m -noC -p and -nologo set them, and
     // parameter names replaced inside the quoted constants of a body.
-    expand_macros = true;
-    output_comments = false;
-    pushd_include = true;
-    string_parms = true;
-    show_banner = false;
-    output_unix_line = true;
-    output_ansi_line = false;
+    options.expand_macros = true;
+    options.output_comments = false;
+    options.pushd_include = true;
+    options.string_parms = true;
+    options.show_banner = false;
+    options.output_unix_line = true;
+    options.output_ansi_line = false;
 }
 
 bool cpp_profile_set_gnuc(const char* value) {
     return parse_version(value, &cpp_gnuc);
 }
 
-void cpp_profile_predefine(bool keep_stdc) {
+void cpp_profile_predefine(preprocessor& pp, bool keep_stdc) {
     if (!cpp_profile.gnu_predefines) return;
     const text_handle stdc = text_enter_string("__STDC__");
     macro_def* macro = keep_stdc ? nullptr : macro_lookup(stdc);
     if (macro != nullptr) {
-        token_list_free(macro->formals);
-        token_list_free(macro->body);
+        token_list_free(pp, macro->formals);
+        token_list_free(pp, macro->body);
         macro_undefine(stdc);
     }
     predefine("__GFORTRAN__", "1");
@@ -216,7 +215,7 @@ void cpp_profile_predefine(bool keep_stdc) {
     }
 }
 
-bool cpp_profile_pragma(cpp_directive_line& line, const cpp_line_token& first) {
+bool cpp_profile_pragma(preprocessor& pp, cpp_directive_line& line, const cpp_line_token& first) {
     if (!cpp_profile.push_pop_macro || first.kind != TOKEN_IDENTIFIER) return false;
     const char* word = text_string(first.handle);
     const bool push = strcmp(word, "push_macro") == 0;
@@ -236,9 +235,9 @@ bool cpp_profile_pragma(cpp_directive_line& line, const cpp_line_token& first) {
     }
     const text_handle macro_name = text_enter(text + 1, length - 2);
     if (push) {
-        push_macro(macro_name);
+        push_macro(pp, macro_name);
     } else {
-        pop_macro(macro_name);
+        pop_macro(pp, macro_name);
     }
     line.expect_end();
     return true;

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
+#include "cpp/options.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/runtime/fe_types.h"
 #include "toolkit/text/text.h"
 
 namespace qrx {
+
+struct preprocessor;
 
 class cpp_directive_line;
 struct cpp_line_token;
@@ -48,7 +51,7 @@ void cpp_profile_start_run();
 
 // --gfortran: the profile's switches and the existing switches it sets,
 // GNU cpp's severities among them (the command line sets the GNU lines).
-void cpp_profile_enable();
+void cpp_profile_enable(cpp_options& options);
 
 // --gnuc=VALUE: "MAJOR.MINOR" or "MAJOR.MINOR.PATCH", each a decimal
 // number. False, changing nothing, for any other text.
@@ -58,12 +61,12 @@ bool cpp_profile_set_gnuc(const char* value);
 // command line's position, so that -U and -D act on them as on any other)
 // and removes __STDC__, which traditional preprocessors do not define,
 // unless keep_stdc (an -s option gave it a value); when gnu_predefines is on.
-void cpp_profile_predefine(bool keep_stdc);
+void cpp_profile_predefine(preprocessor& pp, bool keep_stdc);
 
 // #pragma push_macro("NAME") / pop_macro("NAME"), when first (the token
 // after "pragma") names one and the profile is on: the rest of the line is
 // read and the pragma carried out. False, reading nothing, otherwise.
-bool cpp_profile_pragma(cpp_directive_line& line, const cpp_line_token& first);
+bool cpp_profile_pragma(preprocessor& pp, cpp_directive_line& line, const cpp_line_token& first);
 
 // The length of the macro name that ends a number's spelling: the part
 // from the first letter or '_' of the number's last run of letters, digits

@@ -73,9 +73,9 @@ token_node* free_token(mm_pool pool, token_node* node) {
     return next;
 }
 
-void free_token_list(mm_pool pool, token_node* list) {
+void free_token_list(preprocessor& pp, mm_pool pool, token_node* list) {
     while (list != nullptr) {
-        if (list == null_node) {
+        if (list == pp.null_node) {
             list = list->next;
         } else {
             list = free_token(pool, list);
@@ -118,7 +118,7 @@ void cpp_pools_open() {
     }
 }
 
-void cpp_pools_close() {
+void cpp_pools_close(preprocessor& pp) {
     for (const pool_layout& layout : pool_layouts) {
         if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
         cpp_pools.*layout.handle = nullptr;
@@ -129,9 +129,9 @@ void cpp_pools_close() {
     }
     cpp_expansion_records = 0;
     cpp_reclaim_at = cpp_reclaim_minimum;
-    null_node = nullptr;
-    finished_node = nullptr;
-    cpp_stacks_reset();
+    pp.null_node = nullptr;
+    pp.finished_node = nullptr;
+    cpp_stacks_reset(pp);
 }
 
 void cpp_pools_free_expansion() {
@@ -141,16 +141,16 @@ void cpp_pools_free_expansion() {
     cpp_reclaim_at = cpp_reclaim_minimum;
 }
 
-void cpp_stacks_reset() {
-    expansion_top = nullptr;
-    file_incl_top = nullptr;
-    cond_top = nullptr;
-    lex_splice_flag = &top_pp_include;
+void cpp_stacks_reset(preprocessor& pp) {
+    pp.expansion_top = nullptr;
+    pp.file_incl_top = nullptr;
+    pp.cond_top = nullptr;
+    lex_splice_flag = &lex_top_splice_flag;
 }
 
-void cpp_shared_nodes_make() {
-    null_node = token_new(TOKEN_NULL, 0);
-    finished_node = token_new(TOKEN_FINISHED, 0);
+void cpp_shared_nodes_make(preprocessor& pp) {
+    pp.null_node = token_new(TOKEN_NULL, 0);
+    pp.finished_node = token_new(TOKEN_FINISHED, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -216,12 +216,12 @@ token_node* token_free_aux(token_node* node) {
     return free_token(cpp_pools.aux_token_table, node);
 }
 
-void token_list_free(token_node* list) {
-    free_token_list(cpp_pools.token_table, list);
+void token_list_free(preprocessor& pp, token_node* list) {
+    free_token_list(pp, cpp_pools.token_table, list);
 }
 
-void token_list_free_aux(token_node* list) {
-    free_token_list(cpp_pools.aux_token_table, list);
+void token_list_free_aux(preprocessor& pp, token_node* list) {
+    free_token_list(pp, cpp_pools.aux_token_table, list);
 }
 
 token_node* token_list_reverse(token_node* list) {
@@ -470,50 +470,50 @@ void frames_reset_chain(expansion_frame* frame) {
 // ---------------------------------------------------------------------------
 // File and conditional inclusion stacks
 
-file_incl_entry* file_incl_push(const char* name) {
+file_incl_entry* file_incl_push(preprocessor& pp, const char* name) {
     // The quoted name is built in a local buffer; a name too long for it is
     // built in a pool block instead, so no name is cut.
     char local[1024];
-    uint32_t quoted_length = quote_name(name, esc_filename, nullptr);
+    uint32_t quoted_length = quote_name(name, pp.options.esc_filename, nullptr);
     char* buffer = local;
     if (quoted_length > sizeof local) {
         buffer = static_cast<char*>(mm_get_vblock(mm_iblock_pool, quoted_length));
         if (buffer == nullptr) fe_abort();
     }
-    quote_name(name, esc_filename, buffer);
+    quote_name(name, pp.options.esc_filename, buffer);
 
     file_incl_entry* entry = new_record<file_incl_entry>(cpp_pools.file_incl);
     entry->filename = text_enter(buffer, quoted_length);
     entry->actual_file = text_enter(name, static_cast<uint32_t>(strlen(name)));
     entry->line_offset = 0;
-    entry->next = file_incl_top;
-    file_incl_top = entry;
+    entry->next = pp.file_incl_top;
+    pp.file_incl_top = entry;
     if (buffer != local) mm_free_vblock(mm_iblock_pool, buffer);
     return entry;
 }
 
-void file_incl_pop() {
-    file_incl_entry* entry = file_incl_top;
+void file_incl_pop(preprocessor& pp) {
+    file_incl_entry* entry = pp.file_incl_top;
     if (entry == nullptr) return;
-    file_incl_top = entry->next;
+    pp.file_incl_top = entry->next;
     mm_free_fblock(cpp_pools.file_incl, entry);
 }
 
-cond_entry* cond_push() {
+cond_entry* cond_push(preprocessor& pp) {
     cond_entry* entry = new_record<cond_entry>(cpp_pools.cond);
-    entry->pp_include = cond_top != nullptr ? cond_top->pp_include : 1;
+    entry->included = pp.cond_top != nullptr ? pp.cond_top->included : 1;
     entry->first_in_file = 0;
-    entry->next = cond_top;
-    cond_top = entry;
-    lex_splice_flag = &entry->pp_include;
+    entry->next = pp.cond_top;
+    pp.cond_top = entry;
+    lex_splice_flag = &entry->included;
     return entry;
 }
 
-void cond_pop() {
-    cond_entry* entry = cond_top;
+void cond_pop(preprocessor& pp) {
+    cond_entry* entry = pp.cond_top;
     if (entry == nullptr) return;
-    cond_top = entry->next;
-    lex_splice_flag = cond_top != nullptr ? &cond_top->pp_include : &top_pp_include;
+    pp.cond_top = entry->next;
+    lex_splice_flag = pp.cond_top != nullptr ? &pp.cond_top->included : &lex_top_splice_flag;
     mm_free_fblock(cpp_pools.cond, entry);
 }
 
@@ -580,8 +580,8 @@ void relocate_frame(expansion_frame* frame) {
 
 }  // namespace
 
-void cpp_expansion_reclaim() {
-    if (cpp_expansion_records < cpp_reclaim_at || expansion_top == nullptr) return;
+void cpp_expansion_reclaim(preprocessor& pp) {
+    if (cpp_expansion_records < cpp_reclaim_at || pp.expansion_top == nullptr) return;
     if (spare_pools.aux_token_table == nullptr) {
         for (const pool_layout& layout : pool_layouts) {
             if (layout.handle != &cpp_pool_set::aux_token_table &&
@@ -597,7 +597,7 @@ void cpp_expansion_reclaim() {
     cpp_expansion_records = 0;
     // The frames form a tree through previous and top_of_stack; it is walked
     // with a list of the nested stacks still to visit, as it may be deep.
-    std::vector<expansion_frame*> stacks{expansion_top};
+    std::vector<expansion_frame*> stacks{pp.expansion_top};
     while (!stacks.empty()) {
         expansion_frame* frame = stacks.back();
         stacks.pop_back();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cpp/state.h"
+#include "cpp/preprocessor.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/runtime/fe_types.h"
@@ -92,8 +92,8 @@ enum : uint8_t {
 struct cond_entry {
     cond_entry* next;      // entry below
     si_position position;  // of the opening directive
-    uint8_t pp_include;    // 1 while text under this level is included, else 0
-    uint8_t local_state;   // HAVE_NOT_SEEN_TRUE_CONDITION ... SAW_ELSE
+    uint8_t included;      // 1 while text under this level is included, else 0
+    uint8_t seen;          // HAVE_NOT_SEEN_TRUE_CONDITION ... SAW_ELSE
     uint8_t first_in_file;
 };
 
@@ -112,7 +112,7 @@ extern cpp_pool_set cpp_pools;
 void cpp_pools_open();
 // Closes the seven pools in opening order and resets the stacks (nothing may
 // point into them afterwards).
-void cpp_pools_close();
+void cpp_pools_close(preprocessor& pp);
 // Empties "aux_token_table" and "actuals_list", as each new expansion does.
 void cpp_pools_free_expansion();
 // Records allocated in "aux_token_table" and "actuals_list" since they were
@@ -128,11 +128,11 @@ extern uint32_t cpp_reclaim_minimum;
 // ones emptied, so that an expansion's memory follows what it still needs,
 // not how much it has delivered. Nothing outside the frames may point into
 // those pools at that moment (a token delivered before is no longer valid).
-void cpp_expansion_reclaim();
-// All three stacks empty; the lexer's splice flag back on top_pp_include.
-void cpp_stacks_reset();
+void cpp_expansion_reclaim(preprocessor& pp);
+// All three stacks empty; the lexer's splice flag back on lex_top_splice_flag.
+void cpp_stacks_reset(preprocessor& pp);
 // Makes null_node and finished_node in "token_table".
-void cpp_shared_nodes_make();
+void cpp_shared_nodes_make(preprocessor& pp);
 
 // Token lists. New nodes have every field 0 (no_expand off, no next) except
 // those named; the callers set the rest.
@@ -155,8 +155,8 @@ void token_set_space(token_node*& node, bool flag);
 token_node* token_free(token_node* node);
 token_node* token_free_aux(token_node* node);
 // Free every node of a list, passing over null_node, which is shared.
-void token_list_free(token_node* list);
-void token_list_free_aux(token_node* list);
+void token_list_free(preprocessor& pp, token_node* list);
+void token_list_free_aux(preprocessor& pp, token_node* list);
 // Reverses the list in place; returns the new first node.
 token_node* token_list_reverse(token_node* list);
 
@@ -207,6 +207,7 @@ token_node* actual_nth_tokens(actual_arg* list, int n);
 // always holds the NULL node and a finished one never starts with a blank.
 struct actuals_builder {
     actual_arg* current;
+    token_node* null_node;       // the empty-body marker, for an empty actual
     token_node* last = nullptr;  // last node of the actual's own
     int count = 0;
     // A run of delivered nodes that follows last, shared rather than copied,
@@ -255,10 +256,10 @@ void frames_active(expansion_frame* frame);
 void frames_reset_chain(expansion_frame* frame);
 
 // Stacks. file_incl_push returns the new top; the caller of cond_push sets
-// local_state and position of the entry it returns.
-file_incl_entry* file_incl_push(const char* name);
-void file_incl_pop();  // nothing when empty
-cond_entry* cond_push();
-void cond_pop();  // nothing when empty
+// seen and position of the entry it returns.
+file_incl_entry* file_incl_push(preprocessor& pp, const char* name);
+void file_incl_pop(preprocessor& pp);  // nothing when empty
+cond_entry* cond_push(preprocessor& pp);
+void cond_pop(preprocessor& pp);  // nothing when empty
 
 }  // namespace qrx

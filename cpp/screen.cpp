@@ -15,9 +15,9 @@
 #include "cpp/macro_call.h"
 #include "cpp/output.h"
 #include "cpp/plain_line.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/runtime/fe.h"
@@ -41,41 +41,42 @@ si_position current_position() {
 }
 
 // Fills the caller's record and writes the token.
-void write(pp_token& token, token_kind kind, text_handle handle, si_position position) {
+void write(preprocessor& pp, pp_token& token, token_kind kind, text_handle handle,
+           si_position position) {
     token.kind = kind;
     token.handle = handle;
     token.position = position;
-    cpp_write_token(token);
+    cpp_write_token(pp, token);
 }
 
 // Whether a spelling that is only copied may stay out of the text table and
 // out of the caller's record: the caller reads no records, and no dump of the
 // table at the end will show what was left out.
-bool copy_only() {
-    return screen_output_only && !fe_switch[FE_TEXT_TRACE];
+bool copy_only(preprocessor& pp) {
+    return pp.screen_output_only && !fe_switch[FE_TEXT_TRACE];
 }
 
 // Writes a token that is only copied. Its spelling is interned and returned
 // in the record unless the caller reads no records.
-void write_text(pp_token& token, token_kind kind, const char* text, uint32_t length,
-                si_position position) {
-    if (!copy_only()) {
-        write(token, kind, text_enter(text, length), position);
+void write_text(preprocessor& pp, pp_token& token, token_kind kind, const char* text,
+                uint32_t length, si_position position) {
+    if (!copy_only(pp)) {
+        write(pp, token, kind, text_enter(text, length), position);
         return;
     }
     token.kind = kind;
     token.handle = 0;
     token.position = position;
-    cpp_write_text(kind, text, length, position);
+    cpp_write_text(pp, kind, text, length, position);
 }
 
 // End of the current file. An included file is closed and the including one
 // resumes on a fresh line; the primary input ends the screening.
-next_step end_of_file(pp_token& token, si_position position) {
+next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
     if (si_file_depth() > 1) {
-        cpp_close_included_file();
-        cpp_write_newline();
-        output_line = 0;
+        cpp_close_included_file(pp);
+        cpp_write_newline(pp);
+        pp.output_line = 0;
         return next_step::LINE_START;
     }
     token.kind = TOKEN_END_OF_FILE;
@@ -87,23 +88,22 @@ next_step end_of_file(pp_token& token, si_position position) {
 // Whether the last call of from_expansion ended the expansion: the source
 // then resumes at the start of a token, and the text up to the next macro
 // may be copied.
-bool expansion_ended = false;
 
 // One token from the active expansion. FINISHED (the expansion is used up)
 // leaves a separating blank; pp-numbers and error tokens are written without
 // ending the call.
-next_step from_expansion(pp_token& token) {
-    expansion_ended = false;
-    const token_node* node = cpp_expand_next(&expansion_top);
+next_step from_expansion(preprocessor& pp, pp_token& token) {
+    pp.expansion_ended = false;
+    const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
-        cpp_write_separating_blank();
-        expansion_ended = true;
+        cpp_write_separating_blank(pp);
+        pp.expansion_ended = true;
         return next_step::MID_LINE;
     }
     token.kind = node->kind;
     token.handle = node->value;
-    token.position = cpp_invocation_position;
-    cpp_write_spaced(token, node->space_before != 0);
+    token.position = pp.invocation_position;
+    cpp_write_spaced(pp, token, node->space_before != 0);
     if (node->kind == TOKEN_PPNUM || node->kind == ERROR_TOKEN) return next_step::MID_LINE;
     return next_step::RETURN;
 }
@@ -115,55 +115,56 @@ bool is_plain_replacement(const token_node* body) {
 
 // A name in the text at position, spelled text: copied, or the start of
 // its macro's expansion.
-[[gnu::always_inline]] inline next_step name_in_text(pp_token& token, const char* text,
-                                                     uint32_t length, si_position position) {
+[[gnu::always_inline]] inline next_step name_in_text(preprocessor& pp, pp_token& token,
+                                                     const char* text, uint32_t length,
+                                                     si_position position) {
     // A macro's name is in the text table, so a name that is not there is
     // only copied.
     text_handle name = 0;
-    if (!copy_only()) {
+    if (!copy_only(pp)) {
         name = text_enter(text, length);
-    } else if (expand_macros && macro_name_possible(text, length)) {
+    } else if (pp.options.expand_macros && macro_name_possible(text, length)) {
         name = text_find(text, length);
     }
-    macro_def* macro = name != 0 && expand_macros ? macro_lookup(name) : nullptr;
+    macro_def* macro = name != 0 && pp.options.expand_macros ? macro_lookup(name) : nullptr;
     if (macro == nullptr) {
-        write_text(token, TOKEN_IDENTIFIER, text, length, position);
+        write_text(pp, token, TOKEN_IDENTIFIER, text, length, position);
         return next_step::RETURN;
     }
-    cpp_invocation_position = position;
+    pp.invocation_position = position;
     if (macro->n_formals == OBJECT_LIKE) {
         const token_node* body = macro->body;
         if (body->kind == TOKEN_NULL) {
-            cpp_write_separating_blank();
+            cpp_write_separating_blank(pp);
             return next_step::MID_LINE;
         }
         if (is_plain_replacement(body)) {
-            write(token, body->kind, body->value, position);
-            cpp_write_separating_blank();
+            write(pp, token, body->kind, body->value, position);
+            cpp_write_separating_blank(pp);
             return next_step::RETURN;
         }
-        cpp_start_expansion(macro);
-        return from_expansion(token);
+        cpp_start_expansion(pp, macro);
+        return from_expansion(pp, token);
     }
-    cpp_text_source source;
+    cpp_text_source source(pp);
     if (!source.lparen_follows()) {
-        write(token, TOKEN_IDENTIFIER, name, position);
+        write(pp, token, TOKEN_IDENTIFIER, name, position);
         return next_step::RETURN;
     }
-    cpp_start_expansion(macro);
-    cpp_collect_call(source, expansion_top);
-    return from_expansion(token);
+    cpp_start_expansion(pp, macro);
+    cpp_collect_call(pp, source, pp.expansion_top);
+    return from_expansion(pp, token);
 }
 
-next_step identifier(pp_token& token, token_kind kind, si_position position) {
+next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_position position) {
     const char* text;
     uint32_t length;
-    cpp_prepare_lexeme(kind, position, text, length);
+    cpp_prepare_lexeme(pp, kind, position, text, length);
     if (kind == ERROR_TOKEN) {  // the '$' of an identifier split at it
-        write_text(token, ERROR_TOKEN, text, length, position);
+        write_text(pp, token, ERROR_TOKEN, text, length, position);
         return next_step::MID_LINE;
     }
-    return name_in_text(token, text, length, position);
+    return name_in_text(pp, token, text, length, position);
 }
 
 bool is_number_kind(token_kind kind) {
@@ -184,9 +185,9 @@ bool is_number_kind(token_kind kind) {
 // and expands the name, as traditional preprocessors read it; otherwise the
 // number is written as it is, with a warning once per macro. Returns false,
 // writing nothing, for any other number.
-bool number_ending_in_macro(pp_token& token, token_kind written, const char* text, uint32_t length,
-                            si_position position, next_step* step) {
-    if (!expand_macros || !is_number_kind(cpp_plain_kind(written))) return false;
+bool number_ending_in_macro(preprocessor& pp, pp_token& token, token_kind written, const char* text,
+                            uint32_t length, si_position position, next_step* step) {
+    if (!pp.options.expand_macros || !is_number_kind(cpp_plain_kind(written))) return false;
     const uint32_t name_length = cpp_number_suffix_macro(text, length);
     if (name_length == 0) return false;
     const uint32_t digits = length - name_length;
@@ -197,17 +198,17 @@ bool number_ending_in_macro(pp_token& token, token_kind written, const char* tex
         return false;
     }
     const text_handle name = text_enter(text + digits, name_length);
-    write_text(token, written, text, digits, position);
-    *step = name_in_text(token, text_string(name), name_length, name_position);
+    write_text(pp, token, written, text, digits, position);
+    *step = name_in_text(pp, token, text_string(name), name_length, name_position);
     return true;
 }
 
-next_step mid_line(pp_token& token, token_kind kind, si_position position) {
+next_step mid_line(preprocessor& pp, pp_token& token, token_kind kind, si_position position) {
     switch (kind) {
         case TOKEN_IDENTIFIER:
         case TOKEN_IDENTIFIER_BNL:
         case TOKEN_IDENTIFIER_DOL:
-            return identifier(token, kind, position);
+            return identifier(pp, token, kind, position);
         case TOKEN_OCTCONST:
         case TOKEN_HEXCONST:
         case TOKEN_DECCONST:
@@ -228,38 +229,38 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
             token_kind written = kind;
             const char* text;
             uint32_t length;
-            cpp_prepare_lexeme(written, position, text, length);
+            cpp_prepare_lexeme(pp, written, position, text, length);
             next_step step;
-            if (expand_macros &&
-                number_ending_in_macro(token, written, text, length, position, &step)) {
+            if (pp.options.expand_macros &&
+                number_ending_in_macro(pp, token, written, text, length, position, &step)) {
                 return step;
             }
-            write_text(token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
+            write_text(pp, token, kind == TOKEN_PPNUM_BNL ? kind : written, text, length, position);
             return kind == TOKEN_PPNUM || kind == ERROR_TOKEN ? next_step::MID_LINE
                                                               : next_step::RETURN;
         }
         case TOKEN_COMMENT:
-            if (!cpp_copy_comment()) return end_of_file(token, current_position());
-            cpp_write_separating_blank();
+            if (!cpp_copy_comment(pp)) return end_of_file(pp, token, current_position());
+            cpp_write_separating_blank(pp);
             return next_step::MID_LINE;
         case TOKEN_NEWLINE:
-            cpp_write_newline();
+            cpp_write_newline(pp);
             return next_step::LINE_START;
         case TOKEN_HORIZ_WHITESPACE:
         case TOKEN_OTHER_WHITESPACE:
-            cpp_write_whitespace(position);
+            cpp_write_whitespace(pp, position);
             return next_step::MID_LINE;
         case TOKEN_SHARP:
         case TOKEN_SHARP_SHARP:
         case TOKEN_TRI_BSLASH:
-            write(token, kind, kind_text[kind], position);
+            write(pp, token, kind, kind_text[kind], position);
             return next_step::MID_LINE;
         case TOKEN_BSLASH_NL:
             return next_step::MID_LINE;
         case FIRST_TOKEN:
             lex_ruleset = LEX_MAIN_LEXER;
             si_back_up(1);
-            at_file_start = true;
+            pp.at_file_start = true;
             return next_step::LINE_START;
         case TOKEN_END_OF_FILE:
             if (position.line == 1 && position.column == 1) {
@@ -269,22 +270,22 @@ next_step mid_line(pp_token& token, token_kind kind, si_position position) {
                 return next_step::RETURN;
             }
             cpp_warning("file does not end in unescaped newline", position);
-            return end_of_file(token, position);
+            return end_of_file(pp, token, position);
         default:
-            write(token, kind, kind_text[kind], position);
+            write(pp, token, kind, kind_text[kind], position);
             return next_step::RETURN;
     }
 }
 
-void unrecognized_directive(si_position position) {
+void unrecognized_directive(preprocessor& pp, si_position position) {
     msg_report("unrecognized preprocessing directive name", "", position,
-               red_directive_severity ? MSG_INFORMATION : MSG_WARNING);
-    cpp_skip_directive_rest();
+               pp.options.reduce_directive_severity ? MSG_INFORMATION : MSG_WARNING);
+    cpp_skip_directive_rest(pp);
 }
 
 // Acts on the first significant token after '#'; returns whether the
 // directive leaves at_file_start as it is.
-bool dispatch_directive(token_kind kind, si_position position) {
+bool dispatch_directive(preprocessor& pp, token_kind kind, si_position position) {
     switch (kind) {
         case TOKEN_IDENTIFIER:
         case TOKEN_IDENTIFIER_BNL:
@@ -292,17 +293,17 @@ bool dispatch_directive(token_kind kind, si_position position) {
             const char* text = si_text();
             uint32_t length = si_text_length();
             if (kind == TOKEN_IDENTIFIER_DOL &&
-                cpp_split_dollar(text, length, position) == ERROR_TOKEN) {
-                unrecognized_directive(position);
+                cpp_split_dollar(pp, text, length, position) == ERROR_TOKEN) {
+                unrecognized_directive(pp, position);
                 return false;
             }
-            cpp_directive_position = position;
+            pp.directive_position = position;
             const cpp_directive* entry = cpp_find_directive(std::string_view(text, length));
             if (entry == nullptr) {
-                unrecognized_directive(position);
+                unrecognized_directive(pp, position);
                 return false;
             }
-            entry->handler();
+            entry->handler(pp);
             return (entry->flags & CPP_DIRECTIVE_INCL) != 0;
         }
         case TOKEN_DECCONST:
@@ -311,10 +312,10 @@ bool dispatch_directive(token_kind kind, si_position position) {
         case TOKEN_OCTCONST_BNL:
         case TOKEN_PPNUM:
         case TOKEN_PPNUM_BNL:
-            cpp_number_line_directive(kind, si_text(), si_text_length());
+            cpp_number_line_directive(pp, kind, si_text(), si_text_length());
             return false;
         default:
-            unrecognized_directive(position);
+            unrecognized_directive(pp, position);
             return false;
     }
 }
@@ -337,51 +338,52 @@ class text_reading_scope {
 // output and forces a line marker before what follows; a null directive
 // leaves just its newline. The line (and the groups a conditional skips) is
 // read under the splice flag's rule rather than as ordinary text.
-next_step directive_line(pp_token& token) {
+next_step directive_line(preprocessor& pp, pp_token& token) {
     const text_reading_scope directive(0);
     token_kind kind;
     si_position position;
-    if (!cpp_directive_line_token(&kind, &position)) return end_of_file(token, position);
+    if (!cpp_directive_line_token(pp, &kind, &position)) return end_of_file(pp, token, position);
     switch (kind) {
         case TOKEN_END_OF_FILE:
             cpp_warning("file ends in unfinished pp directive", position);
-            return end_of_file(token, position);
+            return end_of_file(pp, token, position);
         case TOKEN_NEWLINE:
-            cpp_write_newline();
+            cpp_write_newline(pp);
             return next_step::LINE_START;
         default:
-            if (!dispatch_directive(kind, position)) at_file_start = false;
-            cpp_write_newline();
-            output_line = 0;
+            if (!dispatch_directive(pp, kind, position)) pp.at_file_start = false;
+            cpp_write_newline(pp);
+            pp.output_line = 0;
             return next_step::LINE_START;
     }
 }
 
 // Beginning-of-line mode: blanks, comments and splices before a '#' still
 // make a directive line.
-next_step line_start(pp_token& token, token_kind kind, si_position position, bool after_blank) {
+next_step line_start(preprocessor& pp, pp_token& token, token_kind kind, si_position position,
+                     bool after_blank) {
     switch (kind) {
         case TOKEN_NEWLINE:
-            cpp_write_newline();
+            cpp_write_newline(pp);
             return next_step::LINE_START;
         case TOKEN_HORIZ_WHITESPACE:
         case TOKEN_OTHER_WHITESPACE:
-            cpp_write_whitespace(position);
+            cpp_write_whitespace(pp, position);
             return next_step::AFTER_BLANK;
         case TOKEN_COMMENT:
-            if (!cpp_copy_comment()) return end_of_file(token, current_position());
-            cpp_write_separating_blank();
+            if (!cpp_copy_comment(pp)) return end_of_file(pp, token, current_position());
+            cpp_write_separating_blank(pp);
             return next_step::AFTER_BLANK;
         case TOKEN_BSLASH_NL:
             return next_step::LINE_START;
         case TOKEN_END_OF_FILE:
             if (after_blank) cpp_warning("file does not end in unescaped newline", position);
-            return end_of_file(token, position);
+            return end_of_file(pp, token, position);
         case TOKEN_SHARP:
-            return directive_line(token);
+            return directive_line(pp, token);
         default:
-            at_file_start = false;
-            return mid_line(token, kind, position);
+            pp.at_file_start = false;
+            return mid_line(pp, token, kind, position);
     }
 }
 
@@ -405,15 +407,16 @@ enum class plain_copy { NONE, LINE, START };
 // marker rule for its first item; then the newline. The reader moves past
 // the line feed. at_file_start is cleared when text is written and
 // `clears_file_start`.
-plain_copy copy_line(const si_run& run, size_t n, bool clears_file_start) {
+plain_copy copy_line(preprocessor& pp, const si_run& run, size_t n, bool clears_file_start) {
     const char* s = reinterpret_cast<const char*>(run.bytes);
     size_t m = n;
     while (m > 0 && (s[m - 1] == ' ' || s[m - 1] == '\t')) --m;
     if (m > 0) {
-        if (clears_file_start) at_file_start = false;
-        cpp_write_plain_line(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(m));
+        if (clears_file_start) pp.at_file_start = false;
+        cpp_write_plain_line(pp, si_line(), s[0] == ' ' || s[0] == '\t', s,
+                             static_cast<uint32_t>(m));
     } else {
-        cpp_write_newline();
+        cpp_write_newline(pp);
     }
     si_advance_past_line_feed(n);
     return plain_copy::LINE;
@@ -422,10 +425,10 @@ plain_copy copy_line(const si_run& run, size_t n, bool clears_file_start) {
 // Copies the first n bytes of the buffered run, the start of a line that
 // goes on, under the marker rule for its first item; the reader moves past
 // them. at_file_start is cleared when `clears_file_start`.
-plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) {
+plain_copy copy_line_start(preprocessor& pp, const si_run& run, size_t n, bool clears_file_start) {
     const char* s = reinterpret_cast<const char*>(run.bytes);
-    if (clears_file_start) at_file_start = false;
-    cpp_write_plain_start(si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
+    if (clears_file_start) pp.at_file_start = false;
+    cpp_write_plain_start(pp, si_line(), s[0] == ' ' || s[0] == '\t', s, static_cast<uint32_t>(n));
     si_advance_in_line(n);
     return plain_copy::START;
 }
@@ -433,8 +436,8 @@ plain_copy copy_line_start(const si_run& run, size_t n, bool clears_file_start) 
 // Whether text may be copied without reading it token by token: the caller
 // only wants the output, the shortcuts are allowed (no lexer trace reports
 // each token), and the file's first token has been read.
-bool shortcuts_on() {
-    return copy_only() && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
+bool shortcuts_on(preprocessor& pp) {
+    return copy_only(pp) && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
 }
 
 // With macros expanded in the text, from the read position, where a token
@@ -448,7 +451,7 @@ bool shortcuts_on() {
 // `line_start` (after a line's leading blanks only): the name is no longer
 // at the start of the file. `run` is the buffered run, not empty. Nothing
 // is read when the result is NONE.
-plain_copy copy_to_macro(const si_run& run, bool line_start) {
+plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
     const unsigned char* s = run.bytes;
     size_t i = 0;
     for (;;) {
@@ -495,8 +498,8 @@ plain_copy copy_to_macro(const si_run& run, bool line_start) {
                 default:
                     return plain_copy::NONE;
             }
-            copy_line_start(run, start, line_start);
-            last_kind = before;
+            copy_line_start(pp, run, start, line_start);
+            pp.last_kind = before;
             return plain_copy::START;
         }
         if (c == '\'' || c == '"') {
@@ -516,13 +519,14 @@ plain_copy copy_to_macro(const si_run& run, bool line_start) {
         ++i;
     }
     if (!si_within_line_limit(i)) return plain_copy::NONE;
-    return copy_line(run, i, line_start);
+    return copy_line(pp, run, i, line_start);
 }
 
 // The start of a line that the buffer's end cuts, scanned up to there: the
 // part up to its last non-blank character outside constants is copied, and
 // the rest is left to the lexer.
-plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& line) {
+plain_copy copy_cut_line(preprocessor& pp, const si_run& run, size_t lead,
+                         const cpp_plain_line& line) {
     const unsigned char* s = run.bytes;
     size_t safe = line.in_constant ? line.constant_start : line.length;
     // The cut falls on a blank outside constants, where the lexer would
@@ -534,7 +538,7 @@ plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& l
     }
     while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
     if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
-    return copy_line_start(run, safe, true);
+    return copy_line_start(pp, run, safe, true);
 }
 
 // At the start of a line, in the text, without lexer traces: a line whose
@@ -548,22 +552,23 @@ plain_copy copy_cut_line(const si_run& run, size_t lead, const cpp_plain_line& l
 // comment) is copied and the rest is left to the lexer. With macros expanded
 // in the text the line is left to copy_to_macro. Nothing is read when the
 // result is NONE.
-plain_copy copy_plain_line() {
-    if (!shortcuts_on() || (expand_macros && expansion_top != nullptr)) return plain_copy::NONE;
+plain_copy copy_plain_line(preprocessor& pp) {
+    if (!shortcuts_on(pp) || (pp.options.expand_macros && pp.expansion_top != nullptr))
+        return plain_copy::NONE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return plain_copy::NONE;
     const size_t lead = cpp_leading_blanks(run.bytes);
     if (run.bytes[lead] == '#') return plain_copy::NONE;
-    if (expand_macros) return copy_to_macro(run, true);
+    if (pp.options.expand_macros) return copy_to_macro(pp, run, true);
     const cpp_plain_line line = cpp_scan_plain_line<CPP_COPY_RULES>(run.bytes, run.length, lead);
     switch (line.end) {
         case cpp_plain_end::LINE_FEED:
             // The line feed is read at the column length bytes on; past the
             // longest column the lexer reports the line as too long.
             if (line.in_constant || !si_within_line_limit(line.length)) return plain_copy::NONE;
-            return copy_line(run, line.length, true);
+            return copy_line(pp, run, line.length, true);
         case cpp_plain_end::BUFFER_END:
-            return copy_cut_line(run, lead, line);
+            return copy_cut_line(pp, run, lead, line);
         case cpp_plain_end::STOP:
             break;
     }
@@ -572,32 +577,30 @@ plain_copy copy_plain_line() {
 
 // After an expansion in the text: the source text up to the next macro, or
 // the rest of the line, copied when it can be (see copy_to_macro).
-next_step copy_after_expansion() {
-    if (!shortcuts_on() || !expand_macros) return next_step::MID_LINE;
+next_step copy_after_expansion(preprocessor& pp) {
+    if (!shortcuts_on(pp) || !pp.options.expand_macros) return next_step::MID_LINE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return next_step::MID_LINE;
-    return copy_to_macro(run, false) == plain_copy::LINE ? next_step::LINE_START
-                                                         : next_step::MID_LINE;
+    return copy_to_macro(pp, run, false) == plain_copy::LINE ? next_step::LINE_START
+                                                             : next_step::MID_LINE;
 }
 
 }  // namespace
 
-bool screen_output_only = false;
-
-void cpp_screen_token(pp_token& token) {
+void cpp_screen_token(preprocessor& pp, pp_token& token) {
     // Ordinary text is read the same way wherever it stands: trigraphs and
     // splices outside constants are copied as they are.
     const text_reading_scope text(1);
     next_step step = next_step::MID_LINE;
     for (;;) {
         if (step == next_step::RETURN) return;
-        if (step == next_step::MID_LINE && expansion_top != nullptr) {
-            step = from_expansion(token);
-            if (expansion_ended) step = copy_after_expansion();
+        if (step == next_step::MID_LINE && pp.expansion_top != nullptr) {
+            step = from_expansion(pp, token);
+            if (pp.expansion_ended) step = copy_after_expansion(pp);
             continue;
         }
         if (step == next_step::LINE_START) {
-            const plain_copy copied = copy_plain_line();
+            const plain_copy copied = copy_plain_line(pp);
             if (copied == plain_copy::LINE) continue;
             if (copied == plain_copy::START) step = next_step::MID_LINE;
         }
@@ -606,13 +609,13 @@ void cpp_screen_token(pp_token& token) {
         lex_next_token(&kind, &position);
         switch (step) {
             case next_step::MID_LINE:
-                step = mid_line(token, kind, position);
+                step = mid_line(pp, token, kind, position);
                 break;
             case next_step::LINE_START:
-                step = line_start(token, kind, position, false);
+                step = line_start(pp, token, kind, position, false);
                 break;
             case next_step::AFTER_BLANK:
-                step = line_start(token, kind, position, true);
+                step = line_start(pp, token, kind, position, true);
                 break;
             case next_step::RETURN:
                 return;
@@ -620,10 +623,10 @@ void cpp_screen_token(pp_token& token) {
     }
 }
 
-void cpp_close_included_file() {
+void cpp_close_included_file(preprocessor& pp) {
     si_close_stream();
-    if (pushd_include) cpp_include_dir_restore();
-    file_incl_pop();
+    if (pp.options.pushd_include) cpp_include_dir_restore(pp);
+    file_incl_pop(pp);
 }
 
 }  // namespace qrx

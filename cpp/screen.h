@@ -9,19 +9,15 @@
 
 namespace qrx {
 
+struct preprocessor;
 struct macro_def;
 
 // The main token loop.
-void cpp_screen_token(pp_token& token);
-// On: the caller only wants the output and reads no records but the last, so
-// text that is only copied (whole plain lines, names that are no macros,
-// constants) is written without a return and without entering the text
-// table. Off: every token written comes back in the record, interned.
-extern bool screen_output_only;
+void cpp_screen_token(preprocessor& pp, pp_token& token);
 
 // Ends an included file the way the screener does at its end of input:
 // closes the stream, restores the current include directory when
 // pushd_include is on, pops the file inclusion record. Writes nothing.
-void cpp_close_included_file();
+void cpp_close_included_file(preprocessor& pp);
 
 }  // namespace qrx

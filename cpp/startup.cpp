@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "cpp/diagnostics.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
 #include "toolkit/msg/msg.h"
@@ -69,13 +69,13 @@ void predefine_date_and_time() {
     predefine("__TIME__", TOKEN_STRINGCONST, text_enter_string(time));
 }
 
-void define_predefined_macros() {
+void define_predefined_macros(preprocessor& pp) {
     predefine_date_and_time();
     predefine("__FILE__", TOKEN_CALC_FILE, 0);
     predefine("__LINE__", TOKEN_CALC_LINE, 0);
     // __STDC__ is an ordinary macro until the command line fixes its value.
     char value[24];
-    snprintf(value, sizeof value, "%ld", static_cast<long>(stdc_value));
+    snprintf(value, sizeof value, "%ld", static_cast<long>(pp.options.stdc_value));
     macro_def* stdc = macro_define(text_enter_string("__STDC__"), zero_position);
     stdc->n_formals = OBJECT_LIKE;
     stdc->body = token_new(TOKEN_DECCONST, text_enter_string(value));
@@ -83,31 +83,47 @@ void define_predefined_macros() {
 
 }  // namespace
 
-void cpp_initialize() {
+void cpp_initialize(preprocessor& pp) {
+    cpp_make_current(pp);
     lex_ruleset = LEX_FIRST_TOKEN_LEXER;
     enter_operator_texts();
     cpp_pools_open();
-    cpp_stacks_reset();
+    cpp_stacks_reset(pp);
     kind_text[TOKEN_NULL] = 0;
     kind_text[TOKEN_FINISHED] = 0;
-    cpp_shared_nodes_make();
-    // The guard table is static storage, all clear when the process starts
-    // and written only after start-up; clearing its 65 536 records is needed
-    // only when a process starts the preprocessor again.
+    cpp_shared_nodes_make(pp);
+    // The guard table starts all clear in the static storage the
+    // preprocessor lives in, and is written only after start-up; clearing
+    // its 65 536 records is needed only when a process starts the
+    // preprocessor again.
     static bool started_before = false;
-    if (started_before) cpp_guard_table_reset();
+    if (started_before) cpp_guard_table_reset(pp);
     started_before = true;
     cpp_profile_start_run();
-    define_predefined_macros();
+    define_predefined_macros(pp);
 }
 
-void cpp_finish() {
-    while (cond_top != nullptr) {
-        cpp_gnu_error("missing #endif directive", cond_top->position);
-        cond_pop();
+void cpp_fix_stdc_macro(preprocessor& pp) {
+    macro_def* macro = macro_lookup(text_enter_string("__STDC__"));
+    if (macro == nullptr) return;
+    char value[24];
+    snprintf(value, sizeof value, "%ld", static_cast<long>(pp.options.stdc_value));
+    token_list_free(pp, macro->body);
+    token_list_free(pp, macro->formals);
+    macro->formals = nullptr;
+    macro->n_formals = OBJECT_LIKE;
+    macro->error_in_defn = 0;
+    macro->body = token_new(TOKEN_DECCONST, text_enter_string(value));
+    macro->predefined = 1;
+}
+
+void cpp_finish(preprocessor& pp) {
+    while (pp.cond_top != nullptr) {
+        cpp_gnu_error("missing #endif directive", pp.cond_top->position);
+        cond_pop(pp);
     }
-    cpp_dir_lists_free();
-    cpp_pools_close();
+    cpp_dir_lists_free(pp);
+    cpp_pools_close(pp);
 }
 
 }  // namespace qrx

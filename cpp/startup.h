@@ -5,7 +5,13 @@
 
 namespace qrx {
 
-void cpp_initialize();
-void cpp_finish();
+struct preprocessor;
+
+// Makes pp the preprocessor being run and readies it for a run.
+void cpp_initialize(preprocessor& pp);
+// Gives __STDC__ (unless -U removed it) the one-token body stdc_value and
+// makes it predefined, overriding any -D of it.
+void cpp_fix_stdc_macro(preprocessor& pp);
+void cpp_finish(preprocessor& pp);
 
 }  // namespace qrx

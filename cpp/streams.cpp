@@ -1,4 +1,4 @@
-// The process-wide streams and flags that the command line sets and the
+// The process-wide streams that the command line sets and the
 // driver, the output and the listing read.
 #include "cpp/streams.h"
 
@@ -7,6 +7,5 @@ namespace qrx {
 FILE* output_file = stdout;
 FILE* list_file = nullptr;
 FILE* trace_file = stderr;
-bool show_banner = true;
 
 }  // namespace qrx

@@ -10,6 +10,5 @@ namespace qrx {
 extern FILE* output_file;  // preprocessed text; standard output by default
 extern FILE* list_file;    // listing, or none
 extern FILE* trace_file;   // standard error unless a trace file was opened
-extern bool show_banner;   // write the version banner
 
 }  // namespace qrx

@@ -10,8 +10,8 @@
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
@@ -46,7 +46,7 @@ constexpr cpp_line_rules after_expansion_rules{
 bool cpp_text_source::lparen_follows() {
     cpp_lparen_rules rules;
     rules.comments_written = true;
-    return cpp_lparen_follows(rules);
+    return cpp_lparen_follows(pp_, rules);
 }
 
 // The text has a loop of its own rather than the directive-line reader's:
@@ -60,7 +60,7 @@ void cpp_text_source::read() {
     for (;;) {
         lex_next_token(&kind_, &position_);
         if (cpp_is_lexeme(kind_)) {
-            handle_ = cpp_intern_lexeme(kind_, position_);
+            handle_ = cpp_intern_lexeme(pp_, kind_, position_);
             return;
         }
         switch (kind_) {
@@ -76,7 +76,7 @@ void cpp_text_source::read() {
                 kind_ = ERROR_TOKEN;
                 return;
             case TOKEN_COMMENT:
-                if (!cpp_copy_comment()) {
+                if (!cpp_copy_comment(pp_)) {
                     kind_ = TOKEN_END_OF_FILE;
                     handle_ = kind_text[TOKEN_END_OF_FILE];
                     si_get_position(&position_);
@@ -126,14 +126,14 @@ void cpp_text_source::too_few() {
 // ---------------------------------------------------------------------------
 // A directive line
 
-cpp_line_source::cpp_line_source(const cpp_call_messages& messages)
-    : cpp_line_reading(line_rules), messages_(messages) {}
+cpp_line_source::cpp_line_source(preprocessor& pp, const cpp_call_messages& messages)
+    : cpp_line_reading(pp, line_rules), messages_(messages) {}
 
 bool cpp_line_source::lparen_follows() {
     cpp_lparen_rules rules;
     rules.line_ends_pass = false;
     rules.vertical_reported = messages_.vertical_before_lparen;
-    return cpp_lparen_follows(rules);
+    return cpp_lparen_follows(pp_, rules);
 }
 
 // The next token that is no vertical white space; TOKEN_NEWLINE is left
@@ -208,8 +208,8 @@ void cpp_line_source::too_few() {
 // ---------------------------------------------------------------------------
 // The text after an expansion has ended
 
-cpp_after_expansion_source::cpp_after_expansion_source()
-    : cpp_line_reading(after_expansion_rules) {}
+cpp_after_expansion_source::cpp_after_expansion_source(preprocessor& pp)
+    : cpp_line_reading(pp, after_expansion_rules) {}
 
 void cpp_after_expansion_source::resume(const actuals_builder& actuals) {
     kept_ = actuals.current;
@@ -221,7 +221,7 @@ void cpp_after_expansion_source::resume(const actuals_builder& actuals) {
 bool cpp_after_expansion_source::lparen_follows() {
     cpp_lparen_rules rules;
     rules.comment_bodies_skipped = false;
-    return cpp_lparen_follows(rules);
+    return cpp_lparen_follows(pp_, rules);
 }
 
 bool cpp_after_expansion_source::next() {
@@ -239,7 +239,7 @@ bool cpp_after_expansion_source::next() {
 }
 
 void cpp_after_expansion_source::at_end(actuals_builder& actuals, int n, int /*depth*/) {
-    cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+    cpp_warning("no right parenthesis for macro argument list", pp_.invocation_position);
     si_return_to(first_);
     actuals.current = kept_;
     actuals.last = kept_last_;
@@ -255,28 +255,29 @@ void cpp_after_expansion_source::at_end(actuals_builder& actuals, int n, int /*d
 }
 
 void cpp_after_expansion_source::too_many(int /*depth*/) {
-    cpp_warning("too many parameters in macro call", cpp_invocation_position);
+    cpp_warning("too many parameters in macro call", pp_.invocation_position);
 }
 
 void cpp_after_expansion_source::too_few() {
-    cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+    cpp_warning("too few actual parameters in macro call", pp_.invocation_position);
 }
 
 // ---------------------------------------------------------------------------
 // An expansion stack
 
-cpp_stack_source::cpp_stack_source(expansion_frame** top, bool space) : top_(top), space_(space) {}
+cpp_stack_source::cpp_stack_source(preprocessor& pp, expansion_frame** top, bool space)
+    : pp_(pp), top_(top), space_(space) {}
 
 bool cpp_stack_source::is_expansion_top() const {
-    return top_ == &expansion_top;
+    return top_ == &pp_.expansion_top;
 }
 
 bool cpp_stack_source::lparen_follows() {
     bool at_bottom = false;
-    token_node* next = cpp_find_lparen(top_, &at_bottom);
+    token_node* next = cpp_find_lparen(pp_, top_, &at_bottom);
     // The '(' after a name whose expansion has ended at the bottom of the
     // expansion top is looked for in the text.
-    if (at_bottom) return is_expansion_top() && cpp_after_expansion_source().lparen_follows();
+    if (at_bottom) return is_expansion_top() && cpp_after_expansion_source(pp_).lparen_follows();
     if (next == nullptr) return false;
     if (next->kind == TOKEN_LPAREN) return true;
     // A token taken from an argument's expansion goes back on the stack.
@@ -291,12 +292,12 @@ void cpp_stack_source::at_end(actuals_builder& actuals, int n, int depth) {
         // The text follows: what was shared so far becomes the actual's own.
         actuals.flush_run();
         actuals.delivered = nullptr;
-        cpp_after_expansion_source text;
+        cpp_after_expansion_source text(pp_);
         text.resume(actuals);
         cpp_collect_call(text, actuals, n, depth);
         return;
     }
-    cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+    cpp_warning("no right parenthesis for macro argument list", pp_.invocation_position);
     actuals.finish();
     actuals.pad(n);
 }
@@ -304,19 +305,19 @@ void cpp_stack_source::at_end(actuals_builder& actuals, int n, int depth) {
 // The rest of the call, up to its ')', is read and dropped.
 void cpp_stack_source::too_many(int depth) {
     for (;;) {
-        const token_node* t = cpp_next_arg_token(top_);
+        const token_node* t = cpp_next_arg_token(pp_, top_);
         if (t == nullptr) {
-            cpp_warning("no right parenthesis for macro argument list", cpp_invocation_position);
+            cpp_warning("no right parenthesis for macro argument list", pp_.invocation_position);
             return;
         }
         if (t->kind == TOKEN_LPAREN) ++depth;
         if (t->kind == TOKEN_RPAREN && --depth == 0) break;
     }
-    cpp_warning("too many actual parameters in macro call", cpp_invocation_position);
+    cpp_warning("too many actual parameters in macro call", pp_.invocation_position);
 }
 
 void cpp_stack_source::too_few() {
-    cpp_warning("too few actual parameters in macro call", cpp_invocation_position);
+    cpp_warning("too few actual parameters in macro call", pp_.invocation_position);
 }
 
 }  // namespace qrx

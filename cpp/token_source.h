@@ -10,6 +10,7 @@
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
 #include "cpp/expand.h"
+#include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
 #include "toolkit/lex/lex_kinds.h"
@@ -54,6 +55,8 @@ concept cpp_token_source = requires(S& s, const S& cs, actuals_builder& actuals,
 // of the file the unfinished argument is read again as ordinary text.
 class cpp_text_source {
   public:
+    explicit cpp_text_source(preprocessor& pp) : pp_(pp) {}
+
     bool lparen_follows();
     bool next() {
         read();
@@ -84,6 +87,7 @@ class cpp_text_source {
   private:
     void read();
 
+    preprocessor& pp_;
     token_kind kind_ = TOKEN_END_OF_FILE;
     text_handle handle_ = 0;
     si_position position_{};
@@ -115,8 +119,9 @@ class cpp_line_reading {
     void argument_starts() {}
 
   protected:
-    explicit cpp_line_reading(const cpp_line_rules& rules) : line_(rules) {}
+    cpp_line_reading(preprocessor& pp, const cpp_line_rules& rules) : pp_(pp), line_(pp, rules) {}
 
+    preprocessor& pp_;
     cpp_directive_line line_;
     cpp_line_token t_;
 };
@@ -125,7 +130,7 @@ class cpp_line_reading {
 // (left unread); comments are read past; '#' and '##' are ERROR_TOKENs.
 class cpp_line_source : public cpp_line_reading {
   public:
-    explicit cpp_line_source(const cpp_call_messages& messages = {});
+    explicit cpp_line_source(preprocessor& pp, const cpp_call_messages& messages = {});
 
     bool lparen_follows();
     bool next();
@@ -146,7 +151,7 @@ class cpp_line_source : public cpp_line_reading {
 // back, to be read again as ordinary text.
 class cpp_after_expansion_source : public cpp_line_reading {
   public:
-    cpp_after_expansion_source();
+    explicit cpp_after_expansion_source(preprocessor& pp);
     // Collection goes on here with actuals as they stand.
     void resume(const actuals_builder& actuals);
 
@@ -172,11 +177,11 @@ class cpp_stack_source {
   public:
     // space: the space_before of the macro's name, which a token read in
     // the look-ahead and put back takes.
-    cpp_stack_source(expansion_frame** top, bool space);
+    cpp_stack_source(preprocessor& pp, expansion_frame** top, bool space);
 
     bool lparen_follows();
     bool next() {
-        t_ = cpp_next_arg_token(top_);
+        t_ = cpp_next_arg_token(pp_, top_);
         return t_ != nullptr;
     }
     token_kind kind() const { return t_->kind; }
@@ -192,6 +197,7 @@ class cpp_stack_source {
   private:
     bool is_expansion_top() const;
 
+    preprocessor& pp_;
     expansion_frame** top_;
     bool space_;
     token_node* t_ = nullptr;

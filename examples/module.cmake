@@ -3,7 +3,7 @@
 # installation, and the options the documents name. They are registered at
 # the end of the top-level directory, once BUILD_TESTING is known.
 function(qrx_register_tool_tests)
-  if(NOT BUILD_TESTING)
+  if(NOT BUILD_TESTING OR CMAKE_CROSSCOMPILING)
     return()
   endif()
   set(dir ${PROJECT_SOURCE_DIR}/tests/project)

@@ -3,9 +3,16 @@
 // start of a file name in a path, and the help text shown through a pager.
 #pragma once
 
+#ifndef _WIN32
 #include <csignal>
+#endif
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
+
+#ifdef _WIN32
+struct _EXCEPTION_POINTERS;  // the system's, from <windows.h>
+#endif
 
 namespace qrx {
 
@@ -13,6 +20,25 @@ namespace qrx {
 // async-signal-safe.
 using host_cleanup_fn = void (*)();
 
+#ifdef _WIN32
+// Installs host_exception_report as the unhandled-exception filter and
+// host_console_event as the console control handler (Ctrl-C, Ctrl-Break,
+// closing the console window, log-off and shut-down). Sets the standard
+// streams and every file opened later to binary mode. cleanup (null: none)
+// is kept before either is installed and run by both. Also keeps the
+// program's path and command line for the crash report.
+void host_install_hooks(host_cleanup_fn cleanup);
+
+// Unhandled-exception filter: runs the clean-up, writes the crash report on
+// standard error and lets the system end the process with the exception's
+// code. The argument is the system's EXCEPTION_POINTERS.
+long __stdcall host_exception_report(::_EXCEPTION_POINTERS* exception);
+
+// Console control handler, run by the system on a thread of its own: runs
+// the clean-up and leaves the event to the next handler, which by default
+// ends the process.
+int __stdcall host_console_event(unsigned long event);
+#else
 // Installs host_exception_report for SIGSEGV, SIGBUS, SIGILL and SIGFPE (on
 // an alternate stack) and host_console_event for SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1 and SIGUSR2 (those not ignored
@@ -29,6 +55,25 @@ void host_exception_report(int signal_number, siginfo_t* info, void* context);
 // Interrupt handler: runs the clean-up, then ends the process by the
 // signal's default action.
 [[noreturn]] void host_console_event(int signal_number);
+#endif
+
+// The platform's rules for names on the command line and in #include.
+// The separator put after a directory name that has none.
+#ifdef _WIN32
+inline constexpr char HOST_DIR_SEPARATOR = '\\';
+#else
+inline constexpr char HOST_DIR_SEPARATOR = '/';
+#endif
+
+// True when a command-line argument is an option. A '-' always starts one.
+// On Windows so does every '/'; elsewhere a '/' does unless the argument
+// holds a second '/' (an absolute path) or names an existing file or
+// directory.
+bool host_is_option_argument(const char* argument);
+
+// True when a name is tried as written, with no directory put in front: a
+// leading '\\' or '/', or a colon as its second character (a drive).
+bool host_is_absolute_path(const char* name);
 
 // Searches the directories of `include` (or `INCLUDE` when `include` is
 // unset), separated by semicolons, for file_name. On success result holds the
@@ -47,7 +92,8 @@ bool host_is_directory(const char* path);
 // True when both paths name one existing file (the same device and inode).
 bool host_same_file(const char* a, const char* b);
 
-// Writes the directory for temporary files, ending in '/', into buffer; on
+// Writes the directory for temporary files, ending in a separator, into
+// buffer (TMPDIR or /tmp/; on Windows GetTempPath's); on
 // failure (it does not fit in `length` characters) reports and leaves the
 // buffer empty.
 void host_temp_dir(size_t length, char* buffer);
@@ -70,7 +116,9 @@ host_epoch host_source_date_epoch(long long* seconds);
 
 // Makes the name in name_template (ending in "XXXXXX", terminated within
 // capacity) unique and opens it for writing, created anew with mode 0600
-// and no window for another process to take the name. Returns null when the
+// and no window for another process to take the name (on Windows created
+// exclusively, removed by the system when its last handle closes, whatever
+// ends the process). Returns null when the
 // template is malformed or the file cannot be made.
 FILE* host_make_temp(char* name_template, size_t capacity);
 
@@ -130,6 +178,27 @@ inline constexpr size_t HOST_PATH_MAX = 4096;
 // (buffer empty) when it cannot be obtained or does not fit. Safe in a
 // signal handler.
 bool host_program_path(char* buffer, size_t capacity);
+
+// Writes to a stream without taking its lock where the C library allows it
+// (the program writes from one thread).
+inline void host_put_char(char c, FILE* stream) {
+#ifdef _WIN32
+    putc(c, stream);
+#else
+    putc_unlocked(c, stream);
+#endif
+}
+inline void host_write_chars(const char* text, size_t length, FILE* stream) {
+#ifdef _WIN32
+    fwrite(text, 1, length, stream);
+#else
+    fwrite_unlocked(text, 1, length, stream);
+#endif
+}
+
+// The time `when` broken down into *out, as local time or (utc set) as
+// UTC; false when it cannot be had.
+bool host_broken_down_time(time_t when, bool utc, struct tm* out);
 
 // Name of the help text file that lies beside the program, and where it
 // lies, relative to the program's directory, once installed.

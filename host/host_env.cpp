@@ -1,10 +1,6 @@
-// Environment and file-name services: the search of the `include` variable
-// for included files, the directory for temporary files, unique temporary
-// files, the running program's path, and the start of the file name in a path.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Environment and file-name services shared by every platform: the search of
+// the `include` variable for included files, the failure report, absolute
+// names and the start of the file name in a path.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -66,8 +62,12 @@ bool load_include_value() {
 
 // True when path names something that exists and is not a directory.
 bool is_file(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return host_path_exists(path.c_str()) && !host_is_directory(path.c_str());
+}
+
+bool ends_in_separator(const std::string& dir) {
+    char last = dir.back();
+    return last == '/' || (HOST_DIR_SEPARATOR == '\\' && (last == '\\' || last == ':'));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ bool host_search_include_env(const char* file_name, size_t length, char* result)
         list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
         if (dir.empty()) continue;
         path.assign(dir);
-        if (path.back() != '/') path += '/';
+        if (!ends_in_separator(path)) path += HOST_DIR_SEPARATOR;
         path += file_name;
         found = is_file(path);
     }
@@ -112,6 +112,10 @@ bool host_env_flag(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
+bool host_is_absolute_path(const char* name) {
+    return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
+}
+
 const char* host_env_value(const char* name) {
     return getenv(name);
 }
@@ -127,58 +131,6 @@ host_epoch host_source_date_epoch(long long* seconds) {
     }
     *seconds = number;
     return host_epoch::SET;
-}
-
-void host_temp_dir(size_t length, char* buffer) {
-    const char* dir = getenv("TMPDIR");
-    if (dir == nullptr || dir[0] == '\0') dir = "/tmp/";
-    size_t dir_length = strlen(dir);
-    bool add_slash = dir[dir_length - 1] != '/';
-
-    if (dir_length + add_slash + 1 > length) {
-        if (length > 0) buffer[0] = '\0';
-        host_report_failure("cannot get temporary area for temporary files");
-        return;
-    }
-    memcpy(buffer, dir, dir_length);
-    if (add_slash) buffer[dir_length++] = '/';
-    buffer[dir_length] = '\0';
-}
-
-int host_make_temp_descriptor(char* name_template, size_t capacity) {
-    // mkstemp needs a terminated template; it refuses one without the X's.
-    if (memchr(name_template, '\0', capacity) == nullptr) return -1;
-    return mkostemp(name_template, O_CLOEXEC);
-}
-
-FILE* host_temp_writer(int descriptor) {
-    int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return nullptr;
-    FILE* file = fdopen(copy, "w");
-    if (file == nullptr) close(copy);
-    return file;
-}
-
-FILE* host_make_temp(char* name_template, size_t capacity) {
-    int descriptor = host_make_temp_descriptor(name_template, capacity);
-    if (descriptor < 0) return nullptr;
-    FILE* file = fdopen(descriptor, "w");
-    if (file == nullptr) {
-        close(descriptor);
-        unlink(name_template);
-    }
-    return file;
-}
-
-bool host_program_path(char* buffer, size_t capacity) {
-    if (capacity == 0) return false;
-    ssize_t length = readlink("/proc/self/exe", buffer, capacity);
-    if (length <= 0 || static_cast<size_t>(length) >= capacity) {
-        buffer[0] = '\0';
-        return false;
-    }
-    buffer[length] = '\0';
-    return true;
 }
 
 const char* host_file_name_start(const char* path) {

@@ -1,13 +1,9 @@
-// Source-file access by descriptor on a POSIX host, with the text-mode input
+// Source-file access by descriptor, with the text-mode input
 // translation the rest of the system expects (CR LF and a lone CR read as
 // LF, Ctrl-Z ends the file). Regular files are read through a read-ahead block per open
 // descriptor; the offsets given out and taken are those of the bytes
 // delivered, exactly as if every read went to the file.
 #include "host/host_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,17 +11,18 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/host_system.h"
+
 namespace qrx {
 
 namespace {
 
 constexpr char HOST_CTRL_Z = 0x1A;
 
+using ssize_t = int64_t;
+
 ssize_t host_system_read(int descriptor, char* buffer, size_t count) {
-    for (;;) {
-        ssize_t n = ::read(descriptor, buffer, count);
-        if (n >= 0 || errno != EINTR) return n;
-    }
+    return host_sys_read(descriptor, buffer, count);
 }
 
 // A read-ahead block: bytes [start, start + length) of the file, of which
@@ -69,7 +66,8 @@ read_ahead* new_block(int descriptor, int64_t at) {
         if (b.last_use < chosen->last_use) chosen = &b;
     }
     if (chosen->descriptor >= 0 && chosen->used != chosen->length) {
-        ::lseek(chosen->descriptor, chosen->start + static_cast<int64_t>(chosen->used), SEEK_SET);
+        host_sys_seek(chosen->descriptor, chosen->start + static_cast<int64_t>(chosen->used),
+                      false);
     }
     if (chosen->data == nullptr) chosen->data = new char[HOST_READ_AHEAD];
     chosen->descriptor = descriptor;
@@ -85,7 +83,7 @@ read_ahead* new_block(int descriptor, int64_t at) {
 ssize_t host_raw_read(int descriptor, char* buffer, size_t count) {
     read_ahead* b = block_of(descriptor);
     if (b == nullptr) {
-        const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+        const int64_t at = host_sys_seek(descriptor, 0, true);
         if (at < 0) return host_system_read(descriptor, buffer, count);
         b = new_block(descriptor, at);
     }
@@ -106,7 +104,7 @@ ssize_t host_raw_read(int descriptor, char* buffer, size_t count) {
 
 int64_t delivered_offset(int descriptor) {
     if (read_ahead* b = block_of(descriptor)) return b->start + static_cast<int64_t>(b->used);
-    return ::lseek(descriptor, 0, SEEK_CUR);
+    return host_sys_seek(descriptor, 0, true);
 }
 
 int64_t move_to(int descriptor, int64_t offset) {
@@ -115,14 +113,14 @@ int64_t move_to(int descriptor, int64_t offset) {
             b->used = static_cast<size_t>(offset - b->start);
             return offset;
         }
-        const off_t at = ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
+        const int64_t at = host_sys_seek(descriptor, offset, false);
         if (at < 0) return -1;
         b->start = at;
         b->length = 0;
         b->used = 0;
         return at;
     }
-    return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
+    return host_sys_seek(descriptor, offset, false);
 }
 
 // Line ends within buffer[0, length): a carriage return directly followed by
@@ -149,12 +147,11 @@ size_t host_translate_cr(char* buffer, size_t length) {
 // Every file opened for reading, by device and inode, so that no output
 // replaces a file the run has read.
 struct file_identity_hash {
-    size_t operator()(const std::pair<dev_t, ino_t>& id) const {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(id.first) * 0x9E3779B97F4A7C15u ^
-                                     static_cast<uint64_t>(id.second));
+    size_t operator()(const host_file_id& id) const {
+        return std::hash<uint64_t>()(id.volume * 0x9E3779B97F4A7C15u ^ id.index);
     }
 };
-std::unordered_set<std::pair<dev_t, ino_t>, file_identity_hash> files_read;
+std::unordered_set<host_file_id, file_identity_hash> files_read;
 
 // Names read through a descriptor kept open (see host_file_adopt).
 struct adopted_file {
@@ -175,10 +172,10 @@ int open_adopted(const char* name, bool* found) {
             errno = EBUSY;
             return -1;
         }
-        int descriptor = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
+        int descriptor = host_sys_duplicate(file.descriptor);
         if (descriptor < 0) return -1;
-        if (::lseek(descriptor, 0, SEEK_SET) != 0) {
-            ::close(descriptor);
+        if (host_sys_seek(descriptor, 0, false) != 0) {
+            host_sys_close(descriptor);
             return -1;
         }
         file.live = descriptor;
@@ -203,14 +200,13 @@ void host_file_adopt(const char* name, int descriptor) {
 }
 
 void host_file_release_adopted() {
-    for (adopted_file& file : adopted) ::close(file.descriptor);
+    for (adopted_file& file : adopted) host_sys_close(file.descriptor);
     adopted.clear();
 }
 
 bool host_file_read_by_run(const char* path) {
-    struct stat info;
-    if (::stat(path, &info) != 0) return false;
-    return files_read.count({info.st_dev, info.st_ino}) != 0;
+    host_file_id id;
+    return host_sys_path_identity(path, &id) && files_read.count(id) != 0;
 }
 
 int host_file_open(const char* name, host_open_failure* failure) {
@@ -223,38 +219,10 @@ int host_file_open(const char* name, host_open_failure* failure) {
         if (descriptor < 0) *failure = host_open_failure::FAILED;
         return descriptor < 0 ? -1 : start_reading(descriptor);
     }
-    // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever.
-    do {
-        descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (descriptor < 0 && errno == EINTR);
-    struct stat info;
-    if (descriptor < 0) {
-        // A socket, say, cannot be opened at all: it is still named for what
-        // it is.
-        const int error = errno;
-        if (error == EACCES) {
-            *failure = host_open_failure::DENIED;
-        } else if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
-            *failure = S_ISDIR(info.st_mode) ? host_open_failure::DIRECTORY
-                                             : host_open_failure::NOT_REGULAR;
-        } else {
-            *failure = host_open_failure::FAILED;
-        }
-        errno = error;
-        return -1;
-    }
-    // Only a regular file is a source file: a directory opens for reading
-    // here but not on a text-mode host, and a FIFO or a device may never
-    // end or never deliver.
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const bool directory = S_ISDIR(info.st_mode);
-        ::close(descriptor);
-        *failure = directory ? host_open_failure::DIRECTORY : host_open_failure::NOT_REGULAR;
-        errno = directory ? EISDIR : EINVAL;
-        return -1;
-    }
-    ::fcntl(descriptor, F_SETFL, 0);  // reads of a regular file block as usual
-    files_read.insert({info.st_dev, info.st_ino});
+    descriptor = host_sys_open_source(name, failure);
+    if (descriptor < 0) return -1;
+    host_file_id id;
+    if (host_sys_identity(descriptor, &id)) files_read.insert(id);
     return start_reading(descriptor);
 }
 
@@ -301,12 +269,10 @@ int32_t host_file_read(int descriptor, char* out, uint32_t count) {
 int64_t host_file_bytes_after_end(int descriptor) {
     const int64_t at = delivered_offset(descriptor);
     char c;
-    if (at < 0 || ::pread(descriptor, &c, 1, static_cast<off_t>(at)) != 1 || c != HOST_CTRL_Z) {
-        return 0;
-    }
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0 || info.st_size <= at + 1) return 0;
-    return info.st_size - (at + 1);
+    if (at < 0 || !host_sys_byte_at(descriptor, at, &c) || c != HOST_CTRL_Z) return 0;
+    const int64_t size = host_sys_size(descriptor);
+    if (size <= at + 1) return 0;
+    return size - (at + 1);
 }
 
 int64_t host_file_seek(int descriptor, int64_t offset) {
@@ -322,7 +288,7 @@ int host_file_close(int descriptor) {
         if (file.live == descriptor) file.live = -1;
     }
     if (read_ahead* b = block_of(descriptor)) b->descriptor = -1;
-    return ::close(descriptor) == 0 ? 0 : -1;
+    return host_sys_close(descriptor) == 0 ? 0 : -1;
 }
 
 }  // namespace qrx

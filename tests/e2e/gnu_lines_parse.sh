@@ -33,6 +33,8 @@ for case_dir in "$cases_dir"/*/; do
     name=$(basename "$case_dir")
     [ -f "$case_dir/cmd" ] || continue
     [ -n "${SKIP[$name]+set}" ] && continue
+    # A case for another platform (its `platform` file, see run_case.sh).
+    [ -f "$case_dir/platform" ] && ! head -n 1 "$case_dir/platform" | grep -qw posix && continue
     run="$work/$name"
     mkdir -p "$run/bin" "$run/run"
     log="$run/stderr"

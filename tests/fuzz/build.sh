@@ -25,10 +25,13 @@ common=(-std=c++20 -I"$src" -DQRX_VERSION="\"$version\"" -g -O1)
 
 "$cxx" "${common[@]}" -o "$out/lex_generate" "$src/toolkit/lex/gen/lex_generate.cpp"
 "$out/lex_generate" "$out/generated/lex_tables.cpp"
+cmake -DINPUT="$src/host/qrx_hlp.txt" -DOUTPUT="$out/generated/host_help_text.cpp" -DNAME=host_help \
+    -P "$src/host/embed_text.cmake"
 
 flags=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
        -fno-omit-frame-pointer)
-sources=("$src"/host/*.cpp "$src"/toolkit/*/*.cpp "$src"/cpp/*.cpp "$out/generated/lex_tables.cpp")
+sources=("$src"/host/*.cpp "$src"/host/posix/*.cpp "$src"/toolkit/*/*.cpp "$src"/cpp/*.cpp
+         "$out/generated/lex_tables.cpp" "$out/generated/host_help_text.cpp")
 objects=()
 pids=()
 for s in "${sources[@]}"; do

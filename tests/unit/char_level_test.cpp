@@ -9,6 +9,7 @@
 
 #include "cpp/directive_line.h"
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -16,11 +17,12 @@ namespace {
 
 class LineUtils : public PreprocessorTest {};
 
-std::string rewrite(void (*routine)(const char*&, uint32_t&), const std::string& in) {
+std::string rewrite(void (*routine)(preprocessor&, const char*&, uint32_t&),
+                    const std::string& in) {
     const char* text = in.data();
     uint32_t length = static_cast<uint32_t>(in.size());
-    routine(text, length);
-    EXPECT_EQ(text, static_cast<const char*>(work_buffer));
+    routine(pp, text, length);
+    EXPECT_EQ(text, static_cast<const char*>(pp.work_buffer));
     return std::string(text, length);
 }
 
@@ -42,7 +44,7 @@ TEST_F(LineUtils, ConstantRewrites) {
         {true, true, "\"a?\?/\nb?\?=\"", "\"ab#\""},    // trigraphs first, then splices
     };
     for (const auto& c : cases) {
-        string_trigraphs = c.trigraphs;
+        pp.options.string_trigraphs = c.trigraphs;
         const std::string got =
             rewrite(c.splices ? cpp_constant_splices : cpp_constant_trigraphs, c.in);
         EXPECT_EQ(got, c.out) << c.in;
@@ -51,11 +53,11 @@ TEST_F(LineUtils, ConstantRewrites) {
 
 TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     // In place: a text already in work_buffer is rewritten where it lies.
-    memcpy(work_buffer, "\"?\?=\\\nx\"", 8);
-    string_trigraphs = true;
-    const char* text = work_buffer;
+    memcpy(pp.work_buffer, "\"?\?=\\\nx\"", 8);
+    pp.options.string_trigraphs = true;
+    const char* text = pp.work_buffer;
     uint32_t length = 8;
-    cpp_constant_splices(text, length);
+    cpp_constant_splices(pp, text, length);
     EXPECT_EQ(std::string(text, length), "\"#x\"");
 
     // A constant filling the buffer exactly is rewritten; a longer one is
@@ -68,10 +70,10 @@ TEST_F(LineUtils, ConstantsAtAndBeyondTheBufferSize) {
     longer.replace(0, 3, "?\?=");
     const char* long_text = longer.data();
     uint32_t long_length = static_cast<uint32_t>(longer.size());
-    cpp_constant_trigraphs(long_text, long_length);
+    cpp_constant_trigraphs(pp, long_text, long_length);
     EXPECT_EQ(long_text, longer.data());
     EXPECT_EQ(long_length, WORK_BUFFER_SIZE + 1);
-    cpp_constant_splices(long_text, long_length);
+    cpp_constant_splices(pp, long_text, long_length);
     EXPECT_EQ(long_text, longer.data());
 }
 
@@ -127,7 +129,7 @@ TEST_F(LineUtils, DollarInIdentifiers) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        dollar_ident = c.dollar_ident;
+        pp.options.dollar_ident = c.dollar_ident;
         open_for_lexer(c.in + "\n");
         std::vector<std::string> got;
         for (;;) {
@@ -137,7 +139,7 @@ TEST_F(LineUtils, DollarInIdentifiers) {
             if (kind == TOKEN_NEWLINE) break;
             const char* text = si_text();
             uint32_t length = si_text_length();
-            if (kind == TOKEN_IDENTIFIER_DOL) kind = cpp_split_dollar(text, length, position);
+            if (kind == TOKEN_IDENTIFIER_DOL) kind = cpp_split_dollar(pp, text, length, position);
             got.push_back(std::string(token_kind_name(kind)) + " " + std::string(text, length));
         }
         EXPECT_EQ(got, c.tokens) << c.in << " dollar_ident " << c.dollar_ident;
@@ -161,9 +163,9 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
         TearDown();
         SetUp();
         open_for_lexer("/*" + c.in);
-        output_line = 1;  // in step with the comment's line: no marker
+        pp.output_line = 1;  // in step with the comment's line: no marker
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
-        EXPECT_EQ(cpp_copy_comment(), c.ends) << c.in;
+        EXPECT_EQ(cpp_copy_comment(pp), c.ends) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
         const std::vector<std::string> expected =
@@ -174,11 +176,11 @@ TEST_F(LineUtils, CommentReaderAndItsClosings) {
 }
 
 TEST_F(LineUtils, CommentBlankOrNothing) {
-    output_comments = false;
+    pp.options.output_comments = false;
     open_for_lexer("/* a\n b */x/* c */y");
-    output_line = 1;
+    pp.output_line = 1;
     next_token();
-    EXPECT_TRUE(cpp_copy_comment());
+    EXPECT_TRUE(cpp_copy_comment(pp));
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER x");
     next_token();
     EXPECT_TRUE(cpp_skip_directive_comment());
@@ -207,16 +209,16 @@ TEST_F(LineUtils, CommentOpeningFollowsTheMarkerRule) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        output_unix_line = c.unix_line;
-        output_ansi_line = c.ansi_line;
-        output_comments = c.comments;
-        compress_newlines = c.compress;
+        pp.options.output_unix_line = c.unix_line;
+        pp.options.output_ansi_line = c.ansi_line;
+        pp.options.output_comments = c.comments;
+        pp.options.compress_newlines = c.compress;
         open_for_lexer("\n/* c */\n");
-        last_kind = TOKEN_NEWLINE;
+        pp.last_kind = TOKEN_NEWLINE;
         EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
         EXPECT_EQ(next_token(), "TOKEN_COMMENT /*");
-        EXPECT_TRUE(cpp_copy_comment());
-        cpp_write_newline();
+        EXPECT_TRUE(cpp_copy_comment(pp));
+        cpp_write_newline(pp);
         EXPECT_EQ(output(), c.written) << c.unix_line << c.ansi_line << c.comments << c.compress;
     }
 }
@@ -239,9 +241,9 @@ TEST_F(LineUtils, DirectiveEndChecks) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode, so that a splice is one token
+        lex_top_splice_flag = 1;  // splice mode, so that a splice is one token
         open_for_lexer(c.rest);
-        cpp_check_directive_end();
+        cpp_check_directive_end(pp);
         EXPECT_EQ(messages(), c.reports) << c.rest;
         EXPECT_EQ(next_token(), c.next) << c.rest;
         EXPECT_EQ(output(), "") << c.rest;
@@ -249,14 +251,14 @@ TEST_F(LineUtils, DirectiveEndChecks) {
 }
 
 TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("junk /* kept */ 'x\nX /* open");
-    output_line = 1;
-    EXPECT_TRUE(cpp_skip_directive_rest());
-    output_line = 2;
-    EXPECT_EQ(top_pp_include, 0);
+    pp.output_line = 1;
+    EXPECT_TRUE(cpp_skip_directive_rest(pp));
+    pp.output_line = 2;
+    EXPECT_EQ(lex_top_splice_flag, 0);
     EXPECT_EQ(next_token(), "TOKEN_IDENTIFIER X");
-    EXPECT_FALSE(cpp_skip_directive_rest());
+    EXPECT_FALSE(cpp_skip_directive_rest(pp));
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
     EXPECT_EQ(output(), "/* kept *//* open");
     EXPECT_EQ(messages(),
@@ -265,7 +267,7 @@ TEST_F(LineUtils, DirectiveRestIsDiscardedButItsCommentsAreWritten) {
     TearDown();
     SetUp();
     open_for_lexer("junk");
-    EXPECT_FALSE(cpp_skip_directive_rest());
+    EXPECT_FALSE(cpp_skip_directive_rest(pp));
     EXPECT_EQ(messages(),
               (std::vector<std::string>{"2 1:5 file ends in an unfinished pp directive"}));
     EXPECT_EQ(next_token(), "END-OF-FILE \x03");
@@ -290,12 +292,12 @@ TEST_F(LineUtils, DirectiveEndWithMacrosThatExpandToNothing) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        define_object("EMPTY", null_node);
+        define_object("EMPTY", pp.null_node);
         define_object("ONE", token_new(TOKEN_DECCONST, text_enter_string("1")));
         open_for_lexer(c.rest);
-        cpp_check_directive_end_expanding();
+        cpp_check_directive_end_expanding(pp);
         EXPECT_EQ(messages(), c.reports) << c.rest;
-        EXPECT_EQ(expansion_top, nullptr) << c.rest;
+        EXPECT_EQ(pp.expansion_top, nullptr) << c.rest;
         const std::string end = c.rest.back() == '\n' ? "TOKEN_NEWLINE \n" : "END-OF-FILE \x03";
         EXPECT_EQ(next_token(), end) << "the line end is left unread: " << c.rest;
         // A macro whose expansion was given up is not left marked as expanding.

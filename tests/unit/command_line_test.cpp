@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "cpp/driver.h"
 #include "cpp/records.h"
 #include "cpp/startup.h"
-#include "cpp/state.h"
 #include "switch_table.h"
+#include "test_preprocessor.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/runtime/fe.h"
@@ -29,11 +30,11 @@ class CommandLineTest : public testing::Test {
   protected:
     void SetUp() override {
         for (size_t i = 0; i < SWITCH_COUNT; ++i) defaults_[i] = *all_switches[i].value;
-        saved_stdc_ = stdc_value;
-        saved_line_length_ = fixed_line_length;
+        saved_stdc_ = pp.options.stdc_value;
+        saved_line_length_ = pp.options.fixed_line_length;
         fe_initialize();
         lex_initialize();
-        cpp_initialize();
+        cpp_initialize(pp);
         char dir[] = "/tmp/qrx-cmdln-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
@@ -42,7 +43,7 @@ class CommandLineTest : public testing::Test {
 
     void TearDown() override {
         for (msg_record* m = msg_state.head; m != nullptr; m = m->next) m->printed = 1;
-        cpp_finish();
+        cpp_finish(pp);
         lex_terminate();
         fe_terminate();
         for (FILE** f : {&output_file, &list_file, &trace_file}) {
@@ -52,8 +53,8 @@ class CommandLineTest : public testing::Test {
         list_file = nullptr;
         trace_file = stderr;
         for (size_t i = 0; i < SWITCH_COUNT; ++i) *all_switches[i].value = defaults_[i];
-        stdc_value = saved_stdc_;
-        fixed_line_length = saved_line_length_;
+        pp.options.stdc_value = saved_stdc_;
+        pp.options.fixed_line_length = saved_line_length_;
         std::string remove_all = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(system(remove_all.c_str()), 0);
     }
@@ -75,7 +76,7 @@ class CommandLineTest : public testing::Test {
         argv_.push_back(nullptr);
         si_stream input = 0;
         bool copy = false;
-        return cpp_command_line(static_cast<int>(args_.size()), argv_.data(), &input, &copy);
+        return cpp_start_run(pp, static_cast<int>(args_.size()), argv_.data(), &input, &copy);
     }
 
     // Stored messages as "severity second: text".
@@ -249,19 +250,19 @@ TEST_F(CommandLineTest, DirectoryListsFromOptionsAndInput) {
     ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0700), 0);
     std::string input = make_file("sub/p.f");
     ASSERT_TRUE(run({"-Ia", "-I", "-Sc", "-Ib/", "-S", "-Sd:", input}));
-    ASSERT_NE(include_dirs, nullptr);
-    ASSERT_NE(system_dirs, nullptr);
-    EXPECT_EQ(std::string(include_dirs[0]), dir_ + "/sub/");
-    ASSERT_NE(include_dirs[1], nullptr);
-    ASSERT_NE(include_dirs[2], nullptr);
-    EXPECT_EQ(std::string(include_dirs[1]), "a/");
-    EXPECT_EQ(std::string(include_dirs[2]), "b/");
-    EXPECT_EQ(include_dirs[3], nullptr);
-    ASSERT_NE(system_dirs[0], nullptr);
-    ASSERT_NE(system_dirs[1], nullptr);
-    EXPECT_EQ(std::string(system_dirs[0]), "c/");
-    EXPECT_EQ(std::string(system_dirs[1]), "d:");
-    EXPECT_EQ(system_dirs[2], nullptr);
+    ASSERT_NE(pp.include_dirs, nullptr);
+    ASSERT_NE(pp.system_dirs, nullptr);
+    EXPECT_EQ(std::string(pp.include_dirs[0]), dir_ + "/sub/");
+    ASSERT_NE(pp.include_dirs[1], nullptr);
+    ASSERT_NE(pp.include_dirs[2], nullptr);
+    EXPECT_EQ(std::string(pp.include_dirs[1]), "a/");
+    EXPECT_EQ(std::string(pp.include_dirs[2]), "b/");
+    EXPECT_EQ(pp.include_dirs[3], nullptr);
+    ASSERT_NE(pp.system_dirs[0], nullptr);
+    ASSERT_NE(pp.system_dirs[1], nullptr);
+    EXPECT_EQ(std::string(pp.system_dirs[0]), "c/");
+    EXPECT_EQ(std::string(pp.system_dirs[1]), "d:");
+    EXPECT_EQ(pp.system_dirs[2], nullptr);
     TearDown();
     SetUp();
 
@@ -273,21 +274,21 @@ TEST_F(CommandLineTest, DirectoryListsFromOptionsAndInput) {
     bool ok = run({"in.f"});
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_TRUE(ok);
-    EXPECT_STREQ(include_dirs[0], "");
-    EXPECT_EQ(include_dirs[1], nullptr);
-    EXPECT_EQ(system_dirs[0], nullptr);
+    EXPECT_STREQ(pp.include_dirs[0], "");
+    EXPECT_EQ(pp.include_dirs[1], nullptr);
+    EXPECT_EQ(pp.system_dirs[0], nullptr);
 }
 
 TEST_F(CommandLineTest, ExtendSourceConsumesItsValue) {
     // Were "132" a file argument it would be the input, which does not exist.
     ASSERT_TRUE(run({"-extend_source", "132", input_}));
-    EXPECT_EQ(fixed_line_length, 132);
+    EXPECT_EQ(pp.options.fixed_line_length, 132);
     EXPECT_TRUE(messages().empty());
     TearDown();
     SetUp();
 
     ASSERT_TRUE(run({input_, "-extend_source"}));
-    EXPECT_EQ(fixed_line_length, 72);
+    EXPECT_EQ(pp.options.fixed_line_length, 72);
     EXPECT_EQ(messages(),
               std::vector<std::string>{"3 UNREC: Unrecognized option '-extend_source'"});
 }

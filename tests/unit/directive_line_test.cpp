@@ -4,6 +4,7 @@
 #include "cpp/directive_line.h"
 
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -143,11 +144,11 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode, as on a directive line
-        cpp_directive_position = {7, 3, 0};
-        dollar_ident = false;  // '$' splits a name
+        lex_top_splice_flag = 1;  // splice mode, as on a directive line
+        pp.directive_position = {7, 3, 0};
+        pp.options.dollar_ident = false;  // '$' splits a name
         open_for_lexer(c.in);
-        cpp_directive_line line{c.rules};
+        cpp_directive_line line{pp, c.rules};
         EXPECT_EQ(read_line(line), c.tokens) << c.name;
         EXPECT_EQ(messages(), c.reports) << c.name;
         if (!c.after.empty()) {
@@ -159,10 +160,10 @@ TEST_F(DirectiveLine, EachRuleChangesWhatIsDelivered) {
 TEST_F(DirectiveLine, SpellingIsTakenWhenAskedFor) {
     // The spelling of a token comes from the reader as long as it has not
     // moved on, also for a token kept by peek; a '$' split fixes it.
-    top_pp_include = 1;
-    dollar_ident = false;
+    lex_top_splice_flag = 1;
+    pp.options.dollar_ident = false;
     open_for_lexer("abc 0x1F n$m\n");
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     const cpp_line_token& ahead = line.peek();
     EXPECT_EQ(std::string(ahead.text(), ahead.length()), "abc");
     line.next();
@@ -175,9 +176,9 @@ TEST_F(DirectiveLine, SpellingIsTakenWhenAskedFor) {
 }
 
 TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("( x = 1 ) rest\nZ");
-    cpp_directive_line line{{.intern = cpp_line_intern::OPERANDS}};
+    cpp_directive_line line{pp, {.intern = cpp_line_intern::OPERANDS}};
     EXPECT_EQ(describe(line.next()), "TOKEN_LPAREN '('");
     EXPECT_EQ(describe(line.peek()), "TOKEN_IDENTIFIER [x] 'x' +space");
     EXPECT_EQ(describe(line.peek()), "TOKEN_IDENTIFIER [x] 'x' +space") << "read once";
@@ -193,9 +194,9 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
     // A peeked line feed ends the line for skip_rest.
     TearDown();
     SetUp();
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("a\nZ");
-    cpp_directive_line second;
+    cpp_directive_line second(pp);
     second.next();
     EXPECT_EQ(second.peek().kind, TOKEN_NEWLINE);
     EXPECT_TRUE(second.skip_rest());
@@ -204,9 +205,9 @@ TEST_F(DirectiveLine, PeekKeepsOneTokenForNext) {
 }
 
 TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("  \v (\f\v x\n");
-    cpp_directive_line line{{.vertical = cpp_line_vertical::QUIET, .marks_resume = true}};
+    cpp_directive_line line{pp, {.vertical = cpp_line_vertical::QUIET, .marks_resume = true}};
     const cpp_line_token first = line.next();
     EXPECT_EQ(first.kind, TOKEN_LPAREN);
     EXPECT_TRUE(first.after_vertical);
@@ -218,9 +219,9 @@ TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
 
     TearDown();
     SetUp();
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     open_for_lexer("  x\n");
-    cpp_directive_line plain{{.marks_resume = true}};
+    cpp_directive_line plain{pp, {.marks_resume = true}};
     const cpp_line_token t = plain.next();
     EXPECT_FALSE(t.after_vertical);
     EXPECT_EQ(t.resume.column, 1) << "the first token read, a blank";

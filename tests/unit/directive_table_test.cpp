@@ -17,8 +17,8 @@ namespace {
 
 struct row_case {
     std::string_view name;
-    void (*handler)();
-    void (*skipped)();  // nullptr: not acted on inside a skipped group
+    cpp_directive_handler handler;
+    cpp_directive_handler skipped;  // nullptr: not acted on inside a skipped group
     bool keeps_file_start;
 };
 

@@ -7,6 +7,7 @@
 #include "cpp/header_name.h"
 #include "cpp/include.h"
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -24,7 +25,7 @@ class ExprFixture : public PreprocessorTest {
             (first == nullptr ? first : last->next) = node;
             last = node;
         }
-        return first == nullptr ? null_node : first;
+        return first == nullptr ? pp.null_node : first;
     }
     static void define(const char* name, int16_t n_formals, token_node* replacement) {
         macro_def* macro = macro_define(text_enter_string(name), zero_position);
@@ -85,8 +86,8 @@ TEST_P(Expression, ValueAndMessages) {
     screen_all();
     EXPECT_EQ(passed_lines(), std::vector<std::string>{c.truth ? "T" : "F"});
     EXPECT_EQ(messages(), c.messages);
-    EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(expansion_top, nullptr);
+    EXPECT_EQ(pp.cond_top, nullptr);
+    EXPECT_EQ(pp.expansion_top, nullptr);
 }
 
 std::string warning(int column, const char* text) {
@@ -232,9 +233,9 @@ TEST_P(Guard, LeadingIfndefGroupIsRecorded) {
     open(c.text);
     // Guard records outlive a run; this stream's may hold an earlier test's.
     const si_stream stream = si_state.stream;
-    include_guard_table[stream].guard_macro = 0;
+    pp.include_guards[stream].guard_macro = 0;
     screen_all();
-    const include_guard_entry& entry = include_guard_table[stream];
+    const include_guard_entry& entry = pp.include_guards[stream];
     EXPECT_EQ(entry.guard_macro == text_enter_string("G"), c.guard_recorded);
     EXPECT_EQ(entry.complete, c.complete);
 }
@@ -260,7 +261,7 @@ class HeaderReader : public ExprFixture {
     // Opens text and gives the directive a position for the messages.
     void start(const std::string& text) {
         open_for_lexer(text);
-        cpp_directive_position = {1, 2, si_state.stream};
+        pp.directive_position = {1, 2, si_state.stream};
     }
     // The characters left to read, up to and including the end character.
     static std::string rest() {
@@ -289,7 +290,7 @@ class FirstChar : public HeaderReader, public testing::WithParamInterface<first_
 TEST_P(FirstChar, PassesOverBlanksSplicesAndComments) {
     const first_char_case& c = GetParam();
     start(c.text);
-    EXPECT_EQ(cpp_include_first_char(), c.first);
+    EXPECT_EQ(cpp_include_first_char(pp), c.first);
     // Every SI_EOF_CHAR returned has been consumed: given back, it is the
     // next character again.
     if (c.first == SI_EOF_CHAR) si_back_up(1);
@@ -337,8 +338,8 @@ class HeaderName : public HeaderReader, public testing::WithParamInterface<heade
 TEST_P(HeaderName, TakesOutTrigraphsAndSplices) {
     const header_name_case& c = GetParam();
     start(c.text);
-    cpp_read_header_name(c.angle);
-    EXPECT_EQ(std::string(header_name), c.name);
+    cpp_read_header_name(pp, c.angle);
+    EXPECT_EQ(std::string(pp.header_name), c.name);
     EXPECT_EQ(rest(), c.rest + eof);
     const std::vector<std::string> none;
     const std::vector<std::string> illegal_end = {"2 1:2 illegally terminated header name"};
@@ -368,22 +369,22 @@ INSTANTIATE_TEST_SUITE_P(Names, HeaderName, testing::ValuesIn(header_name_cases)
 
 TEST_F(HeaderReader, SkippedTextReportsNothing) {
     start("\va.h\n");
-    cond_push()->pp_include = 0;
-    EXPECT_EQ(cpp_include_first_char(), 'a');
-    cpp_read_header_name(false);
-    EXPECT_EQ(header_name, std::string(".h"));
-    cond_pop();
+    cond_push(pp)->included = 0;
+    EXPECT_EQ(cpp_include_first_char(pp), 'a');
+    cpp_read_header_name(pp, false);
+    EXPECT_EQ(pp.header_name, std::string(".h"));
+    cond_pop(pp);
     EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
 TEST_F(HeaderReader, LongNameIsCutAtTheBuffer) {
-    header_name_too_long = false;
+    pp.header_name_too_long = false;
     start(std::string(3000, 'n') + ">z");
-    cpp_read_header_name(true);
-    EXPECT_EQ(std::string(header_name), std::string(CPP_HEADER_NAME_SIZE - 1, 'n'));
-    EXPECT_TRUE(header_name_too_long);
+    cpp_read_header_name(pp, true);
+    EXPECT_EQ(std::string(pp.header_name), std::string(CPP_HEADER_NAME_SIZE - 1, 'n'));
+    EXPECT_TRUE(pp.header_name_too_long);
     EXPECT_EQ(rest(), "z" + eof);
-    header_name_too_long = false;
+    pp.header_name_too_long = false;
 }
 
 }  // namespace

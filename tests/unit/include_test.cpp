@@ -12,6 +12,7 @@
 #include "cpp/line_pragma_error.h"
 #include "screen_fixture.h"
 #include "switch_table.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -29,8 +30,8 @@ class Incl : public PreprocessorTest {
         root_ += "/";
         unsetenv("include");
         unsetenv("INCLUDE");
-        cpp_directive_position = {1, 2, 0};
-        header_name_too_long = false;
+        pp.directive_position = {1, 2, 0};
+        pp.header_name_too_long = false;
     }
 
     void TearDown() override {
@@ -55,35 +56,35 @@ class Incl : public PreprocessorTest {
     // directories, each given relative to the root.
     void set_dirs(const std::string& current, const std::vector<std::string>& includes,
                   const std::vector<std::string>& systems) {
-        cpp_dir_lists_allocate(static_cast<uint32_t>(includes.size()),
+        cpp_dir_lists_allocate(pp, static_cast<uint32_t>(includes.size()),
                                static_cast<uint32_t>(systems.size()));
-        snprintf(include_dirs[0], CPP_DIR_BUFFER_SIZE, "%s", (root_ + current).c_str());
+        snprintf(pp.include_dirs[0], CPP_DIR_BUFFER_SIZE, "%s", (root_ + current).c_str());
         dirs_.clear();
         dirs_.reserve(includes.size() + systems.size());
         for (size_t i = 0; i < includes.size(); ++i) {
             dirs_.push_back(root_ + includes[i]);
-            include_dirs[i + 1] = dirs_.back().data();
+            pp.include_dirs[i + 1] = dirs_.back().data();
         }
         for (size_t i = 0; i < systems.size(); ++i) {
             dirs_.push_back(root_ + systems[i]);
-            system_dirs[i] = dirs_.back().data();
+            pp.system_dirs[i] = dirs_.back().data();
         }
     }
 
     // Searches for name; returns the path entered relative to the root, or
     // "-" when nothing was entered. The file entered is closed again.
     std::string search(bool angle, const std::string& name) {
-        snprintf(header_name, CPP_HEADER_NAME_SIZE, "%s", name.c_str());
-        header_name_too_long = false;
-        const file_incl_entry* before = file_incl_top;
+        snprintf(pp.header_name, CPP_HEADER_NAME_SIZE, "%s", name.c_str());
+        pp.header_name_too_long = false;
+        const file_incl_entry* before = pp.file_incl_top;
         const uint16_t depth = si_file_depth();
-        cpp_search_include(angle);
-        if (file_incl_top == before) return "-";
+        cpp_search_include(pp, angle);
+        if (pp.file_incl_top == before) return "-";
         EXPECT_EQ(si_file_depth(), depth + 1);
-        std::string entered = text_string(file_incl_top->actual_file);
+        std::string entered = text_string(pp.file_incl_top->actual_file);
         if (entered.rfind(root_, 0) == 0) entered = entered.substr(root_.size());
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
         return entered;
     }
 
@@ -126,7 +127,7 @@ TEST_F(Incl, SearchOrderOfTheTwoForms) {
     };
     for (const auto& row : rows) {
         for (const std::string& d : row.present) make(d + "/a.h");
-        user_defined_sys_include = row.user_dirs;
+        pp.options.user_defined_sys_include = row.user_dirs;
         EXPECT_EQ(search(row.angle, "a.h"), row.expected)
             << (row.angle ? "<a.h>" : "\"a.h\"") << " user dirs " << row.user_dirs;
         const std::vector<std::string> expected_messages = std::string(row.expected) == "-"
@@ -175,9 +176,9 @@ TEST_F(Incl, LongNamesAreRefusedNeverCut) {
     EXPECT_EQ(reported(), (std::vector<std::string>{"3 1:2 path of include file too long"}));
 
     // A name that overflowed header_name while it was read.
-    snprintf(header_name, CPP_HEADER_NAME_SIZE, "a.h");
-    header_name_too_long = true;
-    cpp_search_include(true);
+    snprintf(pp.header_name, CPP_HEADER_NAME_SIZE, "a.h");
+    pp.header_name_too_long = true;
+    cpp_search_include(pp, true);
     EXPECT_EQ(reported(),
               (std::vector<std::string>{"3 1:2 header name too long in include directive"}));
 }
@@ -199,25 +200,25 @@ TEST_F(Incl, CompleteGuardWithItsMacroDefinedLeavesTheFileUnopened) {
         {true, true, false, false},
     };
     for (const auto& row : rows) {
-        include_guard_table[stream] = {row.complete, guard};
+        pp.include_guards[stream] = {row.complete, guard};
         if (row.defined) macro_define(guard, zero_position);
-        at_file_start = false;
-        EXPECT_TRUE(cpp_enter_include_file(path.c_str(), stream));
+        pp.at_file_start = false;
+        EXPECT_TRUE(cpp_enter_include_file(pp, path.c_str(), stream));
         EXPECT_EQ(si_file_depth(), row.opened ? 1 : 0);
-        EXPECT_EQ(at_file_start, row.file_start);
+        EXPECT_EQ(pp.at_file_start, row.file_start);
         if (row.opened) {
-            EXPECT_EQ(std::string(text_string(file_incl_top->actual_file)), path);
+            EXPECT_EQ(std::string(text_string(pp.file_incl_top->actual_file)), path);
             si_close_stream();
-            file_incl_pop();
+            file_incl_pop(pp);
         }
         macro_undefine(guard);
     }
-    include_guard_table[stream] = {false, 0};
+    pp.include_guards[stream] = {false, 0};
     // A stream that cannot be opened does not end the search.
     si_stream missing = 0;
     ASSERT_EQ(si_lookup_stream((root_ + "none.h").c_str(), &missing), SI_OK);
-    EXPECT_FALSE(cpp_enter_include_file((root_ + "none.h").c_str(), missing));
-    EXPECT_EQ(file_incl_top, nullptr);
+    EXPECT_FALSE(cpp_enter_include_file(pp, (root_ + "none.h").c_str(), missing));
+    EXPECT_EQ(pp.file_incl_top, nullptr);
 }
 
 TEST_F(Incl, CurrentIncludeDirectoryFollowsTheFileRead) {
@@ -230,32 +231,32 @@ TEST_F(Incl, CurrentIncludeDirectoryFollowsTheFileRead) {
         {"a\\b\\c.h", "a\\b\\"}, {"/x/y/z.h", "/x/y/"}, {"dir/", "dir/"},
     };
     for (const auto& row : rows) {
-        cpp_include_dir_enter(row.path);
-        EXPECT_STREQ(include_dirs[0], row.directory) << row.path;
+        cpp_include_dir_enter(pp, row.path);
+        EXPECT_STREQ(pp.include_dirs[0], row.directory) << row.path;
     }
     const std::string path = make("sub/main.f");
     si_stream stream = 0;
     ASSERT_EQ(si_lookup_stream(path.c_str(), &stream), SI_OK);
     ASSERT_EQ(si_open_stream(stream), SI_OK);
-    cpp_include_dir_restore();
-    EXPECT_EQ(std::string(include_dirs[0]), root_ + "sub/");
+    cpp_include_dir_restore(pp);
+    EXPECT_EQ(std::string(pp.include_dirs[0]), root_ + "sub/");
 }
 
 TEST_F(Incl, PushdIncludeEntersAndRestoresTheDirectory) {
-    pushd_include = true;
+    pp.options.pushd_include = true;
     set_dirs("", {}, {});
     make("sub/b.h", "x\n");
-    snprintf(include_dirs[0], CPP_DIR_BUFFER_SIZE, "%s", root_.c_str());
-    snprintf(header_name, CPP_HEADER_NAME_SIZE, "sub/b.h");
+    snprintf(pp.include_dirs[0], CPP_DIR_BUFFER_SIZE, "%s", root_.c_str());
+    snprintf(pp.header_name, CPP_HEADER_NAME_SIZE, "sub/b.h");
     const std::string primary = make("main.f");
     si_stream stream = 0;
     ASSERT_EQ(si_lookup_stream(primary.c_str(), &stream), SI_OK);
     ASSERT_EQ(si_open_stream(stream), SI_OK);
-    cpp_search_include(false);
+    cpp_search_include(pp, false);
     ASSERT_EQ(si_file_depth(), 2);
-    EXPECT_EQ(std::string(include_dirs[0]), root_ + "sub/");
-    cpp_close_included_file();
-    EXPECT_EQ(std::string(include_dirs[0]), root_);
+    EXPECT_EQ(std::string(pp.include_dirs[0]), root_ + "sub/");
+    cpp_close_included_file(pp);
+    EXPECT_EQ(std::string(pp.include_dirs[0]), root_);
 }
 
 // cpp_header_name_continue reading the rest of a name from the line (no
@@ -297,9 +298,9 @@ TEST_F(HeaderName, ContinuedFromTheLine) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         open_for_lexer(row.line);
-        cpp_header_name_continue(row.angle, 0);
-        EXPECT_STREQ(header_name, row.name);
-        EXPECT_FALSE(header_name_too_long);
+        cpp_header_name_continue(pp, row.angle, 0);
+        EXPECT_STREQ(pp.header_name, row.name);
+        EXPECT_FALSE(pp.header_name_too_long);
         EXPECT_EQ(reported(), row.messages);
         EXPECT_EQ(next_token(), row.rest);
         si_close_stream();
@@ -308,10 +309,10 @@ TEST_F(HeaderName, ContinuedFromTheLine) {
 
 TEST_F(HeaderName, TooLongForTheBufferIsMarkedNotOverrun) {
     open_for_lexer(std::string(1500, 'n') + ">\n");
-    memset(header_name, 'x', 10);
-    cpp_header_name_continue(true, 10);
-    EXPECT_TRUE(header_name_too_long);
-    EXPECT_EQ(strlen(header_name), CPP_HEADER_NAME_SIZE - 1);
+    memset(pp.header_name, 'x', 10);
+    cpp_header_name_continue(pp, true, 10);
+    EXPECT_TRUE(pp.header_name_too_long);
+    EXPECT_EQ(strlen(pp.header_name), CPP_HEADER_NAME_SIZE - 1);
     EXPECT_EQ(next_token(), "TOKEN_NEWLINE \n");
 }
 
@@ -330,7 +331,7 @@ class Directives : public Incl {
     line_effect screen(const std::string& text) {
         open_file(text);
         screen_all();
-        return {file_incl_top->line_offset, text_string(file_incl_top->filename)};
+        return {pp.file_incl_top->line_offset, text_string(pp.file_incl_top->filename)};
     }
 };
 
@@ -375,17 +376,17 @@ TEST_F(Directives, LineAndNumberForms) {
         EXPECT_EQ(effect.filename, row.filename);
         EXPECT_EQ(reported(), row.messages);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 
 TEST_F(Directives, NumberFormWarnings) {
-    warn_unix_line = true;
+    pp.options.warn_unix_line = true;
     screen("# 12 \"a.f\"\n");
     EXPECT_EQ(reported(), (std::vector<std::string>{"2 1:3 non-ANSI line directive"}));
     si_close_stream();
-    file_incl_pop();
-    red_directive_severity = true;
+    file_incl_pop(pp);
+    pp.options.reduce_directive_severity = true;
     screen("# 12a\n");
     EXPECT_EQ(reported(),
               (std::vector<std::string>{"1 1:3 unrecognized preprocessing directive name"}));
@@ -440,8 +441,27 @@ TEST_F(Directives, PragmaSwitchFormSetsExactlyTheNamedSwitch) {
             }
             EXPECT_TRUE(reported().empty());
             si_close_stream();
-            file_incl_pop();
+            file_incl_pop(pp);
         }
+    }
+}
+
+// The switches only the command line sets are unknown to #pragma under
+// their own names: reported, left as they were.
+TEST_F(Directives, PragmaRefusesCommandLineSwitches) {
+    for (const named_switch& target : std::span(all_switches).subspan(pragma_switches.size())) {
+        char line[128];
+        snprintf(line, sizeof line, "#pragma (%s = %s)\n", target.name,
+                 *target.value ? "FALSE" : "TRUE");
+        SCOPED_TRACE(line);
+        const bool before = *target.value;
+        open_file(line);
+        screen_all();
+        EXPECT_EQ(reported(),
+                  std::vector<std::string>{"1 1:10 unrecognized switch in pragma directive"});
+        EXPECT_EQ(*target.value, before);
+        si_close_stream();
+        file_incl_pop(pp);
     }
 }
 
@@ -472,15 +492,15 @@ TEST_F(Directives, PragmaProblems) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
-        pushd_include = false;
-        user_defined_sys_include = true;
+        pp.options.pushd_include = false;
+        pp.options.user_defined_sys_include = true;
         open_file(row.text);
         screen_all();
         EXPECT_EQ(reported(), row.messages);
-        EXPECT_EQ(pushd_include, row.pushd_after);
-        EXPECT_EQ(user_defined_sys_include, !row.pushd_after);
+        EXPECT_EQ(pp.options.pushd_include, row.pushd_after);
+        EXPECT_EQ(pp.options.user_defined_sys_include, !row.pushd_after);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
     // "c" alone or with an empty selection names every letter and digit.
     for (const char* text : {"#pragma \"c\"\n", "#pragma \"c=\"\n", "#pragma \"cab\"\n"}) {
@@ -490,7 +510,7 @@ TEST_F(Directives, PragmaProblems) {
                   std::vector<std::string>(62, "1 1:9 unknown function specified in pragma"))
             << text;
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 
@@ -527,7 +547,7 @@ TEST_F(Directives, ErrorText) {
         EXPECT_EQ(reported(), row.messages);
         EXPECT_EQ(output(), row.output);
         si_close_stream();
-        file_incl_pop();
+        file_incl_pop(pp);
     }
 }
 

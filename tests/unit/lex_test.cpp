@@ -60,8 +60,8 @@ class Lexer : public testing::Test {
         fe_initialize();
         lex_initialize();
         lex_ruleset = LEX_MAIN_LEXER;
-        top_pp_include = 0;
-        lex_splice_flag = &top_pp_include;
+        lex_top_splice_flag = 0;
+        lex_splice_flag = &lex_top_splice_flag;
         lex_text_reading = 0;
     }
 
@@ -424,7 +424,7 @@ const std::vector<lex_case>& lex_cases() {
 TEST_F(Lexer, TokenTables) {
     for (const lex_case& c : lex_cases()) {
         SCOPED_TRACE(c.name);
-        top_pp_include = c.splice;
+        lex_top_splice_flag = c.splice;
         std::vector<std::pair<token_kind, std::string>> actual;
         for (const lexeme& t : lex_text(c.input)) {
             if (!(c.skip_blanks && t.kind == TOKEN_HORIZ_WHITESPACE)) {
@@ -443,7 +443,7 @@ TEST_F(Lexer, SpliceModeFollowsTheFlagPointer) {
     ASSERT_EQ(on.size(), 1u);
     EXPECT_EQ(on[0].kind, TOKEN_SHARP);
     conditional_flag = 0;
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     EXPECT_EQ(lex_text("?\?=").size(), 3u);
 }
 
@@ -451,7 +451,7 @@ TEST_F(Lexer, TextReadingTurnsSpliceModeOff) {
     // Ordinary text: the flag's rule does not count, constants keep theirs.
     const std::string text =
         std::string("?\?=a") + TRI_BS + "\nb \"c" + BSNL + "d\" +" + BSNL + "=";
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     lex_text_reading = 1;
     std::vector<std::pair<token_kind, std::string>> actual;
     for (const lexeme& t : lex_text(text)) actual.push_back({t.kind, t.text});
@@ -481,7 +481,7 @@ TEST_F(Lexer, TextReadingTurnsSpliceModeOff) {
 TEST_F(Lexer, PositionsAndLinesThroughBacktracking) {
     // The splice after a is read and given back: the line counter must
     // return with it.
-    top_pp_include = 1;
+    lex_top_splice_flag = 1;
     const std::vector<lexeme> t = lex_text(std::string("a") + BSNL + "+\n  b" + BSNL + "c d");
     const struct {
         token_kind kind;

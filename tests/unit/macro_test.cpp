@@ -7,6 +7,7 @@
 
 #include "cpp/expand.h"
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -17,9 +18,9 @@ class Macro : public PreprocessorTest {
     // Screens text with expansion in the text on and no line markers;
     // returns the output.
     std::string expand(const std::string& text) {
-        expand_macros = true;
-        output_unix_line = false;
-        output_ansi_line = false;
+        pp.options.expand_macros = true;
+        pp.options.output_unix_line = false;
+        pp.options.output_ansi_line = false;
         open(text);
         screen_all();
         return output();
@@ -74,7 +75,7 @@ class StoredDefinition : public Macro, public testing::WithParamInterface<stored
 TEST_P(StoredDefinition, HasItsMarkers) {
     const stored_case& c = GetParam();
     SCOPED_TRACE(c.line);
-    string_parms = c.string_parms;
+    pp.options.string_parms = c.string_parms;
     open(std::string(c.line) + "\n");
     screen_all();
     messages();
@@ -271,7 +272,7 @@ TEST_F(Macro, PasteTable) {
         token_node* left = token_new_aux(c.left_kind, c.left ? text_enter_string(c.left) : 0);
         token_node* right = token_new_aux(c.right_kind, c.right ? text_enter_string(c.right) : 0);
         left->space_before = 1;
-        const token_node* t = cpp_paste(left, right);
+        const token_node* t = cpp_paste(pp, left, right);
         EXPECT_STREQ(token_kind_name(t->kind), token_kind_name(c.kind));
         EXPECT_STREQ(text_string(t->value), c.text);
         EXPECT_EQ(t->space_before, 1);
@@ -470,7 +471,7 @@ TEST_F(Macro, CallOnDirectiveLineTakesItsArgumentsFromTheLine) {
 }
 
 TEST_F(Macro, StringParmsRebuildConstants) {
-    string_parms = true;
+    pp.options.string_parms = true;
     EXPECT_EQ(expand("#define S(x) \"x\"\n#define C(x) L'x' \"[x\\\"]\"\n#define P(x) \"x\" ## x\n"
                      "S(a b) C(\"q\") P(y)\n"),
               "\n\n\n\"a b\"  L'\"q\"' \"[\"q\"\\\"]\"  \"y\"y \n");
@@ -478,10 +479,10 @@ TEST_F(Macro, StringParmsRebuildConstants) {
 }
 
 TEST_F(Macro, LineFollowsTheLineOffset) {
-    expand_macros = true;
-    output_unix_line = false;
+    pp.options.expand_macros = true;
+    pp.options.output_unix_line = false;
     open("__LINE__\n");
-    file_incl_top->line_offset = 100;
+    pp.file_incl_top->line_offset = 100;
     screen_all();
     EXPECT_EQ(output(), "101 \n");
 }

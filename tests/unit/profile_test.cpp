@@ -9,9 +9,9 @@
 
 #include "cpp/message_options.h"
 #include "cpp/records.h"
-#include "cpp/state.h"
 #include "cpp/streams.h"
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -21,7 +21,7 @@ class Profile : public PreprocessorTest {
   protected:
     void TearDown() override {
         cpp_profile_reset();
-        show_banner = true;
+        pp.options.show_banner = true;
         PreprocessorTest::TearDown();
     }
     void define(const char* name) {
@@ -97,14 +97,14 @@ TEST_F(Profile, GfortranSetsItsSwitches) {
     cpp_profile_reset();
     EXPECT_FALSE(cpp_profile.no_separating_blank);
     cpp_message_options.gnu_severities = false;
-    cpp_profile_enable();
-    EXPECT_TRUE(expand_macros);
-    EXPECT_FALSE(output_comments);
-    EXPECT_TRUE(pushd_include);
-    EXPECT_TRUE(string_parms);
-    EXPECT_FALSE(show_banner);
-    EXPECT_TRUE(output_unix_line);
-    EXPECT_FALSE(output_ansi_line);
+    cpp_profile_enable(pp.options);
+    EXPECT_TRUE(pp.options.expand_macros);
+    EXPECT_FALSE(pp.options.output_comments);
+    EXPECT_TRUE(pp.options.pushd_include);
+    EXPECT_TRUE(pp.options.string_parms);
+    EXPECT_FALSE(pp.options.show_banner);
+    EXPECT_TRUE(pp.options.output_unix_line);
+    EXPECT_FALSE(pp.options.output_ansi_line);
     const bool profile[] = {cpp_profile.no_separating_blank,   cpp_profile.comments_vanish,
                             cpp_profile.comment_pastes,        cpp_profile.push_pop_macro,
                             cpp_profile.number_suffix_macros,  cpp_profile.gnu_predefines,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "test_preprocessor.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/pool/mm_internal.h"
 #include "toolkit/runtime/fe.h"
@@ -24,11 +25,11 @@ class Adts : public testing::Test {
     void SetUp() override {
         fe_initialize();
         cpp_pools_open();
-        cpp_stacks_reset();
-        cpp_shared_nodes_make();
+        cpp_stacks_reset(pp);
+        cpp_shared_nodes_make(pp);
     }
     void TearDown() override {
-        cpp_pools_close();
+        cpp_pools_close(pp);
         fe_terminate();
     }
 };
@@ -74,12 +75,12 @@ TEST_F(Adts, PoolsOpenInOrderAndCloseCompletely) {
     EXPECT_EQ(cpp_pools.token_table, open_pool("token_table"));
     EXPECT_EQ(cpp_pools.macro_table, open_pool("macro_table"));
 
-    cond_push();
-    cpp_pools_close();
+    cond_push(pp);
+    cpp_pools_close(pp);
     for (const std::string& name : pool_names) EXPECT_EQ(open_pool(name), nullptr) << name;
-    EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
-    EXPECT_EQ(null_node, nullptr);
+    EXPECT_EQ(pp.cond_top, nullptr);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
+    EXPECT_EQ(pp.null_node, nullptr);
     cpp_pools_open();  // for TearDown
 }
 
@@ -96,7 +97,7 @@ TEST_F(Adts, ExpansionPoolsAreEmptiedAndDefinitionsKept) {
     EXPECT_NE(cpp_pools.token_table->chunks, nullptr);
     EXPECT_EQ(kept->kind, TOKEN_IDENTIFIER);
     EXPECT_STREQ(text_string(kept->value), "kept");
-    EXPECT_EQ(null_node->kind, TOKEN_NULL);
+    EXPECT_EQ(pp.null_node->kind, TOKEN_NULL);
 }
 
 TEST_F(Adts, NewTokensStartCleanInTheirPools) {
@@ -164,7 +165,7 @@ TEST_F(Adts, SetSpaceReplacesOnlyWhenItMust) {
         bool replaced;
     };
     const std::vector<Case> cases = {
-        {plain, false, false}, {null_node, true, false}, {plain, true, true}};
+        {plain, false, false}, {pp.null_node, true, false}, {plain, true, true}};
     for (const Case& c : cases) {
         token_node* ref = c.node;
         token_set_space(ref, c.flag);
@@ -184,15 +185,15 @@ TEST_F(Adts, FreeingListsReturnsEveryNodeButTheSharedNull) {
     a->next = b;
     int32_t before = cpp_pools.token_table->free_count;
     EXPECT_EQ(token_free(a), b);
-    token_list_free(b);
-    token_list_free(null_node);
+    token_list_free(pp, b);
+    token_list_free(pp, pp.null_node);
     EXPECT_EQ(cpp_pools.token_table->free_count, before + 2);
 
     token_new_aux(TOKEN_COMMA, 0);  // keeps the chunk, so frees are counted
     token_node* x = token_new_aux(TOKEN_PLUS, 0);
     x->next = token_new_aux(TOKEN_DASH, 0);
     before = cpp_pools.aux_token_table->free_count;
-    token_list_free_aux(x);
+    token_list_free_aux(pp, x);
     EXPECT_EQ(cpp_pools.aux_token_table->free_count, before + 2);
 }
 
@@ -251,9 +252,9 @@ TEST_F(Adts, ActualsAreCountedFromOneAndFramedForRescan) {
     actual_arg* second = actual_new();
     first->next = second;
     first->tokens = token_new_aux(TOKEN_IDENTIFIER, enter("a"));
-    second->tokens = null_node;
+    second->tokens = pp.null_node;
     EXPECT_EQ(actual_nth_tokens(first, 1), first->tokens);
-    EXPECT_EQ(actual_nth_tokens(first, 2), null_node);
+    EXPECT_EQ(actual_nth_tokens(first, 2), pp.null_node);
     EXPECT_EQ(actual_nth_tokens(first, 3), nullptr);
 
     expansion_frame* frame = frame_for_actual(first, 1, true);
@@ -266,7 +267,7 @@ TEST_F(Adts, ActualsAreCountedFromOneAndFramedForRescan) {
     frame_for_actual(first, 1, false);
     EXPECT_EQ(first->tokens->space_before, 0);
     frame_for_actual(first, 2, true);
-    EXPECT_EQ(null_node->space_before, 0) << "the shared empty marker keeps its flags";
+    EXPECT_EQ(pp.null_node->space_before, 0) << "the shared empty marker keeps its flags";
 
     // Freeing a frame takes its anonymous record along, never a named one.
     int32_t macros_free = cpp_pools.macro_table->free_count;
@@ -363,32 +364,32 @@ TEST_F(Frames, DeepChainsNeedNoCallStack) {
 }
 
 TEST_F(Adts, ConditionalStackInheritsInclusionAndSteersSplicing) {
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
-    cond_entry* outer = cond_push();
-    EXPECT_EQ(cond_top, outer);
-    EXPECT_EQ(outer->pp_include, 1);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
+    cond_entry* outer = cond_push(pp);
+    EXPECT_EQ(pp.cond_top, outer);
+    EXPECT_EQ(outer->included, 1);
     EXPECT_EQ(outer->first_in_file, 0);
-    EXPECT_EQ(lex_splice_flag, &outer->pp_include);
+    EXPECT_EQ(lex_splice_flag, &outer->included);
 
-    outer->pp_include = 0;
-    cond_entry* inner = cond_push();
-    EXPECT_EQ(inner->pp_include, 0);
+    outer->included = 0;
+    cond_entry* inner = cond_push(pp);
+    EXPECT_EQ(inner->included, 0);
     EXPECT_EQ(inner->next, outer);
-    EXPECT_EQ(lex_splice_flag, &inner->pp_include);
+    EXPECT_EQ(lex_splice_flag, &inner->included);
 
-    cond_pop();
-    EXPECT_EQ(cond_top, outer);
-    EXPECT_EQ(lex_splice_flag, &outer->pp_include);
-    cond_pop();
-    EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
-    cond_pop();  // empty: nothing happens
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    cond_pop(pp);
+    EXPECT_EQ(pp.cond_top, outer);
+    EXPECT_EQ(lex_splice_flag, &outer->included);
+    cond_pop(pp);
+    EXPECT_EQ(pp.cond_top, nullptr);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
+    cond_pop(pp);  // empty: nothing happens
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 
-    cond_push();
-    cpp_stacks_reset();
-    EXPECT_EQ(cond_top, nullptr);
-    EXPECT_EQ(lex_splice_flag, &top_pp_include);
+    cond_push(pp);
+    cpp_stacks_reset(pp);
+    EXPECT_EQ(pp.cond_top, nullptr);
+    EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 }
 
 TEST_F(Adts, FileStackQuotesNamesForLineMarkers) {
@@ -405,47 +406,47 @@ TEST_F(Adts, FileStackQuotesNamesForLineMarkers) {
         {std::string(1500, '\\'), true, '"' + std::string(3000, '\\') + '"'},
     };
     for (const Case& c : cases) {
-        esc_filename = c.escape;
-        file_incl_entry* below = file_incl_top;
-        file_incl_entry* e = file_incl_push(c.name.c_str());
-        esc_filename = false;
-        EXPECT_EQ(file_incl_top, e);
+        pp.options.esc_filename = c.escape;
+        file_incl_entry* below = pp.file_incl_top;
+        file_incl_entry* e = file_incl_push(pp, c.name.c_str());
+        pp.options.esc_filename = false;
+        EXPECT_EQ(pp.file_incl_top, e);
         EXPECT_EQ(e->next, below);
         EXPECT_EQ(e->line_offset, 0);
         EXPECT_EQ(std::string(text_string(e->filename), text_length(e->filename)), c.quoted);
         EXPECT_EQ(std::string(text_string(e->actual_file)), c.name);
     }
     for (size_t i = cases.size(); i-- > 0;) {
-        ASSERT_NE(file_incl_top, nullptr);
-        EXPECT_STREQ(text_string(file_incl_top->actual_file), cases[i].name.c_str());
-        file_incl_pop();
+        ASSERT_NE(pp.file_incl_top, nullptr);
+        EXPECT_STREQ(text_string(pp.file_incl_top->actual_file), cases[i].name.c_str());
+        file_incl_pop(pp);
     }
-    EXPECT_EQ(file_incl_top, nullptr);
-    file_incl_pop();  // empty: nothing happens
+    EXPECT_EQ(pp.file_incl_top, nullptr);
+    file_incl_pop(pp);  // empty: nothing happens
 }
 
 TEST_F(Adts, GuardTableCoversEveryStreamAndResets) {
     for (si_stream s : {0, 2, 65535}) {
-        include_guard_table[s].complete = true;
-        include_guard_table[s].guard_macro = enter("G");
+        pp.include_guards[s].complete = true;
+        pp.include_guards[s].guard_macro = enter("G");
     }
-    cpp_guard_table_reset();
-    for (const include_guard_entry& e : include_guard_table) ASSERT_FALSE(e.complete);
+    cpp_guard_table_reset(pp);
+    for (const include_guard_entry& e : pp.include_guards) ASSERT_FALSE(e.complete);
 }
 
 TEST_F(Adts, DirectoryListsEndInNullEntries) {
-    cpp_dir_lists_allocate(2, 1);
-    ASSERT_NE(include_dirs, nullptr);
-    ASSERT_NE(system_dirs, nullptr);
-    EXPECT_STREQ(include_dirs[0], "");
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(include_dirs[i], nullptr) << i;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(system_dirs[i], nullptr) << i;
+    cpp_dir_lists_allocate(pp, 2, 1);
+    ASSERT_NE(pp.include_dirs, nullptr);
+    ASSERT_NE(pp.system_dirs, nullptr);
+    EXPECT_STREQ(pp.include_dirs[0], "");
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(pp.include_dirs[i], nullptr) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pp.system_dirs[i], nullptr) << i;
     std::string longest(CPP_DIR_BUFFER_SIZE - 1, 'd');
-    longest.copy(include_dirs[0], longest.size());  // the whole buffer is usable
-    cpp_dir_lists_free();
-    EXPECT_EQ(include_dirs, nullptr);
-    EXPECT_EQ(system_dirs, nullptr);
-    cpp_dir_lists_free();  // nothing allocated: nothing happens
+    longest.copy(pp.include_dirs[0], longest.size());  // the whole buffer is usable
+    cpp_dir_lists_free(pp);
+    EXPECT_EQ(pp.include_dirs, nullptr);
+    EXPECT_EQ(pp.system_dirs, nullptr);
+    cpp_dir_lists_free(pp);  // nothing allocated: nothing happens
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -24,35 +25,35 @@ struct run_options {
 class ScreenCopy : public PreprocessorTest {
   protected:
     void TearDown() override {
-        screen_output_only = false;
+        pp.screen_output_only = false;
         fe_switch[FE_NO_SHORTCUTS] = 0;
         PreprocessorTest::TearDown();
     }
 
     // Screens text afresh, fast (for the output only) or token by token: the
     // internal switch keeps every shortcut off.
-    run_result run(const std::string& text, run_options options, bool fast) {
+    run_result run(const std::string& text, run_options with, bool fast) {
         TearDown();
         SetUp();
         // Each run counts its messages against the limits afresh.
         for (uint32_t& count : msg_state.severity_count) count = 0;
         msg_state.total = 0;
-        top_pp_include = 0;  // as at program start; a #define leaves it set
-        expand_macros = options.expand;
-        output_unix_line = options.markers;
-        compress_newlines = options.compress;
-        screen_output_only = fast;
+        lex_top_splice_flag = 0;  // as at program start; a #define leaves it set
+        pp.options.expand_macros = with.expand;
+        pp.options.output_unix_line = with.markers;
+        pp.options.compress_newlines = with.compress;
+        pp.screen_output_only = fast;
         if (!fast) fe_switch[FE_NO_SHORTCUTS] = 1;
         open(text);
         pp_token token;
         for (int guard = 0; guard < 1000000; ++guard) {
-            cpp_screen_token(token);
+            cpp_screen_token(pp, token);
             if (token.kind == TOKEN_END_OF_FILE) break;
         }
-        cpp_finish();
+        cpp_finish(pp);
         fe_switch[FE_NO_SHORTCUTS] = 0;
         run_result result{output(), messages()};
-        cpp_initialize();  // for the fixture's own cpp_finish
+        cpp_initialize(pp);  // for the fixture's own cpp_finish
         return result;
     }
 

@@ -16,8 +16,8 @@
 #include "cpp/records.h"
 #include "cpp/screen.h"
 #include "cpp/startup.h"
-#include "cpp/state.h"
 #include "switch_table.h"
+#include "test_preprocessor.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/runtime/fe.h"
@@ -32,7 +32,7 @@ class PreprocessorTest : public testing::Test {
         saved_ = switches();
         fe_initialize();
         lex_initialize();
-        cpp_initialize();
+        cpp_initialize(pp);
         char dir[] = "/tmp/qrx-screen-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
@@ -40,8 +40,8 @@ class PreprocessorTest : public testing::Test {
 
     void TearDown() override {
         messages();  // every stored message counts as printed
-        expansion_top = nullptr;
-        cpp_finish();
+        pp.expansion_top = nullptr;
+        cpp_finish(pp);
         lex_terminate();
         fe_terminate();
         output_file = stdout;
@@ -70,11 +70,11 @@ class PreprocessorTest : public testing::Test {
         si_stream stream = 0;
         ASSERT_EQ(si_lookup_stream(path.c_str(), &stream), SI_OK);
         ASSERT_EQ(si_open_stream(stream), SI_OK);
-        file_incl_push("t.f");
+        file_incl_push(pp, "t.f");
         out_ = tmpfile();
         ASSERT_NE(out_, nullptr);
         output_file = out_;
-        cpp_output_init();
+        cpp_output_init(pp);
     }
 
     // Opens text and reads it from the start with the main rule set, as the
@@ -97,7 +97,7 @@ class PreprocessorTest : public testing::Test {
         std::vector<std::string> returned;
         pp_token token;
         for (int guard = 0; guard < 10000; ++guard) {
-            cpp_screen_token(token);
+            cpp_screen_token(pp, token);
             if (token.kind == TOKEN_END_OF_FILE) break;
             returned.push_back(std::string(token_kind_name(token.kind)) + " " +
                                text_string(token.handle));

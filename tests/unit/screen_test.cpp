@@ -6,6 +6,7 @@
 #include "cpp/macro_call.h"
 #include "cpp/message_options.h"
 #include "screen_fixture.h"
+#include "test_preprocessor.h"
 
 using namespace qrx;
 
@@ -42,8 +43,8 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
     EXPECT_EQ(spelling(kind_text[TOKEN_LBRACE]), "{");
     EXPECT_EQ(kind_text[TOKEN_NULL], 0);
     EXPECT_EQ(kind_text[TOKEN_FINISHED], 0);
-    EXPECT_EQ(null_node->kind, TOKEN_NULL);
-    EXPECT_EQ(finished_node->kind, TOKEN_FINISHED);
+    EXPECT_EQ(pp.null_node->kind, TOKEN_NULL);
+    EXPECT_EQ(pp.finished_node->kind, TOKEN_FINISHED);
 
     const struct {
         const char* name;
@@ -72,13 +73,13 @@ TEST_F(Screen, StartUpEntersOperatorTextsAndPredefinedMacros) {
 }
 
 TEST_F(Screen, FinishReportsEveryOpenConditional) {
-    cond_push()->position = {3, 1, 2};
-    cond_push()->position = {7, 2, 2};
-    cpp_finish();
+    cond_push(pp)->position = {3, 1, 2};
+    cond_push(pp)->position = {7, 2, 2};
+    cpp_finish(pp);
     EXPECT_EQ(messages(), (std::vector<std::string>{"2 3:1 missing #endif directive",
                                                     "2 7:2 missing #endif directive"}));
-    EXPECT_EQ(cond_top, nullptr);
-    cpp_initialize();  // for the fixture's own cpp_finish
+    EXPECT_EQ(pp.cond_top, nullptr);
+    cpp_initialize(pp);  // for the fixture's own cpp_finish
 }
 
 // With GNU cpp's severities on, the directive problems that GNU cpp rejects
@@ -119,13 +120,13 @@ TEST_P(GnuSeverities, RejectedDirectivesAreErrorsOnlyWithThem) {
     cpp_message_options.gnu_severities = gnu;
     open(c.source);
     screen_all();
-    cpp_finish();
+    cpp_finish(pp);
     std::vector<std::string> expected = c.messages;
     for (std::string& m : expected) {
         if (m[0] == 'S') m[0] = gnu ? '3' : '2';
     }
     EXPECT_EQ(messages(), expected) << c.source;
-    cpp_initialize();  // for the fixture's own cpp_finish
+    cpp_initialize(pp);  // for the fixture's own cpp_finish
 }
 
 INSTANTIATE_TEST_SUITE_P(Directives, GnuSeverities,
@@ -169,9 +170,9 @@ TEST_F(Screen, TokensReturnedAndWritten) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // as after a #define
-        dollar_ident = !c.switched;
-        string_trigraphs = c.switched;
+        lex_top_splice_flag = 1;  // as after a #define
+        pp.options.dollar_ident = !c.switched;
+        pp.options.string_trigraphs = c.switched;
         open(c.in);
         EXPECT_EQ(screen_all(), c.returned) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
@@ -198,7 +199,7 @@ TEST_F(Screen, LastLineWithoutItsLineFeed) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // as after a #define
+        lex_top_splice_flag = 1;  // as after a #define
         open(c.in);
         EXPECT_EQ(screen_all(), std::vector<std::string>{"TOKEN_IDENTIFIER x"}) << c.in;
         EXPECT_EQ(output(), "\n# 1 \"t.f\"\n" + c.out) << c.in;
@@ -219,9 +220,9 @@ class Output : public Screen {
         x_ = text_enter_string("x");
     }
     void token_at(uint32_t line, token_kind kind = TOKEN_IDENTIFIER) {
-        cpp_write_token(pp_token{kind, x_, {line, 1, 2}});
+        cpp_write_token(pp, pp_token{kind, x_, {line, 1, 2}});
     }
-    void blank_at(uint32_t line) { cpp_write_whitespace({line, 1, 2}); }
+    void blank_at(uint32_t line) { cpp_write_whitespace(pp, {line, 1, 2}); }
     text_handle x_ = 0;
 };
 
@@ -239,30 +240,30 @@ TEST_F(Output, MarkerFormsAndTheirTestOrder) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        output_unix_line = c.unix_line;
-        output_ansi_line = c.ansi_line;
+        pp.options.output_unix_line = c.unix_line;
+        pp.options.output_ansi_line = c.ansi_line;
         token_at(5);
         token_at(5);  // same line: no marker
         blank_at(6);
         EXPECT_EQ(output(), c.out) << c.unix_line << c.ansi_line;
-        EXPECT_EQ(output_line, 6u);
+        EXPECT_EQ(pp.output_line, 6u);
     }
 }
 
 TEST_F(Output, NewlinesBlanksAndTheLineCount) {
     token_at(1);
-    cpp_write_separating_blank();
-    cpp_write_separating_blank();  // not after a blank
-    cpp_write_newline();
-    cpp_write_separating_blank();  // not after a newline
-    cpp_write_newline();
+    cpp_write_separating_blank(pp);
+    cpp_write_separating_blank(pp);  // not after a blank
+    cpp_write_newline(pp);
+    cpp_write_separating_blank(pp);  // not after a newline
+    cpp_write_newline(pp);
     token_at(3);  // in step: no marker
-    compress_newlines = true;
-    cpp_write_newline();
-    cpp_write_newline();  // suppressed and not counted
+    pp.options.compress_newlines = true;
+    cpp_write_newline(pp);
+    cpp_write_newline(pp);  // suppressed and not counted
     token_at(5);
     EXPECT_EQ(output(), "\n# 1 \"t.f\"\nx \n\nx\n\n# 5 \"t.f\"\nx");
-    EXPECT_EQ(last_kind, TOKEN_IDENTIFIER);
+    EXPECT_EQ(pp.last_kind, TOKEN_IDENTIFIER);
 }
 
 TEST_F(Output, SpacedTokensFromExpansions) {
@@ -285,16 +286,16 @@ TEST_F(Output, SpacedTokensFromExpansions) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        separate_tokens = c.separate;
+        pp.options.separate_tokens = c.separate;
         token_at(1, c.last);
-        cpp_write_spaced(pp_token{c.next, x_, {1, 1, 2}}, c.space_before);
+        cpp_write_spaced(pp, pp_token{c.next, x_, {1, 1, 2}}, c.space_before);
         EXPECT_EQ(output(), c.blank ? "\n# 1 \"t.f\"\nx x" : "\n# 1 \"t.f\"\nxx")
             << token_kind_name(c.last) << " " << token_kind_name(c.next);
     }
     // After a marker no blank is written, whatever the flag.
     TearDown();
     SetUp();
-    cpp_write_spaced(pp_token{TOKEN_IDENTIFIER, x_, {4, 1, 2}}, true);
+    cpp_write_spaced(pp, pp_token{TOKEN_IDENTIFIER, x_, {4, 1, 2}}, true);
     EXPECT_EQ(output(), "\n# 4 \"t.f\"\nx");
 }
 
@@ -328,9 +329,9 @@ class Calls : public Screen {
     expansion_frame* call(int n_formals) {
         macro_def* macro = macro_define(text_enter_string("F"), zero_position);
         macro->n_formals = static_cast<int16_t>(n_formals);
-        macro->body = null_node;
-        expansion_top = frame_push(macro);
-        return expansion_top;
+        macro->body = pp.null_node;
+        pp.expansion_top = frame_push(macro);
+        return pp.expansion_top;
     }
     // Each actual as its spellings, a blank before tokens with space_before,
     // "<null>" for the NULL node; "!" marks an error token.
@@ -339,7 +340,7 @@ class Calls : public Screen {
         for (const actual_arg* a = frame->actuals; a != nullptr; a = a->next) {
             std::string text;
             for (const token_node* t = a->tokens; t != nullptr; t = t->next) {
-                if (t == null_node) {
+                if (t == pp.null_node) {
                     text += "<null>";
                     continue;
                 }
@@ -398,11 +399,11 @@ TEST_F(Calls, Collection) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        top_pp_include = 1;  // splice mode, for the trigraph backslash
+        lex_top_splice_flag = 1;  // splice mode, for the trigraph backslash
         open_for_lexer(c.in);
         const expansion_frame* frame = call(c.n);
-        cpp_text_source source;
-        cpp_collect_call(source, expansion_top);
+        cpp_text_source source(pp);
+        cpp_collect_call(pp, source, pp.expansion_top);
         EXPECT_EQ(actuals(frame), c.actuals) << c.in;
         EXPECT_EQ(messages(), c.reports) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;
@@ -411,10 +412,10 @@ TEST_F(Calls, Collection) {
 
 TEST_F(Calls, CommentsInArgumentsAreWrittenWhenRead) {
     open_for_lexer("a /* one */, b)");
-    output_line = 1;  // in step with the comment's line: no marker
+    pp.output_line = 1;  // in step with the comment's line: no marker
     const expansion_frame* frame = call(2);
-    cpp_text_source source;
-    cpp_collect_call(source, expansion_top);
+    cpp_text_source source(pp);
+    cpp_collect_call(pp, source, pp.expansion_top);
     EXPECT_EQ(actuals(frame), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(output(), "/* one */");
 }
@@ -441,8 +442,8 @@ TEST_F(Calls, LookAheadForTheParenthesis) {
         TearDown();
         SetUp();
         open_for_lexer(c.in);
-        output_line = 1;
-        EXPECT_EQ(cpp_text_source().lparen_follows(), c.found) << c.in;
+        pp.output_line = 1;
+        EXPECT_EQ(cpp_text_source(pp).lparen_follows(), c.found) << c.in;
         EXPECT_EQ(output(), c.written) << c.in;
         EXPECT_EQ(messages(), std::vector<std::string>{}) << c.in;
         EXPECT_EQ(next_token(), c.next) << c.in;

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <span>
 
-#include "cpp/state.h"
 #include "cpp/streams.h"
+#include "test_preprocessor.h"
 
 namespace qrx {
 
@@ -18,28 +18,28 @@ struct named_switch {
     bool* value;
 };
 
-inline constexpr named_switch all_switches[] = {
-    {"red_directive_severity", &red_directive_severity},
-    {"output_comments", &output_comments},
-    {"endif_comments", &endif_comments},
-    {"string_parms", &string_parms},
-    {"string_trigraphs", &string_trigraphs},
-    {"pushd_include", &pushd_include},
-    {"user_defined_sys_include", &user_defined_sys_include},
-    {"esc_filename", &esc_filename},
-    {"output_unix_line", &output_unix_line},
-    {"output_ansi_line", &output_ansi_line},
-    {"compress_newlines", &compress_newlines},
-    {"warn_comment_pasting", &warn_comment_pasting},
-    {"warn_unix_line", &warn_unix_line},
-    {"dollar_ident", &dollar_ident},
-    {"separate_tokens", &separate_tokens},
-    {"expand_macros", &expand_macros},
-    {"show_banner", &show_banner},
+inline const named_switch all_switches[] = {
+    {"red_directive_severity", &pp.options.reduce_directive_severity},
+    {"output_comments", &pp.options.output_comments},
+    {"endif_comments", &pp.options.endif_comments},
+    {"string_parms", &pp.options.string_parms},
+    {"string_trigraphs", &pp.options.string_trigraphs},
+    {"pushd_include", &pp.options.pushd_include},
+    {"user_defined_sys_include", &pp.options.user_defined_sys_include},
+    {"esc_filename", &pp.options.esc_filename},
+    {"output_unix_line", &pp.options.output_unix_line},
+    {"output_ansi_line", &pp.options.output_ansi_line},
+    {"compress_newlines", &pp.options.compress_newlines},
+    {"warn_comment_pasting", &pp.options.warn_comment_pasting},
+    {"warn_unix_line", &pp.options.warn_unix_line},
+    {"dollar_ident", &pp.options.dollar_ident},
+    {"separate_tokens", &pp.options.separate_tokens},
+    {"expand_macros", &pp.options.expand_macros},
+    {"show_banner", &pp.options.show_banner},
 };
 inline constexpr size_t SWITCH_COUNT = std::size(all_switches);
 
 // The switches a #pragma can set: the first fourteen rows.
-inline constexpr std::span<const named_switch> pragma_switches{all_switches, 14};
+inline const std::span<const named_switch> pragma_switches{all_switches, 14};
 
 }  // namespace qrx

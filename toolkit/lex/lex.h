@@ -24,8 +24,8 @@ extern const char* const lex_ruleset_name[3];
 const char* lex_ruleset_text(uint8_t ruleset);
 
 // Splice flag used while no conditional is open (0 at start).
-extern uint8_t top_pp_include;
-// The byte that decides splice mode: &top_pp_include while no conditional
+extern uint8_t lex_top_splice_flag;
+// The byte that decides splice mode: &lex_top_splice_flag while no conditional
 // is open, else the flag of the innermost open conditional (kept up to date
 // by the preprocessor). Splice mode is on when *lex_splice_flag == 1: then
 // trigraphs and backslash-newline splices are taken inside tokens.

@@ -13,8 +13,8 @@ namespace qrx {
 
 uint8_t lex_ruleset = LEX_MAIN_LEXER;
 const char* const lex_ruleset_name[3] = {"[ILLEGAL RULESET]", "main_lexer", "first_token_lexer"};
-uint8_t top_pp_include = 0;
-const uint8_t* lex_splice_flag = &top_pp_include;
+uint8_t lex_top_splice_flag = 0;
+const uint8_t* lex_splice_flag = &lex_top_splice_flag;
 uint8_t lex_text_reading = 0;
 
 const char* lex_ruleset_text(uint8_t ruleset) {

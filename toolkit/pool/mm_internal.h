@@ -146,6 +146,8 @@ struct mm_arg {
     mm_arg(long v) : tag(NUMBER), value(static_cast<uint64_t>(v)) {}
     mm_arg(unsigned v) : tag(NUMBER), value(v) {}
     mm_arg(unsigned long v) : tag(NUMBER), value(v) {}
+    mm_arg(long long v) : tag(NUMBER), value(static_cast<uint64_t>(v)) {}
+    mm_arg(unsigned long long v) : tag(NUMBER), value(v) {}
     mm_arg(const void* p) : tag(ADDRESS), value(reinterpret_cast<uintptr_t>(p)) {}
 };
 

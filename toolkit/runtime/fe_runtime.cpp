@@ -241,9 +241,8 @@ const char* fe_time_string() {
     const bool fixed = host_source_date_epoch(&epoch) == host_epoch::SET;
     time_t now = fixed ? static_cast<time_t>(epoch) : time(nullptr);
     struct tm local = {};
-    struct tm* broken = fixed ? gmtime_r(&now, &local) : localtime_r(&now, &local);
-    if (broken == nullptr || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 ||
-        local.tm_mon > 11) {
+    if (!host_broken_down_time(now, fixed, &local) || local.tm_wday < 0 || local.tm_wday > 6 ||
+        local.tm_mon < 0 || local.tm_mon > 11) {
         snprintf(fe.time_text, sizeof fe.time_text, "%s", "??? ??? ?? ??:??:?? ????");
         return fe.time_text;
     }

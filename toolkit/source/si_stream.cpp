@@ -3,6 +3,7 @@
 // and the directory-name helper used for include paths.
 #include <cstring>
 
+#include "host/host.h"
 #include "toolkit/pool/mm.h"
 #include "toolkit/source/si.h"
 #include "toolkit/source/si_internal.h"
@@ -16,11 +17,7 @@ constexpr const char* SI_STDIN_NAME = "standard input";
 constexpr const char* SI_BAD_STREAM_NAME = "<<bad stream handle>>";
 
 // Separator that si_dir_name appends: the host's own.
-#ifdef _WIN32
-constexpr char SI_DIR_SEPARATOR = '\\';
-#else
-constexpr char SI_DIR_SEPARATOR = '/';
-#endif
+constexpr char SI_DIR_SEPARATOR = HOST_DIR_SEPARATOR;
 
 // The table grows by 256 entries (else 255) while the new capacity stays
 // below this bound; growing from 256 that makes 65280 the largest table.
@@ -65,9 +62,15 @@ char* si_pool_copy(const char* text, size_t length, size_t extra) {
     return copy;
 }
 
+// The name after its directory part: past the last '/' (on Windows also the
+// last '\\' or drive colon).
 const char* si_base_of(const char* name) {
+#ifdef _WIN32
+    return host_file_name_start(name);
+#else
     const char* slash = std::strrchr(name, '/');
     return slash == nullptr ? name : slash + 1;
+#endif
 }
 
 // Capacity after growth, or 0 when the table is at its largest.

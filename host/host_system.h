@@ -1,0 +1,47 @@
+// The file primitives the shared source-file layer (host_file.cpp) asks of
+// the operating system, one implementation per platform; nothing outside
+// host/ includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host_file.h"
+
+namespace qrx {
+
+// One file, whatever name reaches it: a device (volume) and its number there.
+struct host_file_id {
+    uint64_t volume;
+    uint64_t index;
+    bool operator==(const host_file_id&) const = default;
+};
+
+// Reads up to count bytes at the descriptor's offset, retrying interrupted
+// reads. Returns the count read, 0 at the end, -1 on an error.
+int64_t host_sys_read(int descriptor, char* buffer, size_t count);
+
+// Moves the descriptor to offset (from the start, or from where it stands
+// when relative is set). Returns the new offset, or -1 (a pipe, say).
+int64_t host_sys_seek(int descriptor, int64_t offset, bool relative);
+
+int host_sys_close(int descriptor);
+
+// A new descriptor on the same open file; -1 on failure.
+int host_sys_duplicate(int descriptor);
+
+// The byte at offset `at`, read without moving the descriptor.
+bool host_sys_byte_at(int descriptor, int64_t at, char* byte);
+
+// The file's size in bytes, -1 when unknown.
+int64_t host_sys_size(int descriptor);
+
+bool host_sys_identity(int descriptor, host_file_id* id);
+bool host_sys_path_identity(const char* path, host_file_id* id);
+
+// Opens an existing regular file for reading, never waiting (a FIFO without
+// a writer is refused). Returns the descriptor, or -1 with the reason in
+// *failure and errno set.
+int host_sys_open_source(const char* name, host_open_failure* failure);
+
+}  // namespace qrx
