@@ -43,27 +43,15 @@ constexpr token_kind cpp_plain_kind(token_kind kind) {
 // and decide for themselves what becomes of every other kind.
 constexpr bool cpp_is_lexeme(token_kind kind) {
     switch (kind) {
-        case TOKEN_IDENTIFIER:
-        case TOKEN_OCTCONST:
-        case TOKEN_HEXCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_FLOATCONST:
-        case TOKEN_PPNUM:
         case TOKEN_CHARCONST:
         case TOKEN_STRINGCONST:
         case ERROR_TOKEN:
-        case TOKEN_IDENTIFIER_BNL:
-        case TOKEN_OCTCONST_BNL:
-        case TOKEN_HEXCONST_BNL:
-        case TOKEN_DECCONST_BNL:
-        case TOKEN_FLOATCONST_BNL:
-        case TOKEN_PPNUM_BNL:
         case TOKEN_CHARCONST_BNL:
         case TOKEN_STRINGCONST_BNL:
         case TOKEN_IDENTIFIER_DOL:
             return true;
         default:
-            return false;
+            return lex_is_name_or_number(kind);
     }
 }
 

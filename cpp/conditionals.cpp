@@ -181,9 +181,7 @@ skip_step skip_next(preprocessor& pp, skip_step step, token_kind kind, si_positi
 // up to and including the newline.
 void skip_include_tokens() {
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         switch (kind) {
             case TOKEN_NEWLINE:
                 return;
@@ -374,9 +372,7 @@ void cpp_skip_group(preprocessor& pp) {
             skip_plain_line(step)) {
             continue;
         }
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         // A comment is skipped whole, even across lines, in every step.
         if (kind == TOKEN_COMMENT && cpp_skip_directive_comment()) continue;
         if (kind == TOKEN_COMMENT || kind == TOKEN_END_OF_FILE) {

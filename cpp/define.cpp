@@ -149,17 +149,7 @@ void paste_onto_last(macro_def* macro, token_node*& last, bool space) {
 
 // Names and numbers: the tokens that a comment between them pastes.
 bool comment_pastes_kind(token_kind kind) {
-    switch (kind) {
-        case TOKEN_IDENTIFIER:
-        case TOKEN_OCTCONST:
-        case TOKEN_HEXCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_FLOATCONST:
-        case TOKEN_PPNUM:
-            return true;
-        default:
-            return false;
-    }
+    return kind == TOKEN_IDENTIFIER || lex_is_number(kind);
 }
 
 // A token of a body that only a comment parts from the one before, as in

@@ -80,9 +80,7 @@ void expect_end_expanding(preprocessor& pp) {
         reported = true;
     };
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         switch (kind) {
             case TOKEN_NEWLINE:
                 si_back_up(1);
@@ -245,9 +243,7 @@ bool cpp_directive_line::skip_rest() {
         if (ahead_.kind == TOKEN_END_OF_FILE && !rules.give_back_end) return false;
     }
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         switch (kind) {
             case TOKEN_NEWLINE:
                 return true;
@@ -276,9 +272,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
         return;
     }
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         switch (kind) {
             case TOKEN_HORIZ_WHITESPACE:
             case TOKEN_BSLASH_NL:

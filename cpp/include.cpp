@@ -360,9 +360,7 @@ void cpp_include_directive(preprocessor& pp) {
 
 bool cpp_include_macro_form(preprocessor& pp, bool* angle) {
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         macro_def* macro = identifier_macro(pp, kind, position);
         if (macro == nullptr || !start_macro(pp, macro, position)) {
             illegal_form(pp);

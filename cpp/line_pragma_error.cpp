@@ -304,20 +304,9 @@ void error_token_text(preprocessor& pp, token_kind kind, const char*& chars, uin
             return;
         case TOKEN_HORIZ_WHITESPACE:
         case TOKEN_OTHER_WHITESPACE:
-        case TOKEN_IDENTIFIER:
-        case TOKEN_OCTCONST:
-        case TOKEN_HEXCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_FLOATCONST:
-        case TOKEN_PPNUM:
-        case TOKEN_IDENTIFIER_BNL:
-        case TOKEN_OCTCONST_BNL:
-        case TOKEN_HEXCONST_BNL:
-        case TOKEN_DECCONST_BNL:
-        case TOKEN_FLOATCONST_BNL:
-        case TOKEN_PPNUM_BNL:
             return;
         default: {
+            if (lex_is_name_or_number(kind)) return;
             const text_handle fixed = kind_text[kind];
             chars = fixed != 0 ? text_string(fixed) : "";
             length = fixed != 0 ? text_length(fixed) : 0;

@@ -20,9 +20,7 @@ namespace {
 void write_comments_before_lparen(preprocessor& pp, const si_place& return_point) {
     si_return_to(return_point);
     for (;;) {
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         if (kind == TOKEN_LPAREN) return;
         if (kind == TOKEN_COMMENT) cpp_copy_comment(pp);
     }
@@ -31,9 +29,7 @@ void write_comments_before_lparen(preprocessor& pp, const si_place& return_point
 }  // namespace
 
 bool cpp_lparen_follows(preprocessor& pp, const cpp_lparen_rules& rules) {
-    token_kind kind;
-    si_position position;
-    lex_next_token(&kind, &position);
+    auto [kind, position] = lex_next();
     const si_place return_point = si_mark_place();
     bool saw_comment = false;
     for (;;) {

@@ -257,17 +257,7 @@ uint32_t cpp_number_suffix_macro(const char* text, uint32_t length) {
 
 bool cpp_profile_split_number(token_kind kind, text_handle handle, text_handle* digits,
                               text_handle* name) {
-    if (!cpp_profile.number_suffix_macros) return false;
-    switch (kind) {
-        case TOKEN_OCTCONST:
-        case TOKEN_HEXCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_FLOATCONST:
-        case TOKEN_PPNUM:
-            break;
-        default:
-            return false;
-    }
+    if (!cpp_profile.number_suffix_macros || !lex_is_number(kind)) return false;
     const char* text = text_string(handle);
     const uint32_t length = text_length(handle);
     const uint32_t name_length = cpp_number_suffix_macro(text, length);

@@ -167,19 +167,6 @@ next_step identifier(preprocessor& pp, pp_token& token, token_kind kind, si_posi
     return name_in_text(pp, token, text, length, position);
 }
 
-bool is_number_kind(token_kind kind) {
-    switch (kind) {
-        case TOKEN_OCTCONST:
-        case TOKEN_HEXCONST:
-        case TOKEN_DECCONST:
-        case TOKEN_FLOATCONST:
-        case TOKEN_PPNUM:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A number (spelled text, of the kind written) that ends in the name of a
 // macro, as 1.5D0 with D0 defined: the gfortran profile writes the digits
 // and expands the name, as traditional preprocessors read it; otherwise the
@@ -187,7 +174,7 @@ bool is_number_kind(token_kind kind) {
 // writing nothing, for any other number.
 bool number_ending_in_macro(preprocessor& pp, pp_token& token, token_kind written, const char* text,
                             uint32_t length, si_position position, next_step* step) {
-    if (!pp.options.expand_macros || !is_number_kind(cpp_plain_kind(written))) return false;
+    if (!pp.options.expand_macros || !lex_is_number(cpp_plain_kind(written))) return false;
     const uint32_t name_length = cpp_number_suffix_macro(text, length);
     if (name_length == 0) return false;
     const uint32_t digits = length - name_length;
@@ -604,9 +591,7 @@ void cpp_screen_token(preprocessor& pp, pp_token& token) {
             if (copied == plain_copy::LINE) continue;
             if (copied == plain_copy::START) step = next_step::MID_LINE;
         }
-        token_kind kind;
-        si_position position;
-        lex_next_token(&kind, &position);
+        auto [kind, position] = lex_next();
         switch (step) {
             case next_step::MID_LINE:
                 step = mid_line(pp, token, kind, position);

@@ -42,6 +42,17 @@ extern uint8_t lex_text_reading;
 // available through si_text and si_text_length.
 void lex_next_token(token_kind* kind, si_position* position);
 
+// One token as lex_next_token reads it, for loops that take a token at a time.
+struct lex_token {
+    token_kind kind;
+    si_position position;
+};
+inline lex_token lex_next() {
+    lex_token token;
+    lex_next_token(&token.kind, &token.position);
+    return token;
+}
+
 // Trace lines on fe_trace_stream: one per token ("lex-trace") and one per
 // automaton step ("lex-debug").
 void lex_trace_token(token_kind kind, uint32_t length, const char* text, si_position position);

@@ -146,6 +146,17 @@ enum token_kind : uint8_t {
 static_assert(TOKEN_KIND_COUNT == 122);
 static_assert(TOKEN_IDENTIFIER == 80 && TOKEN_CHARCONST == 91 && TOKEN_CALC_FILE == 106);
 
+// Numbers: the five kinds of numeric constant read without a splice.
+constexpr bool lex_is_number(token_kind kind) {
+    return kind == TOKEN_OCTCONST || kind == TOKEN_HEXCONST || kind == TOKEN_DECCONST ||
+           kind == TOKEN_FLOATCONST || kind == TOKEN_PPNUM;
+}
+// Names and numbers, with or without a splice: the kinds from
+// TOKEN_IDENTIFIER to TOKEN_PPNUM_BNL, and TOKEN_IDENTIFIER_BNL.
+constexpr bool lex_is_name_or_number(token_kind kind) {
+    return (kind >= TOKEN_IDENTIFIER && kind <= TOKEN_PPNUM_BNL) || kind == TOKEN_IDENTIFIER_BNL;
+}
+
 // One token with its place, as it travels between the screener and its
 // callers. handle is the token's spelling (kind_text of the kind for
 // END-OF-FILE).
