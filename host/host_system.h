@@ -1,10 +1,11 @@
-// The file primitives the shared source-file layer (host_file.cpp) asks of
-// the operating system, one implementation per platform; nothing outside
-// host/ includes this header.
+// The file primitives the shared source-file layer (host_file.cpp) and the
+// shared output layer (host_output.cpp) ask of the operating system, one
+// implementation per platform; nothing outside host/ includes this header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "host/host_file.h"
 
@@ -43,5 +44,25 @@ bool host_sys_path_identity(const char* path, host_file_id* id);
 // a writer is refused). Returns the descriptor, or -1 with the reason in
 // *failure and errno set.
 int host_sys_open_source(const char* name, host_open_failure* failure);
+
+// Outputs written whole or not at all (host_output.cpp).
+
+// The name to move a finished output to for `name` (HOST_PATH_MAX
+// characters in target): false when name is nothing a move may replace (a
+// device, a directory, any other file that is not a regular one), which is
+// then written in place. A symbolic link is followed, so the link stays.
+bool host_sys_output_target(const char* name, char* target);
+// Makes the name in name_template (ending in "XXXXXX") unique and creates
+// that file exclusively for writing. Returns its descriptor, or -1 with
+// errno set (EACCES when the directory takes no new file).
+int host_sys_create_new(char* name_template, size_t capacity);
+// A write stream on descriptor, whose file `name` is given what a file
+// newly made by the user would get (the mode the umask leaves; no temporary
+// attribute). Null on failure, errno set and the descriptor closed.
+FILE* host_sys_new_file_stream(int descriptor, const char* name);
+// Removes the file name; async-signal-safe.
+void host_sys_remove(const char* name);
+// Moves the file from over the file to, replacing it.
+bool host_sys_replace(const char* from, const char* to);
 
 }  // namespace qrx

@@ -1,230 +1,78 @@
-// Output files written whole or not at all, on Windows: each is made as a new
-// file beside its target (created exclusively, binary mode) and moved over
-// the target when the run completes, so a run that fails leaves the old file
-// as it was. Devices (NUL, CON, a pipe) are written in place.
+// The Windows file primitives of the whole-or-nothing outputs: which names a
+// move may replace, the new file made beside its target (created
+// exclusively, binary mode) with the attributes of any other file, its
+// removal and the move over the target.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
-#include "host/host_file.h"
+#include "host/host_system.h"
 #include "host/win32/host_win32.h"
 
 namespace qrx {
 
-namespace {
-
-constexpr char HOST_OUTPUT_TEMPLATE[] = "qrxXXXXXX";
-constexpr int HOST_OUTPUT_SLOTS = 4;
-
-// One output being written. `pending` holds the name of the new file while
-// it exists under that name; its first byte is set last and cleared first,
-// so the console handler's thread sees either no name or a whole one.
-struct host_output_slot {
-    FILE* stream;
-    char target[HOST_PATH_MAX];   // the name the file is moved to
-    char pending[HOST_PATH_MAX];  // the new file; empty when written in place
-};
-
-host_output_slot host_outputs[HOST_OUTPUT_SLOTS];
-
-host_output_slot* free_slot() {
-    for (host_output_slot& slot : host_outputs) {
-        if (slot.stream == nullptr) return &slot;
+// A name not yet taken, or a file on a disk (no directory, no device: NUL,
+// CON and pipes are written in place).
+bool host_sys_output_target(const char* name, char* target) {
+    if (strlen(name) >= HOST_PATH_MAX) return false;
+    const DWORD attributes = GetFileAttributesA(name);
+    bool replaceable;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        replaceable = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        replaceable = false;
+    } else {
+        HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        replaceable = true;  // a file that cannot be opened: the move will tell
+        if (handle != INVALID_HANDLE_VALUE) {
+            replaceable = GetFileType(handle) == FILE_TYPE_DISK;
+            CloseHandle(handle);
+        }
     }
-    return nullptr;
+    if (replaceable) strcpy(target, name);
+    return replaceable;
 }
 
-host_output_slot* slot_of(FILE* stream) {
-    for (host_output_slot& slot : host_outputs) {
-        if (stream != nullptr && slot.stream == stream) return &slot;
+int host_sys_create_new(char* name_template, size_t capacity) {
+    HANDLE handle = host_create_unique(name_template, capacity, false);
+    if (handle == nullptr) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return -1;
     }
-    return nullptr;
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        DeleteFileA(name_template);
+        errno = EMFILE;
+    }
+    return descriptor;
 }
 
-// Clears a pending name: first byte first, then the file goes.
-void forget_pending(char* pending) {
-    if (pending[0] == '\0') return;
-    char name[HOST_PATH_MAX];
-    strcpy(name, pending);
-    pending[0] = '\0';
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+FILE* host_sys_new_file_stream(int descriptor, const char* name) {
+    // A new file gets the attributes of any other, not those of a temporary.
+    SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+    FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        _close(descriptor);
+        errno = EMFILE;
+    }
+    return stream;
+}
+
+void host_sys_remove(const char* name) {
     DeleteFileA(name);
 }
 
-// True when name can be replaced by a move: it does not exist, or it is a
-// file on a disk (no directory, no device).
-bool replaceable(const char* name) {
-    if (strlen(name) >= HOST_PATH_MAX) return false;
-    const DWORD attributes = GetFileAttributesA(name);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;  // the move will tell
-    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
-    CloseHandle(handle);
-    return disk;
-}
-
-// Makes the new file beside slot.target, named in slot.pending. Returns its
-// stream, or null with errno set.
-FILE* make_beside(host_output_slot& slot) {
-    char name[HOST_PATH_MAX];
-    const char* base = host_file_name_start(slot.target);
-    size_t dir_length = static_cast<size_t>(base - slot.target);
-    if (dir_length + sizeof HOST_OUTPUT_TEMPLATE > sizeof name) {
-        errno = ENAMETOOLONG;
-        return nullptr;
-    }
-    memcpy(name, slot.target, dir_length);
-    memcpy(name + dir_length, HOST_OUTPUT_TEMPLATE, sizeof HOST_OUTPUT_TEMPLATE);
-    HANDLE handle = host_create_unique(name, sizeof name, false);
-    if (handle == nullptr) {
-        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
-        return nullptr;
-    }
-    size_t length = strlen(name);
-    memcpy(slot.pending + 1, name + 1, length);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.pending[0] = name[0];
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    // A new file gets the attributes of any other, not those of a temporary.
-    SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    FILE* stream = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        if (descriptor < 0) {
-            CloseHandle(handle);
-        } else {
-            _close(descriptor);
-        }
-        forget_pending(slot.pending);
-        errno = EMFILE;
-    }
-    return stream;
-}
-
-// Closes the stream; true when every byte written reached the file.
-bool close_stream(FILE* stream) {
-    bool ok = fflush(stream) == 0 && !ferror(stream);
-    return fclose(stream) == 0 && ok;
-}
-
-// Copies the whole of the file `source` to `stream`; a missing source
-// copies nothing. False, errno set, when the source cannot be read or the
-// copy cannot be written.
-bool copy_contents(const char* source, FILE* stream) {
-    FILE* from = fopen(source, "rb");
-    if (from == nullptr) return errno == ENOENT;
-    char buffer[65536];
-    bool ok = true;
-    size_t got;
-    while (ok && (got = fread(buffer, 1, sizeof buffer, from)) > 0) {
-        ok = fwrite(buffer, 1, got, stream) == got;
-    }
-    ok = ok && !ferror(from);
-    int error = errno;
-    fclose(from);
-    errno = error;
-    return ok;
-}
-
-// host_output_open and host_output_open_appending: with `append` the new
-// file starts as a copy of the target.
-FILE* open_output(const char* name, bool append) {
-    host_output_slot* slot = free_slot();
-    if (slot == nullptr) {
-        errno = EMFILE;
-        return nullptr;
-    }
-    const char* in_place_mode = append ? "ab" : "wb";
-    slot->pending[0] = '\0';
-    FILE* stream = nullptr;
-    if (replaceable(name)) {
-        strcpy(slot->target, name);
-        stream = make_beside(*slot);
-        if (stream != nullptr && append && !copy_contents(slot->target, stream)) {
-            int error = errno;
-            fclose(stream);
-            forget_pending(slot->pending);
-            errno = error;
-            return nullptr;
-        }
-        if (stream == nullptr && errno == EACCES && host_path_exists(name)) {
-            // A directory closed to new files: a file already in it is
-            // written in place, as it always could be.
-            stream = fopen(name, in_place_mode);
-        }
-    } else {
-        slot->target[0] = '\0';
-        stream = fopen(name, in_place_mode);
-    }
-    slot->stream = stream;
-    return stream;
-}
-
-}  // namespace
-
-FILE* host_output_open(const char* name) {
-    return open_output(name, false);
-}
-
-FILE* host_output_open_appending(const char* name) {
-    return open_output(name, true);
-}
-
-host_output_result host_output_close(FILE* stream) {
-    host_output_slot* slot = slot_of(stream);
-    if (slot == nullptr) return close_stream(stream) ? HOST_OUTPUT_DONE : HOST_OUTPUT_WRITE_FAILED;
-    slot->stream = nullptr;
-    bool written = close_stream(stream);
-    if (slot->pending[0] == '\0') return written ? HOST_OUTPUT_DONE : HOST_OUTPUT_WRITE_FAILED;
-    host_output_result result = HOST_OUTPUT_DONE;
-    if (!written) {
-        result = HOST_OUTPUT_WRITE_FAILED;
-    } else if (host_file_read_by_run(slot->target)) {
-        result = HOST_OUTPUT_READ_BY_RUN;
-    } else if (!MoveFileExA(slot->pending, slot->target,
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        result = HOST_OUTPUT_WRITE_FAILED;
-    } else {
-        slot->pending[0] = '\0';
-    }
-    forget_pending(slot->pending);
-    return result;
-}
-
-void host_output_discard(FILE* stream) {
-    host_output_slot* slot = slot_of(stream);
-    if (slot == nullptr) return;
-    slot->stream = nullptr;
-    fclose(stream);
-    forget_pending(slot->pending);
-}
-
-void host_output_remove_pending() {
-    for (host_output_slot& slot : host_outputs) {
-        if (slot.pending[0] == '\0') continue;
-        if (memchr(slot.pending, '\0', sizeof slot.pending) == nullptr) continue;
-        DeleteFileA(slot.pending);
-    }
-}
-
-void host_output_reset() {
-    for (host_output_slot& slot : host_outputs) {
-        forget_pending(slot.pending);
-        slot.stream = nullptr;
-    }
+bool host_sys_replace(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace qrx
