@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_report.h"
 
 namespace qrx {
 
@@ -58,56 +59,6 @@ void read_command_line() {
     } else {
         line[used] = '\0';
     }
-}
-
-// Output of the report: a small buffer on the stack, written to standard
-// error with write(2) whenever it fills and at the end.
-struct report_writer {
-    char buffer[512];
-    size_t used = 0;
-};
-
-void flush_report(report_writer& out) {
-    size_t done = 0;
-    while (done < out.used) {
-        ssize_t n = write(STDERR_FILENO, out.buffer + done, out.used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    out.used = 0;
-}
-
-void put(report_writer& out, const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (out.used == sizeof out.buffer) flush_report(out);
-        out.buffer[out.used++] = *text;
-    }
-}
-
-// Lower-case hexadecimal with at least `digits` digits, zero-padded.
-void put_hex(report_writer& out, uint64_t value, int digits) {
-    char text[17];
-    int start = 16;
-    text[16] = '\0';
-    do {
-        text[--start] = "0123456789abcdef"[value & 15];
-        value >>= 4;
-    } while (value != 0 || 16 - start < digits);
-    put(out, text + start);
-}
-
-// Decimal right-aligned in at least `width` characters.
-void put_decimal(report_writer& out, uint64_t value, int width) {
-    char text[21];
-    int start = 20;
-    text[20] = '\0';
-    do {
-        text[--start] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (20 - start < width) text[--start] = ' ';
-    put(out, text + start);
 }
 
 // Names of the faults. A row with code HOST_ANY_CODE names every other code
@@ -166,7 +117,7 @@ constexpr host_register_field host_register_fields[] = {
     {"  R14: ", REG_R14, HOST_NOT_PACKED, false},    {"  R15: ", REG_R15, HOST_NOT_PACKED, true},
 };
 
-void put_registers(report_writer& out, const ucontext_t& context) {
+void put_registers(host_report_writer& out, const ucontext_t& context) {
     const greg_t* saved = context.uc_mcontext.gregs;
     bool has_ss = (context.uc_flags & HOST_CONTEXT_HAS_SS) != 0;
     for (const host_register_field& field : host_register_fields) {
@@ -175,9 +126,9 @@ void put_registers(report_writer& out, const ucontext_t& context) {
             if (field.shift == HOST_SS_SHIFT && !has_ss) continue;
             value = (value >> field.shift) & 0xFFFF;
         }
-        put(out, field.label);
-        put_hex(out, value, 16);
-        if (field.last) put(out, "\n");
+        host_report_put(out, field.label);
+        host_report_hex(out, value, 16);
+        if (field.last) host_report_put(out, "\n");
     }
 }
 
@@ -186,7 +137,7 @@ uint64_t fault_address(const siginfo_t& info, const ucontext_t* context) {
     return reinterpret_cast<uintptr_t>(info.si_addr);
 }
 #else
-void put_registers(report_writer&, const ucontext_t&) {}
+void put_registers(host_report_writer&, const ucontext_t&) {}
 
 uint64_t fault_address(const siginfo_t& info, const ucontext_t*) {
     return reinterpret_cast<uintptr_t>(info.si_addr);
@@ -194,52 +145,52 @@ uint64_t fault_address(const siginfo_t& info, const ucontext_t*) {
 #endif
 
 void write_report(int signal_number, const siginfo_t& info, const ucontext_t* context) {
-    report_writer out;
-    put(out, "Program Exception:\n");
+    host_report_writer out;
+    host_report_put(out, "Program Exception:\n");
     if (host_signals.program[0] != '\0') {
-        put(out, "  Program: ");
-        put(out, host_signals.program);
-        put(out, "\n");
+        host_report_put(out, "  Program: ");
+        host_report_put(out, host_signals.program);
+        host_report_put(out, "\n");
     } else {
-        put(out, "?Error getting program name\n");
+        host_report_put(out, "?Error getting program name\n");
     }
-    put(out, "  Command Line: ");
-    put(out, host_signals.command_line);
-    put(out, "\n  At Address: ");
-    put_hex(out, fault_address(info, context), 16);
+    host_report_put(out, "  Command Line: ");
+    host_report_put(out, host_signals.command_line);
+    host_report_put(out, "\n  At Address: ");
+    host_report_hex(out, fault_address(info, context), 16);
 
     // The code is the signal number over the 16 bits of si_code.
-    put(out, "\n  Exception was: ");
-    put(out, fault_name(signal_number, info.si_code));
-    put(out, "  (0x");
-    put_hex(out, (static_cast<uint64_t>(signal_number) << 16) | (info.si_code & 0xFFFF), 1);
-    put(out, ")\n");
+    host_report_put(out, "\n  Exception was: ");
+    host_report_put(out, fault_name(signal_number, info.si_code));
+    host_report_put(out, "  (0x");
+    host_report_hex(out, (static_cast<uint64_t>(signal_number) << 16) | (info.si_code & 0xFFFF), 1);
+    host_report_put(out, ")\n");
 
     // A fault raised by the processor cannot be resumed: the instruction
     // would fault again. A signal sent by a process can.
     bool from_kernel = info.si_code > 0;
-    put(out, "  Exception is");
-    if (from_kernel) put(out, " non");
-    put(out, " continueable\n");
-    put(out, "  Addition record pointer: ");
-    put_hex(out, 0, 16);
+    host_report_put(out, "  Exception is");
+    if (from_kernel) host_report_put(out, " non");
+    host_report_put(out, " continueable\n");
+    host_report_put(out, "  Addition record pointer: ");
+    host_report_hex(out, 0, 16);
 
     // The one parameter of a memory fault is the address it touched.
     bool memory_fault = from_kernel && (signal_number == SIGSEGV || signal_number == SIGBUS);
-    put(out, "\n  Exception param count: ");
-    put_decimal(out, memory_fault ? 1 : 0, 1);
-    put(out, "\n");
+    host_report_put(out, "\n  Exception param count: ");
+    host_report_decimal(out, memory_fault ? 1 : 0, 1);
+    host_report_put(out, "\n");
     if (memory_fault) {
-        put(out, "    ");
-        put_decimal(out, 0, 3);
-        put(out, ": ");
-        put_hex(out, reinterpret_cast<uintptr_t>(info.si_addr), 16);
-        put(out, "\n");
+        host_report_put(out, "    ");
+        host_report_decimal(out, 0, 3);
+        host_report_put(out, ": ");
+        host_report_hex(out, reinterpret_cast<uintptr_t>(info.si_addr), 16);
+        host_report_put(out, "\n");
     }
 
-    put(out, "  Register context:\n");
+    host_report_put(out, "  Register context:\n");
     if (context != nullptr) put_registers(out, *context);
-    flush_report(out);
+    host_report_flush(out);
 }
 
 // Restores the default action of the signal and delivers it again; for the
@@ -311,6 +262,17 @@ void host_install_hooks(host_cleanup_fn cleanup) {
         sigaction(signal_number, nullptr, &previous);
         if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &interrupt, nullptr);
     }
+}
+
+void host_report_flush(host_report_writer& out) {
+    size_t done = 0;
+    while (done < out.used) {
+        ssize_t n = write(STDERR_FILENO, out.buffer + done, out.used - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    out.used = 0;
 }
 
 }  // namespace qrx

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_report.h"
 
 namespace qrx {
 
@@ -43,54 +44,6 @@ void keep_command_line() {
         if (length > 0) memcpy(host_hooks.command_line, line, length);
         host_hooks.command_line[length] = '\0';
     }
-}
-
-// Output of the report: a small buffer, written to standard error whenever
-// it fills and at the end, without the C library.
-struct report_writer {
-    char buffer[512];
-    size_t used = 0;
-};
-
-void flush_report(report_writer& out) {
-    DWORD written = 0;
-    if (out.used > 0) {
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), out.buffer, static_cast<DWORD>(out.used),
-                  &written, nullptr);
-    }
-    out.used = 0;
-}
-
-void put(report_writer& out, const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (out.used == sizeof out.buffer) flush_report(out);
-        out.buffer[out.used++] = *text;
-    }
-}
-
-// Lower-case hexadecimal with at least `digits` digits, zero-padded.
-void put_hex(report_writer& out, uint64_t value, int digits) {
-    char text[17];
-    int start = 16;
-    text[16] = '\0';
-    do {
-        text[--start] = "0123456789abcdef"[value & 15];
-        value >>= 4;
-    } while (value != 0 || 16 - start < digits);
-    put(out, text + start);
-}
-
-// Decimal right-aligned in at least `width` characters.
-void put_decimal(report_writer& out, uint64_t value, int width) {
-    char text[21];
-    int start = 20;
-    text[20] = '\0';
-    do {
-        text[--start] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (20 - start < width) text[--start] = ' ';
-    put(out, text + start);
 }
 
 struct host_exception_name {
@@ -180,12 +133,12 @@ constexpr const char* HOST_FLAGS_LABEL = "   EFlags: ";
 #endif
 
 template <size_t N>
-void put_fields(report_writer& out, const CONTEXT& context,
+void put_fields(host_report_writer& out, const CONTEXT& context,
                 const host_register_field (&fields)[N]) {
     for (const host_register_field& field : fields) {
-        put(out, field.label);
-        put_hex(out, static_cast<uint64_t>(context.*field.reg), HOST_REGISTER_DIGITS);
-        if (field.last) put(out, "\n");
+        host_report_put(out, field.label);
+        host_report_hex(out, static_cast<uint64_t>(context.*field.reg), HOST_REGISTER_DIGITS);
+        if (field.last) host_report_put(out, "\n");
     }
 }
 
@@ -193,69 +146,70 @@ bool has_group(const CONTEXT& context, DWORD group) {
     return (context.ContextFlags & group) == group;
 }
 
-void put_registers(report_writer& out, const CONTEXT& context) {
+void put_registers(host_report_writer& out, const CONTEXT& context) {
     if (has_group(context, CONTEXT_CONTROL)) {
-        put(out, HOST_FLAGS_LABEL);
-        put_hex(out, context.EFlags, 8);
-        put(out, "\n   CS:  ");
-        put_hex(out, context.SegCs, 8);
-        put(out, "  SS:  ");
-        put_hex(out, context.SegSs, 8);
-        put(out, "\n");
+        host_report_put(out, HOST_FLAGS_LABEL);
+        host_report_hex(out, context.EFlags, 8);
+        host_report_put(out, "\n   CS:  ");
+        host_report_hex(out, context.SegCs, 8);
+        host_report_put(out, "  SS:  ");
+        host_report_hex(out, context.SegSs, 8);
+        host_report_put(out, "\n");
         put_fields(out, context, host_control_fields);
     }
     if (has_group(context, CONTEXT_INTEGER)) put_fields(out, context, host_integer_fields);
     if (has_group(context, CONTEXT_SEGMENTS)) {
-        put(out, "   DS:  ");
-        put_hex(out, context.SegDs, 8);
-        put(out, "  ES:  ");
-        put_hex(out, context.SegEs, 8);
-        put(out, "  FS:  ");
-        put_hex(out, context.SegFs, 8);
-        put(out, "  GS:  ");
-        put_hex(out, context.SegGs, 8);
-        put(out, "\n");
+        host_report_put(out, "   DS:  ");
+        host_report_hex(out, context.SegDs, 8);
+        host_report_put(out, "  ES:  ");
+        host_report_hex(out, context.SegEs, 8);
+        host_report_put(out, "  FS:  ");
+        host_report_hex(out, context.SegFs, 8);
+        host_report_put(out, "  GS:  ");
+        host_report_hex(out, context.SegGs, 8);
+        host_report_put(out, "\n");
     }
     if (has_group(context, CONTEXT_DEBUG_REGISTERS)) put_fields(out, context, host_debug_fields);
 }
 
 void write_report(const EXCEPTION_RECORD& record, const CONTEXT* context) {
-    report_writer out;
-    put(out, "Program Exception:\n");
+    host_report_writer out;
+    host_report_put(out, "Program Exception:\n");
     if (host_hooks.program[0] != '\0') {
-        put(out, "  Program: ");
-        put(out, host_hooks.program);
-        put(out, "\n");
+        host_report_put(out, "  Program: ");
+        host_report_put(out, host_hooks.program);
+        host_report_put(out, "\n");
     } else {
-        put(out, "?Error getting program name\n");
+        host_report_put(out, "?Error getting program name\n");
     }
-    put(out, "  Command Line: ");
-    put(out, host_hooks.command_line);
-    put(out, "\n  At Address: ");
-    put_hex(out, reinterpret_cast<uintptr_t>(record.ExceptionAddress), HOST_REGISTER_DIGITS);
-    put(out, "\n  Exception was: ");
-    put(out, exception_name(record.ExceptionCode));
-    put(out, "  (0x");
-    put_hex(out, record.ExceptionCode, 1);
-    put(out, ")\n  Exception is");
-    if ((record.ExceptionFlags & EXCEPTION_NONCONTINUABLE) != 0) put(out, " non");
-    put(out, " continueable\n  Addition record pointer: ");
-    put_hex(out, reinterpret_cast<uintptr_t>(record.ExceptionRecord), HOST_REGISTER_DIGITS);
+    host_report_put(out, "  Command Line: ");
+    host_report_put(out, host_hooks.command_line);
+    host_report_put(out, "\n  At Address: ");
+    host_report_hex(out, reinterpret_cast<uintptr_t>(record.ExceptionAddress),
+                    HOST_REGISTER_DIGITS);
+    host_report_put(out, "\n  Exception was: ");
+    host_report_put(out, exception_name(record.ExceptionCode));
+    host_report_put(out, "  (0x");
+    host_report_hex(out, record.ExceptionCode, 1);
+    host_report_put(out, ")\n  Exception is");
+    if ((record.ExceptionFlags & EXCEPTION_NONCONTINUABLE) != 0) host_report_put(out, " non");
+    host_report_put(out, " continueable\n  Addition record pointer: ");
+    host_report_hex(out, reinterpret_cast<uintptr_t>(record.ExceptionRecord), HOST_REGISTER_DIGITS);
     DWORD count = record.NumberParameters;
     if (count > EXCEPTION_MAXIMUM_PARAMETERS) count = EXCEPTION_MAXIMUM_PARAMETERS;
-    put(out, "\n  Exception param count: ");
-    put_decimal(out, count, 1);
-    put(out, "\n");
+    host_report_put(out, "\n  Exception param count: ");
+    host_report_decimal(out, count, 1);
+    host_report_put(out, "\n");
     for (DWORD i = 0; i < count; ++i) {
-        put(out, "    ");
-        put_decimal(out, i, 3);
-        put(out, ": ");
-        put_hex(out, record.ExceptionInformation[i], HOST_REGISTER_DIGITS);
-        put(out, "\n");
+        host_report_put(out, "    ");
+        host_report_decimal(out, i, 3);
+        host_report_put(out, ": ");
+        host_report_hex(out, record.ExceptionInformation[i], HOST_REGISTER_DIGITS);
+        host_report_put(out, "\n");
     }
-    put(out, "  Register context:\n");
+    host_report_put(out, "  Register context:\n");
     if (context != nullptr) put_registers(out, *context);
-    flush_report(out);
+    host_report_flush(out);
 }
 
 }  // namespace
@@ -292,6 +246,15 @@ void host_install_hooks(host_cleanup_fn cleanup) {
 
     SetUnhandledExceptionFilter(host_exception_report);
     SetConsoleCtrlHandler(host_console_event, TRUE);
+}
+
+void host_report_flush(host_report_writer& out) {
+    DWORD written = 0;
+    if (out.used > 0) {
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), out.buffer, static_cast<DWORD>(out.used),
+                  &written, nullptr);
+    }
+    out.used = 0;
 }
 
 }  // namespace qrx
