@@ -1,6 +1,7 @@
-// The file primitives the shared source-file layer (host_file.cpp) and the
-// shared output layer (host_output.cpp) ask of the operating system, one
-// implementation per platform; nothing outside host/ includes this header.
+// The primitives the shared layers of the host (the source files of
+// host_file.cpp, the outputs of host_output.cpp, the help of host_help.cpp)
+// ask of the operating system, one implementation per platform; nothing
+// outside host/ includes this header.
 #pragma once
 
 #include <cstddef>
@@ -64,5 +65,17 @@ FILE* host_sys_new_file_stream(int descriptor, const char* name);
 void host_sys_remove(const char* name);
 // Moves the file from over the file to, replacing it.
 bool host_sys_replace(const char* from, const char* to);
+
+// Help (host_help.cpp).
+
+// Writes into buffer the directory of program_path followed by `relative`.
+// False when that does not fit.
+bool host_sys_help_file_path(const char* program_path, const char* relative, char* buffer,
+                             size_t capacity);
+// Runs the pager on the help file at help_path; true when it ran and ended
+// well.
+bool host_sys_page_file(const char* help_path);
+// Runs the pager on the text built into the program.
+bool host_sys_page_builtin_text();
 
 }  // namespace qrx

@@ -1,6 +1,6 @@
-// Help: shows the help text through the pager `more`, started directly (no
-// command interpreter): the help file beside the program, else the one
-// installed under share/qrx/, else the text built into the program.
+// The POSIX side of the help: the pager `more` started directly (no command
+// interpreter) with the help file, or a pipe carrying the built-in text, as
+// its standard input.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_system.h"
 
 namespace qrx {
 
@@ -26,18 +27,6 @@ struct host_descriptor {
         if (number >= 0) close(number);
     }
 };
-
-// Writes into buffer the directory of program_path (up to its last '/')
-// followed by `relative`. False when that does not fit.
-bool help_file_path(const char* program_path, const char* relative, char* buffer, size_t capacity) {
-    const char* slash = strrchr(program_path, '/');
-    size_t dir_length = slash == nullptr ? 0 : static_cast<size_t>(slash - program_path) + 1;
-    size_t relative_size = strlen(relative) + 1;
-    if (dir_length + relative_size > capacity) return false;
-    memcpy(buffer, program_path, dir_length);
-    memcpy(buffer + dir_length, relative, relative_size);
-    return true;
-}
 
 // Starts the pager with `input` as its standard input. Its process id, or
 // -1 when it could not be started.
@@ -66,9 +55,24 @@ bool pager_succeeded(pid_t pager) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+}  // namespace
+
+// Writes into buffer the directory of program_path (up to its last '/')
+// followed by `relative`. False when that does not fit.
+bool host_sys_help_file_path(const char* program_path, const char* relative, char* buffer,
+                             size_t capacity) {
+    const char* slash = strrchr(program_path, '/');
+    size_t dir_length = slash == nullptr ? 0 : static_cast<size_t>(slash - program_path) + 1;
+    size_t relative_size = strlen(relative) + 1;
+    if (dir_length + relative_size > capacity) return false;
+    memcpy(buffer, program_path, dir_length);
+    memcpy(buffer + dir_length, relative, relative_size);
+    return true;
+}
+
 // Runs the pager on the help file at help_path. True when the pager ran and
 // exited with status 0.
-bool page_file(const char* help_path) {
+bool host_sys_page_file(const char* help_path) {
     host_descriptor help{open(help_path, O_RDONLY | O_CLOEXEC)};
     if (help.number < 0) return false;
     pid_t pager = start_pager(help.number);
@@ -78,7 +82,7 @@ bool page_file(const char* help_path) {
 // Runs the pager on the built-in text, written into a pipe. A pager that
 // quits before reading it all must not end this process: SIGPIPE is ignored
 // while writing.
-bool page_builtin_text() {
+bool host_sys_page_builtin_text() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
     host_descriptor reader{ends[0]};
@@ -106,34 +110,6 @@ bool page_builtin_text() {
     writer.number = -1;
     sigaction(SIGPIPE, &previous, nullptr);
     return pager_succeeded(pager);
-}
-
-// The help file for program_path found on disk, written into buffer: beside
-// the program, else in the installed help directory. False when neither
-// exists.
-bool find_help_file(const char* program_path, char* buffer, size_t capacity) {
-    const char* const candidates[] = {HOST_HELP_FILE, HOST_HELP_INSTALLED};
-    for (const char* relative : candidates) {
-        if (help_file_path(program_path, relative, buffer, capacity) && access(buffer, F_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-void host_show_help() {
-    char program[HOST_PATH_MAX];
-    host_show_help_for(host_program_path(program, sizeof program) ? program : nullptr);
-}
-
-void host_show_help_for(const char* program_path) {
-    char help_path[HOST_PATH_MAX];
-    bool on_disk =
-        program_path != nullptr && find_help_file(program_path, help_path, sizeof help_path);
-    bool shown = on_disk ? page_file(help_path) : page_builtin_text();
-    if (!shown) host_report_failure("cannot open qrx_hlp.txt\" to get help text");
 }
 
 }  // namespace qrx

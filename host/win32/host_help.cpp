@@ -1,8 +1,7 @@
-// Help on Windows: shows the help text through the pager `more`, started
-// with CreateProcess (no command processor): the help file beside the
-// program, else the one installed under share/qrx/, else the text built into
-// the program. The pager is looked for in the system directory, then along
-// PATH, never in the current directory.
+// The Windows side of the help: the pager `more` started with CreateProcess
+// (no command processor) with the help file, or a pipe carrying the built-in
+// text, as its standard input. The pager is looked for in the system
+// directory, then along PATH, never in the current directory.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_system.h"
 
 namespace qrx {
 
@@ -18,17 +18,6 @@ namespace {
 
 // The pager's file names, tried in this order in each directory.
 constexpr const char* HOST_PAGER_NAMES[] = {"more.com", "more.exe"};
-
-// Writes into buffer the directory of program_path (up to its last
-// separator) followed by `relative`. False when that does not fit.
-bool help_file_path(const char* program_path, const char* relative, char* buffer, size_t capacity) {
-    size_t dir_length = static_cast<size_t>(host_file_name_start(program_path) - program_path);
-    size_t relative_size = strlen(relative) + 1;
-    if (dir_length + relative_size > capacity) return false;
-    memcpy(buffer, program_path, dir_length);
-    memcpy(buffer + dir_length, relative, relative_size);
-    return true;
-}
 
 // The pager's full path: the system directory first, then the directories
 // of PATH in order. Empty when none holds it.
@@ -112,8 +101,22 @@ bool run_pager(HANDLE input, HANDLE writer = nullptr, const char* text = nullptr
     return waited && status == 0;
 }
 
+}  // namespace
+
+// Writes into buffer the directory of program_path (up to its last
+// separator) followed by `relative`. False when that does not fit.
+bool host_sys_help_file_path(const char* program_path, const char* relative, char* buffer,
+                             size_t capacity) {
+    size_t dir_length = static_cast<size_t>(host_file_name_start(program_path) - program_path);
+    size_t relative_size = strlen(relative) + 1;
+    if (dir_length + relative_size > capacity) return false;
+    memcpy(buffer, program_path, dir_length);
+    memcpy(buffer + dir_length, relative, relative_size);
+    return true;
+}
+
 // Runs the pager on the help file at help_path.
-bool page_file(const char* help_path) {
+bool host_sys_page_file(const char* help_path) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE help = CreateFileA(help_path, GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -122,42 +125,13 @@ bool page_file(const char* help_path) {
 
 // Runs the pager on the built-in text, written into a pipe whose reading end
 // alone is inherited.
-bool page_builtin_text() {
+bool host_sys_page_builtin_text() {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
     if (!CreatePipe(&reader, &writer, &inherit, 0)) return false;
     SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
     return run_pager(reader, writer, host_help_text, host_help_length);
-}
-
-// The help file for program_path found on disk, written into buffer: beside
-// the program, else in the installed help directory. False when neither
-// exists.
-bool find_help_file(const char* program_path, char* buffer, size_t capacity) {
-    const char* const candidates[] = {HOST_HELP_FILE, HOST_HELP_INSTALLED};
-    for (const char* relative : candidates) {
-        if (help_file_path(program_path, relative, buffer, capacity) &&
-            GetFileAttributesA(buffer) != INVALID_FILE_ATTRIBUTES) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-void host_show_help() {
-    char program[HOST_PATH_MAX];
-    host_show_help_for(host_program_path(program, sizeof program) ? program : nullptr);
-}
-
-void host_show_help_for(const char* program_path) {
-    char help_path[HOST_PATH_MAX];
-    bool on_disk =
-        program_path != nullptr && find_help_file(program_path, help_path, sizeof help_path);
-    bool shown = on_disk ? page_file(help_path) : page_builtin_text();
-    if (!shown) host_report_failure("cannot open qrx_hlp.txt\" to get help text");
 }
 
 }  // namespace qrx
