@@ -1,5 +1,6 @@
-// The crash report's text, shared by both platforms' fault handlers: plain
-// text and numbers put into the report buffer, flushed when it fills.
+// The crash report's text, shared by both platforms' fault handlers: its
+// heading, plain text and numbers put into the report buffer, flushed when it
+// fills.
 #include "host/host_report.h"
 
 namespace qrx {
@@ -9,6 +10,20 @@ void host_report_put(host_report_writer& out, const char* text) {
         if (out.used == sizeof out.buffer) host_report_flush(out);
         out.buffer[out.used++] = *text;
     }
+}
+
+void host_report_heading(host_report_writer& out, const char* program, const char* command_line) {
+    host_report_put(out, "Program Exception:\n");
+    if (program[0] != '\0') {
+        host_report_put(out, "  Program: ");
+        host_report_put(out, program);
+        host_report_put(out, "\n");
+    } else {
+        host_report_put(out, "?Error getting program name\n");
+    }
+    host_report_put(out, "  Command Line: ");
+    host_report_put(out, command_line);
+    host_report_put(out, "\n  At Address: ");
 }
 
 void host_report_hex(host_report_writer& out, uint64_t value, int digits) {

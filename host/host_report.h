@@ -18,6 +18,9 @@ struct host_report_writer {
 void host_report_flush(host_report_writer& out);
 
 void host_report_put(host_report_writer& out, const char* text);
+// The report's opening lines, up to "At Address: ": the program (empty when
+// it could not be obtained) and the command line.
+void host_report_heading(host_report_writer& out, const char* program, const char* command_line);
 // Lower-case hexadecimal with at least `digits` digits, zero-padded.
 void host_report_hex(host_report_writer& out, uint64_t value, int digits);
 // Decimal right-aligned in at least `width` characters.

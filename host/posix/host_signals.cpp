@@ -146,17 +146,7 @@ uint64_t fault_address(const siginfo_t& info, const ucontext_t*) {
 
 void write_report(int signal_number, const siginfo_t& info, const ucontext_t* context) {
     host_report_writer out;
-    host_report_put(out, "Program Exception:\n");
-    if (host_signals.program[0] != '\0') {
-        host_report_put(out, "  Program: ");
-        host_report_put(out, host_signals.program);
-        host_report_put(out, "\n");
-    } else {
-        host_report_put(out, "?Error getting program name\n");
-    }
-    host_report_put(out, "  Command Line: ");
-    host_report_put(out, host_signals.command_line);
-    host_report_put(out, "\n  At Address: ");
+    host_report_heading(out, host_signals.program, host_signals.command_line);
     host_report_hex(out, fault_address(info, context), 16);
 
     // The code is the signal number over the 16 bits of si_code.

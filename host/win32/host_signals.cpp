@@ -174,17 +174,7 @@ void put_registers(host_report_writer& out, const CONTEXT& context) {
 
 void write_report(const EXCEPTION_RECORD& record, const CONTEXT* context) {
     host_report_writer out;
-    host_report_put(out, "Program Exception:\n");
-    if (host_hooks.program[0] != '\0') {
-        host_report_put(out, "  Program: ");
-        host_report_put(out, host_hooks.program);
-        host_report_put(out, "\n");
-    } else {
-        host_report_put(out, "?Error getting program name\n");
-    }
-    host_report_put(out, "  Command Line: ");
-    host_report_put(out, host_hooks.command_line);
-    host_report_put(out, "\n  At Address: ");
+    host_report_heading(out, host_hooks.program, host_hooks.command_line);
     host_report_hex(out, reinterpret_cast<uintptr_t>(record.ExceptionAddress),
                     HOST_REGISTER_DIGITS);
     host_report_put(out, "\n  Exception was: ");
