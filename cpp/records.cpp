@@ -44,6 +44,13 @@ constexpr unsigned POOL_OPTIONS = 1;
 // between two uses.
 cpp_pool_set spare_pools{};
 
+// Frames and anonymous macro records given back, kept for reuse: one
+// expansion takes and gives back several of each, and a pool block freed
+// alone costs more than the reuse. Linked through previous and formals;
+// both lists belong to the pools and are dropped when those close.
+expansion_frame* spare_frames = nullptr;
+macro_def* spare_macros = nullptr;
+
 // A zeroed record from pool; a pool that yields nothing ends the run.
 template <typename T>
 T* new_record(mm_pool pool) {
@@ -119,6 +126,8 @@ void cpp_pools_open() {
 }
 
 void cpp_pools_close(preprocessor& pp) {
+    spare_frames = nullptr;
+    spare_macros = nullptr;
     for (const pool_layout& layout : pool_layouts) {
         if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
         cpp_pools.*layout.handle = nullptr;
@@ -135,8 +144,8 @@ void cpp_pools_close(preprocessor& pp) {
 }
 
 void cpp_pools_free_expansion() {
-    mm_free_pool(cpp_pools.aux_token_table);
-    mm_free_pool(cpp_pools.actuals);
+    mm_reset_pool(cpp_pools.aux_token_table);
+    mm_reset_pool(cpp_pools.actuals);
     cpp_expansion_records = 0;
     cpp_reclaim_at = cpp_reclaim_minimum;
 }
@@ -259,7 +268,14 @@ macro_def* macro_predefine(text_handle name) {
 }
 
 macro_def* macro_anonymous() {
-    macro_def* macro = new_record<macro_def>(cpp_pools.macro_table);
+    macro_def* macro;
+    if (spare_macros != nullptr) {
+        macro = spare_macros;
+        spare_macros = reinterpret_cast<macro_def*>(macro->formals);
+        *macro = macro_def{};
+    } else {
+        macro = new_record<macro_def>(cpp_pools.macro_table);
+    }
     macro->position = zero_position;
     macro->n_formals = OBJECT_LIKE;
     return macro;
@@ -276,7 +292,14 @@ void macro_undefine(text_handle name) {
 // Expansions
 
 expansion_frame* frame_push(macro_def* macro) {
-    expansion_frame* frame = new_record<expansion_frame>(cpp_pools.expansion);
+    expansion_frame* frame;
+    if (spare_frames != nullptr) {
+        frame = spare_frames;
+        spare_frames = frame->previous;
+        *frame = expansion_frame{};
+    } else {
+        frame = new_record<expansion_frame>(cpp_pools.expansion);
+    }
     frame->macro = macro;
     return frame;
 }
@@ -284,9 +307,11 @@ expansion_frame* frame_push(macro_def* macro) {
 void frame_free(expansion_frame* frame) {
     if (frame == nullptr) return;
     if (frame->macro != nullptr && frame->macro->name == 0) {
-        mm_free_fblock(cpp_pools.macro_table, frame->macro);
+        frame->macro->formals = reinterpret_cast<token_node*>(spare_macros);
+        spare_macros = frame->macro;
     }
-    mm_free_fblock(cpp_pools.expansion, frame);
+    frame->previous = spare_frames;
+    spare_frames = frame;
 }
 
 actual_arg* actual_new() {

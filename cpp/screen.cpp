@@ -385,6 +385,14 @@ constexpr cpp_byte_set make_name_chars() {
 }
 constexpr cpp_byte_set name_chars = make_name_chars();
 
+// Characters that end an operator of two or three characters with '='.
+constexpr cpp_byte_set make_operator_chars() {
+    cpp_byte_set t{};
+    for (const unsigned char c : std::string_view("=<>!+-*/%&|^")) t.has[c] = true;
+    return t;
+}
+constexpr cpp_byte_set operator_chars = make_operator_chars();
+
 // What copy_plain_line and copy_to_macro did: nothing, a whole line, or the
 // start of a line (the rest is read token by token).
 enum class plain_copy { NONE, LINE, START };
@@ -468,7 +476,9 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
             if (!macro_name_possible(text, length)) continue;
             const text_handle name = text_find(text, length);
             if (name == 0 || macro_lookup(name) == nullptr) continue;
-            // The name begins a token after a blank, '(' or ','.
+            // The name begins a token after a blank or an operator that no
+            // longer token ends in: '(', ')', ',', '*' ("/*" stopped the
+            // scan), '/', and '=' after anything but an operator character.
             if (start == 0 || !si_within_line_limit(start)) return plain_copy::NONE;
             token_kind before;
             switch (s[start - 1]) {
@@ -479,8 +489,21 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                 case '(':
                     before = TOKEN_LPAREN;
                     break;
+                case ')':
+                    before = TOKEN_RPAREN;
+                    break;
                 case ',':
                     before = TOKEN_COMMA;
+                    break;
+                case '*':
+                    before = TOKEN_STAR;
+                    break;
+                case '/':
+                    before = TOKEN_SLASH;
+                    break;
+                case '=':
+                    if (start >= 2 && operator_chars.has[s[start - 2]]) return plain_copy::NONE;
+                    before = TOKEN_EQ;
                     break;
                 default:
                     return plain_copy::NONE;

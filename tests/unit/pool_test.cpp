@@ -213,6 +213,36 @@ TEST_F(PoolTest, FreeingTheLastFblockOfAChunkReleasesIt) {
     EXPECT_EQ(p->frontier, MM_NO_ADDRESS);
 }
 
+TEST_F(PoolTest, ResetKeepsOnlyTheCurrentChunkEmptiedForReuse) {
+    mm_pool p = open("fixed", 64);
+    void* blocks[6];
+    for (void*& b : blocks) b = mm_get_fblock(p);  // two chunks
+    mm_free_fblock(p, blocks[1]);                  // on the free list
+    ASSERT_EQ(chunk_count(p), 2);
+    mm_chunk* current = p->chunks;
+    mm_reset_pool(p);
+    ASSERT_EQ(chunk_count(p), 1);
+    EXPECT_EQ(p->chunks, current);
+    EXPECT_EQ(current->alloc, 0u);
+    EXPECT_EQ(p->free_list, nullptr);
+    EXPECT_EQ(p->free_count, 0);
+    EXPECT_EQ(p->frontier, current->chunk_bound);
+    // Blocks are carved again from the top of the kept chunk, then a new
+    // chunk follows when it is full.
+    void* again = mm_get_fblock(p);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(again), current->chunk_bound - 64);
+    EXPECT_EQ(current->alloc, 1u);
+    while (p->chunks == current) mm_get_fblock(p);
+    EXPECT_EQ(chunk_count(p), 2);
+    mm_check_pool(p);
+    mm_reset_pool(p);
+    mm_check_pool(p);
+    mm_free_pool(p);
+    mm_reset_pool(p);  // an empty pool stays empty
+    EXPECT_EQ(p->chunks, nullptr);
+    EXPECT_EQ(p->frontier, MM_NO_ADDRESS);
+}
+
 TEST_F(PoolTest, FreeingTheLastCarvedVblockMovesTheFrontier) {
     mm_pool p = open("var", MM_VARIABLE);
     void* a = mm_get_vblock(p, 40);

@@ -91,9 +91,21 @@ TEST_F(Adts, ExpansionPoolsAreEmptiedAndDefinitionsKept) {
     ASSERT_NE(cpp_pools.aux_token_table->chunks, nullptr);
     ASSERT_NE(cpp_pools.actuals->chunks, nullptr);
 
+    // Emptied, each keeping one chunk for the next expansion.
+    mm_chunk* const aux_chunk = cpp_pools.aux_token_table->chunks;
     cpp_pools_free_expansion();
-    EXPECT_EQ(cpp_pools.aux_token_table->chunks, nullptr);
-    EXPECT_EQ(cpp_pools.actuals->chunks, nullptr);
+    for (mm_pool pool : {cpp_pools.aux_token_table, cpp_pools.actuals}) {
+        ASSERT_NE(pool->chunks, nullptr);
+        EXPECT_EQ(pool->chunks->next, nullptr);
+        EXPECT_EQ(pool->chunks->alloc, 0u);
+        EXPECT_EQ(pool->free_count, 0);
+    }
+    EXPECT_EQ(cpp_pools.aux_token_table->chunks, aux_chunk);
+    token_node* again = token_new_aux(TOKEN_COMMA, 0);
+    EXPECT_EQ(again->kind, TOKEN_COMMA);
+    EXPECT_EQ(again->next, nullptr);
+    EXPECT_EQ(cpp_pools.aux_token_table->chunks, aux_chunk) << "served from the kept chunk";
+    EXPECT_EQ(cpp_pools.aux_token_table->chunks->alloc, 1u);
     EXPECT_NE(cpp_pools.token_table->chunks, nullptr);
     EXPECT_EQ(kept->kind, TOKEN_IDENTIFIER);
     EXPECT_STREQ(text_string(kept->value), "kept");
@@ -269,14 +281,24 @@ TEST_F(Adts, ActualsAreCountedFromOneAndFramedForRescan) {
     frame_for_actual(first, 2, true);
     EXPECT_EQ(pp.null_node->space_before, 0) << "the shared empty marker keeps its flags";
 
-    // Freeing a frame takes its anonymous record along, never a named one.
-    int32_t macros_free = cpp_pools.macro_table->free_count;
+    // Freeing a frame takes its anonymous record along, never a named one:
+    // the next anonymous record and frame reuse what was given back, blank.
+    macro_def* const anonymous = frame->macro;
     frame_free(frame);
-    EXPECT_EQ(cpp_pools.macro_table->free_count, macros_free + 1);
+    macro_def* reused = macro_anonymous();
+    EXPECT_EQ(reused, anonymous);
+    EXPECT_EQ(reused->body, nullptr);
+    EXPECT_EQ(reused->formals, nullptr);
+    EXPECT_EQ(reused->n_formals, OBJECT_LIKE);
+    expansion_frame* frame_again = frame_push(reused);
+    EXPECT_EQ(frame_again, frame);
+    EXPECT_EQ(frame_again->body_cursor, nullptr);
+    EXPECT_EQ(frame_again->previous, nullptr);
     macro_def* named = macro_define(enter("N"), zero_position);
     frame_free(frame_push(named));
-    EXPECT_EQ(cpp_pools.macro_table->free_count, macros_free + 1);
+    EXPECT_NE(macro_anonymous(), named);
     EXPECT_EQ(macro_lookup(enter("N")), named);
+    EXPECT_EQ(named->name, enter("N"));
 }
 
 // A main stack t3 -> t2 -> t1 (bottom) whose middle frame expands one actual

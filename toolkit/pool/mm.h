@@ -31,6 +31,10 @@ void mm_initialize();
 mm_pool mm_open_pool(const char* name, uint32_t block_size, uint32_t chunk_size, unsigned options);
 void mm_close_pool(mm_pool pool);
 void mm_free_pool(mm_pool pool);
+// Empties an f-block pool as mm_free_pool does but keeps its current chunk
+// for the blocks to come, so a pool emptied very often (once per macro
+// expansion) costs no system allocation each time.
+void mm_reset_pool(mm_pool pool);
 void* mm_get_fblock(mm_pool pool);
 void mm_free_fblock(mm_pool pool, void* block);
 void* mm_get_vblock(mm_pool pool, uint32_t size);

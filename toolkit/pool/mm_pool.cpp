@@ -615,6 +615,32 @@ void mm_free_pool(mm_pool pool) {
     release_all(pool);
 }
 
+void mm_reset_pool(mm_pool pool) {
+    if (debugging()) mm_check_pool(pool);
+    if (pool->kind != MM_FBLOCK_KIND) mm_error(4, {"mm_reset_pool", pool});
+    mm_chunk* kept = pool->chunks;
+    if (kept == nullptr) return;
+    // The older chunks go back to the system as mm_free_pool would give
+    // them; the current one is emptied in place.
+    pool->chunks = kept->next;
+    kept->next = nullptr;
+    release_all(pool);
+    if (*reinterpret_cast<const uint8_t*>(kept->chunk_bound) != MM_CHUNK_MAGIC) {
+        mm_error(20, {pool, kept->chunk_bound});
+    }
+    const uintptr_t start = mm_chunk_start(kept);
+    if (mm_state.old_pattern != 0) {
+        mm_fill(reinterpret_cast<void*>(start), kept->chunk_bound - start, mm_state.old_pattern);
+    }
+    if (mm_state.new_pattern != 0) {
+        mm_fill(reinterpret_cast<void*>(start), kept->chunk_bound - start, mm_state.new_pattern);
+    }
+    kept->alloc = 0;
+    pool->chunks = kept;
+    pool->frontier_bound = start;
+    pool->frontier = kept->chunk_bound;
+}
+
 // ---- f-blocks --------------------------------------------------------------
 
 void* mm_get_fblock(mm_pool pool) {
