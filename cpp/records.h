@@ -169,13 +169,16 @@ inline macro_def* macro_lookup(text_handle name) {
 // is clear is no macro's and need not be looked up in the text table.
 extern uint64_t macro_name_bits[1024];
 inline uint32_t macro_name_hash(const char* text, uint32_t length) {
-    // The first two and last two characters and the length: cheap, and
+    // The first two and last two characters and the length, read as two
+    // 16-bit words (overlapping in a name of one character): cheap, and
     // enough to tell most names from the few that are macros.
     if (length == 0) return 0;
     const auto at = [text](uint32_t i) { return uint32_t{static_cast<unsigned char>(text[i])}; };
-    const uint32_t h = ((at(0) * 31 + at(length - 1)) * 31 + at(length > 1 ? 1 : 0)) * 31 +
-                       at(length > 1 ? length - 2 : 0) + length * 0x9E37u;
-    return (h ^ (h >> 16)) & 0xFFFFu;
+    const uint32_t last = length - 1;
+    const uint32_t head = at(0) | at(last > 0 ? 1 : 0) << 8;
+    const uint32_t tail = at(last) | at(last > 0 ? last - 1 : 0) << 8;
+    const uint32_t h = (head * 0x9E3779B1u) ^ (tail * 0x85EBCA77u) ^ (length * 0xC2B2AE3Du);
+    return h >> 16;
 }
 inline bool macro_name_possible(const char* text, uint32_t length) {
     const uint32_t h = macro_name_hash(text, length);

@@ -385,6 +385,37 @@ constexpr cpp_byte_set make_name_chars() {
 }
 constexpr cpp_byte_set name_chars = make_name_chars();
 
+// How copy_to_macro treats each byte: copied as it is, the start of a name
+// or a number, a quote, a '/' (which may open a comment), the line feed, or
+// a byte that leaves the line to the lexer (a control character other than
+// the tab, a NUL, '$', '\\', '?' and bytes of 127 and above).
+enum class macro_copy_class : uint8_t { COPIED, LETTER, DIGIT, QUOTE, SLASH, LINE_FEED, STOP };
+struct macro_copy_table {
+    macro_copy_class of[256];
+};
+constexpr macro_copy_table make_macro_copy_classes() {
+    macro_copy_table t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9') {
+            t.of[c] = macro_copy_class::DIGIT;
+        } else if (name_chars.has[c]) {
+            t.of[c] = macro_copy_class::LETTER;
+        } else if (c == '\'' || c == '"') {
+            t.of[c] = macro_copy_class::QUOTE;
+        } else if (c == '/') {
+            t.of[c] = macro_copy_class::SLASH;
+        } else if (c == '\n') {
+            t.of[c] = macro_copy_class::LINE_FEED;
+        } else if (cpp_plain_chars.has[c] && c != '$') {
+            t.of[c] = macro_copy_class::COPIED;
+        } else {
+            t.of[c] = macro_copy_class::STOP;
+        }
+    }
+    return t;
+}
+constexpr macro_copy_table macro_copy_classes = make_macro_copy_classes();
+
 // Characters that end an operator of two or three characters with '='.
 constexpr cpp_byte_set make_operator_chars() {
     cpp_byte_set t{};
@@ -435,6 +466,22 @@ bool shortcuts_on(preprocessor& pp) {
     return copy_only(pp) && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
 }
 
+// The start of a line that the buffer's end cuts, holding no name that
+// starts a macro: the part up to its last non-blank character before a
+// blank is copied, as copy_cut_line does, and the rest is left to the lexer.
+plain_copy copy_cut_macro_line(preprocessor& pp, const si_run& run, bool line_start) {
+    const unsigned char* s = run.bytes;
+    const size_t lead = cpp_leading_blanks(s);
+    size_t safe = run.length;
+    while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
+        if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
+        --safe;
+    }
+    while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
+    if (safe == lead || s[safe - 1] == '/' || !si_within_line_limit(safe)) return plain_copy::NONE;
+    return copy_line_start(pp, run, safe, line_start);
+}
+
 // With macros expanded in the text, from the read position, where a token
 // begins: the text up to the next name of a macro is copied in one piece
 // when the name surely begins a token and the kind of the token before it is
@@ -451,13 +498,19 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
     size_t i = 0;
     for (;;) {
         const unsigned char c = s[i];
-        if (c == '\n') break;
-        if (name_chars.has[c]) {
-            const size_t start = i;
-            if (c <= '9') {
+        switch (macro_copy_classes.of[c]) {
+            case macro_copy_class::COPIED:
+                ++i;
+                continue;
+            case macro_copy_class::SLASH:
+                if (s[i + 1] == '*' || s[i + 1] == '\0') return plain_copy::NONE;
+                ++i;
+                continue;
+            case macro_copy_class::DIGIT: {
                 // Within a number: its digits, then any name that ends it;
                 // one that may be a macro's (1.5D0) is read token by token.
-                while (s[i] >= '0' && s[i] <= '9') ++i;
+                do ++i;
+                while (s[i] >= '0' && s[i] <= '9');
                 const size_t name = i;
                 while (name_chars.has[s[i]]) ++i;
                 if (i > name) {
@@ -470,66 +523,70 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                 }
                 continue;
             }
-            while (name_chars.has[s[i]]) ++i;
-            const char* text = reinterpret_cast<const char*>(s + start);
-            const auto length = static_cast<uint32_t>(i - start);
-            if (!macro_name_possible(text, length)) continue;
-            const text_handle name = text_find(text, length);
-            if (name == 0 || macro_lookup(name) == nullptr) continue;
-            // The name begins a token after a blank or an operator that no
-            // longer token ends in: '(', ')', ',', '*' ("/*" stopped the
-            // scan), '/', and '=' after anything but an operator character.
-            if (start == 0 || !si_within_line_limit(start)) return plain_copy::NONE;
-            token_kind before;
-            switch (s[start - 1]) {
-                case ' ':
-                case '\t':
-                    before = TOKEN_HORIZ_WHITESPACE;
-                    break;
-                case '(':
-                    before = TOKEN_LPAREN;
-                    break;
-                case ')':
-                    before = TOKEN_RPAREN;
-                    break;
-                case ',':
-                    before = TOKEN_COMMA;
-                    break;
-                case '*':
-                    before = TOKEN_STAR;
-                    break;
-                case '/':
-                    before = TOKEN_SLASH;
-                    break;
-                case '=':
-                    if (start >= 2 && operator_chars.has[s[start - 2]]) return plain_copy::NONE;
-                    before = TOKEN_EQ;
-                    break;
-                default:
-                    return plain_copy::NONE;
+            case macro_copy_class::QUOTE: {
+                // A constant closed on the line, holding only characters
+                // written as read and '/'.
+                size_t j = i + 1;
+                while (s[j] != c &&
+                       (cpp_plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
+                    ++j;
+                if (s[j] != c) return plain_copy::NONE;
+                i = j + 1;
+                continue;
             }
-            copy_line_start(pp, run, start, line_start);
-            pp.last_kind = before;
-            return plain_copy::START;
+            case macro_copy_class::LETTER:
+                break;
+            case macro_copy_class::LINE_FEED:
+                if (!si_within_line_limit(i)) return plain_copy::NONE;
+                return copy_line(pp, run, i, line_start);
+            case macro_copy_class::STOP:
+                if (c == '\0' && i == run.length) return copy_cut_macro_line(pp, run, line_start);
+                return plain_copy::NONE;
         }
-        if (c == '\'' || c == '"') {
-            // A constant closed on the line, holding only characters written
-            // as read and '/'.
-            size_t j = i + 1;
-            while (s[j] != c &&
-                   (cpp_plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
-                ++j;
-            if (s[j] != c) return plain_copy::NONE;
-            i = j + 1;
-            continue;
+        const size_t start = i;
+        do ++i;
+        while (name_chars.has[s[i]]);
+        const char* text = reinterpret_cast<const char*>(s + start);
+        const auto length = static_cast<uint32_t>(i - start);
+        if (!macro_name_possible(text, length)) continue;
+        const text_handle name = text_find(text, length);
+        if (name == 0 || macro_lookup(name) == nullptr) continue;
+        // The name begins a token after a blank or an operator that no
+        // longer token ends in: '(', ')', ',', '*' ("/*" stopped the scan),
+        // '/', and '=' after anything but an operator character.
+        if (start == 0 || !si_within_line_limit(start)) return plain_copy::NONE;
+        token_kind before;
+        switch (s[start - 1]) {
+            case ' ':
+            case '\t':
+                before = TOKEN_HORIZ_WHITESPACE;
+                break;
+            case '(':
+                before = TOKEN_LPAREN;
+                break;
+            case ')':
+                before = TOKEN_RPAREN;
+                break;
+            case ',':
+                before = TOKEN_COMMA;
+                break;
+            case '*':
+                before = TOKEN_STAR;
+                break;
+            case '/':
+                before = TOKEN_SLASH;
+                break;
+            case '=':
+                if (start >= 2 && operator_chars.has[s[start - 2]]) return plain_copy::NONE;
+                before = TOKEN_EQ;
+                break;
+            default:
+                return plain_copy::NONE;
         }
-        if (!cpp_plain_chars.has[c] || c == '$') {
-            if (c != '/' || s[i + 1] == '*' || s[i + 1] == '\0') return plain_copy::NONE;
-        }
-        ++i;
+        copy_line_start(pp, run, start, line_start);
+        pp.last_kind = before;
+        return plain_copy::START;
     }
-    if (!si_within_line_limit(i)) return plain_copy::NONE;
-    return copy_line(pp, run, i, line_start);
 }
 
 // The start of a line that the buffer's end cuts, scanned up to there: the
