@@ -5,6 +5,10 @@
 
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cpp/char_level.h"
 #include "cpp/diagnostics.h"
 #include "cpp/directive_line.h"
@@ -385,37 +389,6 @@ constexpr cpp_byte_set make_name_chars() {
 }
 constexpr cpp_byte_set name_chars = make_name_chars();
 
-// How copy_to_macro treats each byte: copied as it is, the start of a name
-// or a number, a quote, a '/' (which may open a comment), the line feed, or
-// a byte that leaves the line to the lexer (a control character other than
-// the tab, a NUL, '$', '\\', '?' and bytes of 127 and above).
-enum class macro_copy_class : uint8_t { COPIED, LETTER, DIGIT, QUOTE, SLASH, LINE_FEED, STOP };
-struct macro_copy_table {
-    macro_copy_class of[256];
-};
-constexpr macro_copy_table make_macro_copy_classes() {
-    macro_copy_table t{};
-    for (int c = 0; c < 256; ++c) {
-        if (c >= '0' && c <= '9') {
-            t.of[c] = macro_copy_class::DIGIT;
-        } else if (name_chars.has[c]) {
-            t.of[c] = macro_copy_class::LETTER;
-        } else if (c == '\'' || c == '"') {
-            t.of[c] = macro_copy_class::QUOTE;
-        } else if (c == '/') {
-            t.of[c] = macro_copy_class::SLASH;
-        } else if (c == '\n') {
-            t.of[c] = macro_copy_class::LINE_FEED;
-        } else if (cpp_plain_chars.has[c] && c != '$') {
-            t.of[c] = macro_copy_class::COPIED;
-        } else {
-            t.of[c] = macro_copy_class::STOP;
-        }
-    }
-    return t;
-}
-constexpr macro_copy_table macro_copy_classes = make_macro_copy_classes();
-
 // Characters that end an operator of two or three characters with '='.
 constexpr cpp_byte_set make_operator_chars() {
     cpp_byte_set t{};
@@ -493,99 +466,205 @@ plain_copy copy_cut_macro_line(preprocessor& pp, const si_run& run, bool line_st
 // `line_start` (after a line's leading blanks only): the name is no longer
 // at the start of the file. `run` is the buffered run, not empty. Nothing
 // is read when the result is NONE.
+// What a run of name characters in copy_to_macro leads to: the copy goes
+// on, the line is left to the lexer, or the text before a macro's name was
+// copied.
+enum class name_run_result { COPY_ON, NONE, START };
+
+// The run of name characters s[start, end) of the buffered run: a number's
+// digits with any name that ends it (one that may be a macro's, as in
+// 1.5D0, is read token by token), or a name, which may start a macro.
+[[gnu::always_inline]] inline name_run_result name_run(preprocessor& pp, const si_run& run,
+                                                       size_t start, size_t end, bool line_start) {
+    const unsigned char* s = run.bytes;
+    if (s[start] <= '9') {  // the name characters up to '9' are the digits
+        size_t name = start + 1;
+        while (name < end && s[name] <= '9') ++name;
+        if (name < end) {
+            const char* tail = reinterpret_cast<const char*>(s + name);
+            const auto tail_length = static_cast<uint32_t>(end - name);
+            if (macro_name_possible(tail, tail_length) &&
+                cpp_number_suffix_macro(tail, tail_length) != 0) {
+                return name_run_result::NONE;
+            }
+        }
+        return name_run_result::COPY_ON;
+    }
+    const char* text = reinterpret_cast<const char*>(s + start);
+    const auto length = static_cast<uint32_t>(end - start);
+    if (!macro_name_possible(text, length)) return name_run_result::COPY_ON;
+    const text_handle name = text_find(text, length);
+    if (name == 0 || macro_lookup(name) == nullptr) return name_run_result::COPY_ON;
+    // The name begins a token after a blank or an operator that no longer
+    // token ends in: '(', ')', ',', '*' ("/*" stopped the scan), '/', and
+    // '=' after anything but an operator character.
+    if (start == 0 || !si_within_line_limit(start)) return name_run_result::NONE;
+    token_kind before;
+    switch (s[start - 1]) {
+        case ' ':
+        case '\t':
+            before = TOKEN_HORIZ_WHITESPACE;
+            break;
+        case '(':
+            before = TOKEN_LPAREN;
+            break;
+        case ')':
+            before = TOKEN_RPAREN;
+            break;
+        case ',':
+            before = TOKEN_COMMA;
+            break;
+        case '*':
+            before = TOKEN_STAR;
+            break;
+        case '/':
+            before = TOKEN_SLASH;
+            break;
+        case '=':
+            if (start >= 2 && operator_chars.has[s[start - 2]]) return name_run_result::NONE;
+            before = TOKEN_EQ;
+            break;
+        default:
+            return name_run_result::NONE;
+    }
+    copy_line_start(pp, run, start, line_start);
+    pp.last_kind = before;
+    return name_run_result::START;
+}
+
+// A byte of copy_to_macro that is no name character nor copied as it is,
+// at s[i]: a '/' not opening a comment and a closed constant are passed
+// over (i moves past them); anything else ends the copy, with its result.
+// Returns false when the copy goes on.
+[[gnu::always_inline]] inline bool special_byte(preprocessor& pp, const si_run& run, size_t& i,
+                                                bool line_start, plain_copy* result) {
+    const unsigned char* s = run.bytes;
+    const unsigned char c = s[i];
+    if (c == '/') {
+        if (s[i + 1] == '*' || s[i + 1] == '\0') {
+            *result = plain_copy::NONE;
+            return true;
+        }
+        ++i;
+        return false;
+    }
+    if (c == '\'' || c == '"') {
+        // A constant closed on the line, holding only characters written as
+        // read and '/'.
+        size_t j = i + 1;
+        while (s[j] != c && (cpp_plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
+            ++j;
+        if (s[j] != c) {
+            *result = plain_copy::NONE;
+            return true;
+        }
+        i = j + 1;
+        return false;
+    }
+    if (c == '\n') {
+        *result = si_within_line_limit(i) ? copy_line(pp, run, i, line_start) : plain_copy::NONE;
+        return true;
+    }
+    *result =
+        c == '\0' && i == run.length ? copy_cut_macro_line(pp, run, line_start) : plain_copy::NONE;
+    return true;
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of v lies in [lo, hi].
+inline uint32_t bytes_in_range(__m128i v, char lo, char hi) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+    const __m128i over = _mm_subs_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())));
+}
+
+inline uint32_t bytes_equal(__m128i v, char c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+#endif
+
+// With macros expanded in the text, from the read position, where a token
+// begins: the text up to the next name of a macro is copied in one piece
+// when the name surely begins a token and the kind of the token before it is
+// known (see name_run); or, with no such name, the text up to the line
+// feed, whose trailing blanks go with the newline. The text copied holds
+// only characters that are written as read: no constant left open, no
+// comment, splice, trigraph, '$', NUL, control character other than the
+// tab, byte of 127 and above, and no column past the longest line; a line
+// that the buffer's end cuts is copied up to its last blank. `line_start`
+// (after a line's leading blanks only): the name is no longer at the start
+// of the file. `run` is the buffered run, not empty. Nothing is read when
+// the result is NONE. Sixteen bytes are classified at a time where the
+// target allows: the runs of name characters are taken from a bit mask, so
+// that the branches follow the names rather than every byte.
 plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
     const unsigned char* s = run.bytes;
     size_t i = 0;
+    plain_copy result;
+#if defined(__SSE2__)
+    while (i + 16 <= run.length) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const uint32_t names = bytes_in_range(v, '0', '9') |
+                               bytes_in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z') |
+                               bytes_equal(v, '_');
+        // Bytes that are neither name characters nor copied as they are.
+        const uint32_t special =
+            ((bytes_in_range(v, 0, 31) & ~bytes_equal(v, '\t')) | ~bytes_in_range(v, 0, 126) |
+             bytes_equal(v, '\'') | bytes_equal(v, '"') | bytes_equal(v, '/') |
+             bytes_equal(v, '\\') | bytes_equal(v, '?') | bytes_equal(v, '$')) &
+            ~names & 0xFFFFu;
+        const uint32_t limit = special != 0 ? static_cast<uint32_t>(__builtin_ctz(special)) : 16;
+        uint32_t bits = names & ((1u << limit) - 1);
+        const uint32_t ends = ~names | 0x10000u;  // a run ends at its first byte not set
+        size_t next = i + limit;
+        while (bits != 0) {
+            const auto start = static_cast<uint32_t>(__builtin_ctz(bits));
+            const auto end = static_cast<uint32_t>(__builtin_ctz(ends & ~((1u << start) - 1)));
+            if (end == 16 && limit == 16) {
+                // The run may go on past the sixteen bytes: the next step
+                // begins with it, or, when it fills them, it is read here.
+                if (start != 0) {
+                    next = i + start;
+                    break;
+                }
+                size_t e = i + 16;
+                while (name_chars.has[s[e]]) ++e;
+                const name_run_result r = name_run(pp, run, i, e, line_start);
+                if (r != name_run_result::COPY_ON) {
+                    return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
+                }
+                next = e;
+                break;
+            }
+            const name_run_result r = name_run(pp, run, i + start, i + end, line_start);
+            if (r != name_run_result::COPY_ON) {
+                return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
+            }
+            bits &= ~((1u << end) - 1);
+        }
+        i = next;
+        // A run is left for the next step only when no special byte came.
+        if (limit == 16) continue;
+        if (special_byte(pp, run, i, line_start, &result)) return result;
+    }
+#endif
     for (;;) {
         const unsigned char c = s[i];
-        switch (macro_copy_classes.of[c]) {
-            case macro_copy_class::COPIED:
-                ++i;
-                continue;
-            case macro_copy_class::SLASH:
-                if (s[i + 1] == '*' || s[i + 1] == '\0') return plain_copy::NONE;
-                ++i;
-                continue;
-            case macro_copy_class::DIGIT: {
-                // Within a number: its digits, then any name that ends it;
-                // one that may be a macro's (1.5D0) is read token by token.
-                do ++i;
-                while (s[i] >= '0' && s[i] <= '9');
-                const size_t name = i;
-                while (name_chars.has[s[i]]) ++i;
-                if (i > name) {
-                    const char* tail = reinterpret_cast<const char*>(s + name);
-                    const auto tail_length = static_cast<uint32_t>(i - name);
-                    if (macro_name_possible(tail, tail_length) &&
-                        cpp_number_suffix_macro(tail, tail_length) != 0) {
-                        return plain_copy::NONE;
-                    }
-                }
-                continue;
+        if (name_chars.has[c]) {
+            const size_t start = i;
+            do ++i;
+            while (name_chars.has[s[i]]);
+            const name_run_result r = name_run(pp, run, start, i, line_start);
+            if (r != name_run_result::COPY_ON) {
+                return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
             }
-            case macro_copy_class::QUOTE: {
-                // A constant closed on the line, holding only characters
-                // written as read and '/'.
-                size_t j = i + 1;
-                while (s[j] != c &&
-                       (cpp_plain_chars.has[s[j]] || s[j] == '/' || s[j] == ('\'' + '"' - c)))
-                    ++j;
-                if (s[j] != c) return plain_copy::NONE;
-                i = j + 1;
-                continue;
-            }
-            case macro_copy_class::LETTER:
-                break;
-            case macro_copy_class::LINE_FEED:
-                if (!si_within_line_limit(i)) return plain_copy::NONE;
-                return copy_line(pp, run, i, line_start);
-            case macro_copy_class::STOP:
-                if (c == '\0' && i == run.length) return copy_cut_macro_line(pp, run, line_start);
-                return plain_copy::NONE;
+            continue;
         }
-        const size_t start = i;
-        do ++i;
-        while (name_chars.has[s[i]]);
-        const char* text = reinterpret_cast<const char*>(s + start);
-        const auto length = static_cast<uint32_t>(i - start);
-        if (!macro_name_possible(text, length)) continue;
-        const text_handle name = text_find(text, length);
-        if (name == 0 || macro_lookup(name) == nullptr) continue;
-        // The name begins a token after a blank or an operator that no
-        // longer token ends in: '(', ')', ',', '*' ("/*" stopped the scan),
-        // '/', and '=' after anything but an operator character.
-        if (start == 0 || !si_within_line_limit(start)) return plain_copy::NONE;
-        token_kind before;
-        switch (s[start - 1]) {
-            case ' ':
-            case '\t':
-                before = TOKEN_HORIZ_WHITESPACE;
-                break;
-            case '(':
-                before = TOKEN_LPAREN;
-                break;
-            case ')':
-                before = TOKEN_RPAREN;
-                break;
-            case ',':
-                before = TOKEN_COMMA;
-                break;
-            case '*':
-                before = TOKEN_STAR;
-                break;
-            case '/':
-                before = TOKEN_SLASH;
-                break;
-            case '=':
-                if (start >= 2 && operator_chars.has[s[start - 2]]) return plain_copy::NONE;
-                before = TOKEN_EQ;
-                break;
-            default:
-                return plain_copy::NONE;
+        if (cpp_plain_chars.has[c] && c != '$') {
+            ++i;
+            continue;
         }
-        copy_line_start(pp, run, start, line_start);
-        pp.last_kind = before;
-        return plain_copy::START;
+        if (special_byte(pp, run, i, line_start, &result)) return result;
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks on generated Fortran corpora (directives, included headers, macros,
-# skipped groups, many names) that the screener's shortcuts change nothing,
-# also in the gfortran profile:
+# skipped groups, many names, and text that tests the copy up to a macro's
+# name) that the screener's shortcuts change nothing, also in the gfortran
+# profile:
 # qrx writes the same output, messages and exit status as with the internal
 # switch QRX_NO_SHORTCUTS set in the environment, which turns every shortcut
 # off.
@@ -33,6 +34,39 @@ for kind in fixed free if0 macro names; do
             fail=1
         fi
     done
+done
+# The copy up to a macro's name with macros expanded: names after every
+# operator, names and numbers across the sixteen-byte steps of the scan,
+# constants and comments near them, and lines that the reader's buffer cuts.
+python3 - >edges.F <<'PY'
+import random
+rng = random.Random(5)
+print("#define NX 100\n#define EQ =1\n#define F(a) (a)+1\n#define D0 _dp\n#define LONG_MACRO_NAME_OF_20 7")
+ops = [" ", "(", ")", ",", "*", "/", "=", "==", "<=", "+=", "+", "-", "**", "//", ".", "'", '"', "/*c*/", "$", "?", "\\"]
+names = ["NX", "EQ", "F(2)", "F (X)", "AB", "LONG_MACRO_NAME_OF_20", "A_VERY_LONG_NAME_PAST_SIXTEEN", "1.5D0", "24D", "7"]
+for n in range(400):
+    width = rng.choice([3, 20, 70, 300, 2500])
+    line = "      "
+    while len(line) < width:
+        line += rng.choice(ops) + rng.choice(names)
+    if line.count("'") % 2:
+        line += "'"
+    if line.count('"') % 2:
+        line += '"'
+    print(line)
+PY
+for options in "-m" "-m -g" "-m -n -P" "-m -C" "--gfortran" "--gfortran -DD0=_dp"; do
+    # shellcheck disable=SC2086
+    "$qrx" -nologo $options edges.F >fast.out 2>fast.err
+    fast_status=$?
+    # shellcheck disable=SC2086
+    QRX_NO_SHORTCUTS=1 "$qrx" -nologo $options edges.F >slow.out 2>slow.err
+    slow_status=$?
+    if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
+        [ "$fast_status" != "$slow_status" ]; then
+        echo "differs: edges.F with options '$options'"
+        fail=1
+    fi
 done
 [ $fail -eq 0 ] && echo "all corpora agree"
 exit $fail
