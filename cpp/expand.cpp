@@ -444,7 +444,9 @@ struct main_stack_call {
 
 token_node* cpp_expand_next(preprocessor& pp, expansion_frame** top) {
     const bool main_stack = is_main_stack(pp, top);
-    if (main_stack && main_stack_calls == 0) cpp_expansion_reclaim(pp);
+    if (main_stack && main_stack_calls == 0 && cpp_expansion_records >= cpp_reclaim_at) {
+        cpp_expansion_reclaim(pp);
+    }
     const main_stack_call call(main_stack);
     for (;;) {
         const step_result r = frame_step(pp, top, false);
