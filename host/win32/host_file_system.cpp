@@ -53,10 +53,6 @@ int64_t host_sys_size(int descriptor) {
     return _filelengthi64(descriptor);
 }
 
-bool host_sys_identity(int descriptor, host_file_id* id) {
-    return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), id);
-}
-
 bool host_sys_path_identity(const char* path, host_file_id* id) {
     // No access asked: attributes only, whoever holds the file open.
     HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -67,7 +63,7 @@ bool host_sys_path_identity(const char* path, host_file_id* id) {
     return known;
 }
 
-int host_sys_open_source(const char* name, host_open_failure* failure) {
+int host_sys_open_source(const char* name, host_open_failure* failure, host_source_facts* facts) {
     HANDLE handle =
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,6 +91,16 @@ int host_sys_open_source(const char* name, host_open_failure* failure) {
         errno = EINVAL;
         return -1;
     }
+    BY_HANDLE_FILE_INFORMATION info;
+    facts->id_known = GetFileInformationByHandle(handle, &info) != 0;
+    if (facts->id_known) {
+        facts->id = {info.dwVolumeSerialNumber,
+                     (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        facts->size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
+                                           info.nFileSizeLow);
+    } else {
+        facts->size = -1;
+    }
     const int descriptor =
         _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
@@ -103,5 +109,7 @@ int host_sys_open_source(const char* name, host_open_failure* failure) {
     }
     return descriptor;
 }
+
+void host_sys_reads_wait(int) {}  // a disk file's reads always wait
 
 }  // namespace qrx
