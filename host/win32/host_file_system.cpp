@@ -15,11 +15,15 @@ namespace qrx {
 
 namespace {
 
-bool identity_of(HANDLE handle, host_file_id* id) {
+// The file's identity and, when asked, its size.
+bool identity_of(HANDLE handle, host_file_id* id, int64_t* size = nullptr) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info)) return false;
     *id = {info.dwVolumeSerialNumber,
            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (size != nullptr)
+        *size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
+                                     info.nFileSizeLow);
     return true;
 }
 
@@ -91,16 +95,8 @@ int host_sys_open_source(const char* name, host_open_failure* failure, host_sour
         errno = EINVAL;
         return -1;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    facts->id_known = GetFileInformationByHandle(handle, &info) != 0;
-    if (facts->id_known) {
-        facts->id = {info.dwVolumeSerialNumber,
-                     (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-        facts->size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
-                                           info.nFileSizeLow);
-    } else {
-        facts->size = -1;
-    }
+    facts->size = -1;
+    facts->id_known = identity_of(handle, &facts->id, &facts->size);
     const int descriptor =
         _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
