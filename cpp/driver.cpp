@@ -111,6 +111,9 @@ int cpp_main(int argc, char** argv) {
         fe_terminate();
         cpp_fatal_exit(cpp_command_line_failure_status());
     }
+    // Files read again (headers included many times) come from memory; the
+    // switch that turns the shortcuts off reads every opening from the file.
+    host_file_keep_contents(!fe_switch[FE_NO_SHORTCUTS]);
     if (pp.options.show_banner && !cpp_message_options.gnu_lines) write_banner();
     if (output_file != nullptr) cpp_output_init(pp);
 
@@ -139,6 +142,7 @@ int cpp_main(int argc, char** argv) {
     written = cpp_close_command_files(true) && written;
     written = cpp_deps_write() && written;
     host_file_release_adopted();
+    host_file_keep_contents(false);
     if (!written) status = 2;
     fflush(stderr);
     fflush(stdout);

@@ -18,6 +18,7 @@
 #include "cpp/preprocessor.h"
 #include "cpp/records.h"
 #include "host/host.h"
+#include "host/host_file.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/source/si.h"
@@ -492,7 +493,7 @@ bool cpp_enter_include_file(preprocessor& pp, const char* path, si_stream stream
 }
 
 bool cpp_file_exists(const char* path) {
-    return host_path_exists(path);
+    return host_file_known(path) || host_path_exists(path);
 }
 
 void cpp_include_dir_enter(preprocessor& pp, const char* path) {

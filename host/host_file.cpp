@@ -1,13 +1,20 @@
 // Source-file access by descriptor, with the text-mode input
 // translation the rest of the system expects (CR LF and a lone CR read as
-// LF, Ctrl-Z ends the file). Regular files are read through a read-ahead block per open
-// descriptor; the offsets given out and taken are those of the bytes
-// delivered, exactly as if every read went to the file.
+// LF, Ctrl-Z ends the file). Small regular files may be kept whole in memory
+// for the run and read again from there; others are read through a
+// read-ahead block per open descriptor. Either way the offsets given out and
+// taken are those of the bytes delivered, exactly as if every read went to
+// the file.
 #include "host/host_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -78,9 +85,57 @@ read_ahead* new_block(int descriptor, int64_t at) {
     return chosen;
 }
 
+// Kept contents: while keeping is on, the first opening of a name that is a
+// regular file of at most HOST_KEPT_FILE_LIMIT bytes (HOST_KEPT_TOTAL_LIMIT
+// for all together) reads the whole file and closes it at once; that opening
+// and every later one of the same name read from memory through descriptors
+// given out here, each with its own offset. A file that changes during the
+// run is read as it was first seen. The numbers given out lie far above any
+// the system gives (a process never has a billion files open).
+constexpr int64_t HOST_KEPT_FILE_LIMIT = int64_t{1} << 20;
+constexpr int64_t HOST_KEPT_TOTAL_LIMIT = int64_t{64} << 20;
+constexpr int HOST_OWN_DESCRIPTORS = 1 << 30;
+
+struct name_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+using kept_bytes = std::shared_ptr<const std::string>;
+std::unordered_map<std::string, kept_bytes, name_hash, std::equal_to<>> kept;
+bool keeping = false;
+int64_t kept_total = 0;
+
+struct own_descriptor {
+    kept_bytes bytes;  // null when the number is free
+    int64_t offset = 0;
+};
+std::vector<own_descriptor> own;
+
+own_descriptor* own_of(int descriptor) {
+    if (descriptor < HOST_OWN_DESCRIPTORS) return nullptr;
+    const size_t index = static_cast<size_t>(descriptor - HOST_OWN_DESCRIPTORS);
+    return index < own.size() && own[index].bytes ? &own[index] : nullptr;
+}
+
+int new_own_descriptor(kept_bytes bytes) {
+    size_t index = 0;
+    while (index < own.size() && own[index].bytes) ++index;
+    if (index == own.size()) own.emplace_back();
+    own[index] = {std::move(bytes), 0};
+    return HOST_OWN_DESCRIPTORS + static_cast<int>(index);
+}
+
 // Reads as ::read would at the delivered offset. A descriptor that cannot
 // be positioned (a pipe) is read directly.
 ssize_t host_raw_read(int descriptor, char* buffer, size_t count) {
+    if (own_descriptor* d = own_of(descriptor)) {
+        const int64_t size = static_cast<int64_t>(d->bytes->size());
+        if (d->offset >= size) return 0;
+        const size_t n = std::min(count, static_cast<size_t>(size - d->offset));
+        std::memcpy(buffer, d->bytes->data() + d->offset, n);
+        d->offset += static_cast<int64_t>(n);
+        return static_cast<ssize_t>(n);
+    }
     read_ahead* b = block_of(descriptor);
     if (b == nullptr) {
         const int64_t at = host_sys_seek(descriptor, 0, true);
@@ -103,11 +158,17 @@ ssize_t host_raw_read(int descriptor, char* buffer, size_t count) {
 }
 
 int64_t delivered_offset(int descriptor) {
+    if (own_descriptor* d = own_of(descriptor)) return d->offset;
     if (read_ahead* b = block_of(descriptor)) return b->start + static_cast<int64_t>(b->used);
     return host_sys_seek(descriptor, 0, true);
 }
 
 int64_t move_to(int descriptor, int64_t offset) {
+    if (own_descriptor* d = own_of(descriptor)) {
+        if (offset < 0) return -1;
+        d->offset = offset;
+        return offset;
+    }
     if (read_ahead* b = block_of(descriptor)) {
         if (offset >= b->start && offset <= b->start + static_cast<int64_t>(b->length)) {
             b->used = static_cast<size_t>(offset - b->start);
@@ -121,6 +182,22 @@ int64_t move_to(int descriptor, int64_t offset) {
         return at;
     }
     return host_sys_seek(descriptor, offset, false);
+}
+
+// The byte at offset `at` and the file's size, the descriptor left where it
+// stands.
+bool byte_at(int descriptor, int64_t at, char* byte) {
+    if (own_descriptor* d = own_of(descriptor)) {
+        if (at < 0 || at >= static_cast<int64_t>(d->bytes->size())) return false;
+        *byte = (*d->bytes)[static_cast<size_t>(at)];
+        return true;
+    }
+    return host_sys_byte_at(descriptor, at, byte);
+}
+
+int64_t size_of(int descriptor) {
+    if (own_descriptor* d = own_of(descriptor)) return static_cast<int64_t>(d->bytes->size());
+    return host_sys_size(descriptor);
 }
 
 // Line ends within buffer[0, length): a carriage return directly followed by
@@ -184,6 +261,31 @@ int open_adopted(const char* name, bool* found) {
     return -1;
 }
 
+// The whole of the file open on `descriptor`, of `size` bytes by its check,
+// read for keeping under `name`; null (the descriptor at the file's start)
+// when it is too large, does not end where its size said, or a read fails.
+kept_bytes read_whole(const char* name, int descriptor, int64_t size) {
+    if (size < 0 || size > HOST_KEPT_FILE_LIMIT || kept_total + size > HOST_KEPT_TOTAL_LIMIT)
+        return nullptr;
+    // One byte more than the size: a file grown since its check shows.
+    auto bytes = std::make_shared<std::string>(static_cast<size_t>(size) + 1, '\0');
+    size_t total = 0;
+    for (;;) {
+        const int64_t n = host_sys_read(descriptor, bytes->data() + total, bytes->size() - total);
+        if (n < 0 || (n > 0 && total + static_cast<size_t>(n) == bytes->size())) {
+            host_sys_seek(descriptor, 0, false);
+            return nullptr;
+        }
+        total += static_cast<size_t>(n);
+        if (n == 0 || total == static_cast<size_t>(size)) break;
+    }
+    bytes->resize(total);
+    kept_total += static_cast<int64_t>(total);
+    kept_bytes shared = std::move(bytes);
+    kept.emplace(name, shared);
+    return shared;
+}
+
 // A block left for this number by a descriptor closed elsewhere is stale;
 // the new descriptor stands at the file's start, so its block begins there
 // without asking the system where it stands.
@@ -209,6 +311,17 @@ bool host_file_read_by_run(const char* path) {
     return host_sys_path_identity(path, &id) && files_read.count(id) != 0;
 }
 
+void host_file_keep_contents(bool on) {
+    keeping = on;
+    if (on) return;
+    kept.clear();  // descriptors still open keep their bytes
+    kept_total = 0;
+}
+
+bool host_file_known(const char* path) {
+    return kept.find(std::string_view(path)) != kept.end();
+}
+
 int host_file_open(const char* name, host_open_failure* failure) {
     host_open_failure ignored;
     if (failure == nullptr) failure = &ignored;
@@ -219,10 +332,25 @@ int host_file_open(const char* name, host_open_failure* failure) {
         if (descriptor < 0) *failure = host_open_failure::FAILED;
         return descriptor < 0 ? -1 : start_reading(descriptor);
     }
-    descriptor = host_sys_open_source(name, failure);
+    if (auto known = kept.find(std::string_view(name)); known != kept.end())
+        return new_own_descriptor(known->second);
+    host_source_facts facts;
+    descriptor = host_sys_open_source(name, failure, &facts);
     if (descriptor < 0) return -1;
-    host_file_id id;
-    if (host_sys_identity(descriptor, &id)) files_read.insert(id);
+    if (descriptor >= HOST_OWN_DESCRIPTORS) {
+        host_sys_close(descriptor);
+        *failure = host_open_failure::FAILED;
+        errno = EMFILE;
+        return -1;
+    }
+    if (facts.id_known) files_read.insert(facts.id);
+    if (keeping) {
+        if (kept_bytes bytes = read_whole(name, descriptor, facts.size)) {
+            host_sys_close(descriptor);
+            return new_own_descriptor(std::move(bytes));
+        }
+    }
+    host_sys_reads_wait(descriptor);
     return start_reading(descriptor);
 }
 
@@ -269,8 +397,8 @@ int32_t host_file_read(int descriptor, char* out, uint32_t count) {
 int64_t host_file_bytes_after_end(int descriptor) {
     const int64_t at = delivered_offset(descriptor);
     char c;
-    if (at < 0 || !host_sys_byte_at(descriptor, at, &c) || c != HOST_CTRL_Z) return 0;
-    const int64_t size = host_sys_size(descriptor);
+    if (at < 0 || !byte_at(descriptor, at, &c) || c != HOST_CTRL_Z) return 0;
+    const int64_t size = size_of(descriptor);
     if (size <= at + 1) return 0;
     return size - (at + 1);
 }
@@ -284,6 +412,10 @@ int64_t host_file_tell(int descriptor) {
 }
 
 int host_file_close(int descriptor) {
+    if (own_descriptor* d = own_of(descriptor)) {
+        d->bytes.reset();
+        return 0;
+    }
     for (adopted_file& file : adopted) {
         if (file.live == descriptor) file.live = -1;
     }

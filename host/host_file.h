@@ -55,6 +55,18 @@ int host_file_close(int descriptor);
 void host_file_adopt(const char* name, int descriptor);
 void host_file_release_adopted();
 
+// While on, the first opening of a name that is a small regular file reads
+// it whole and keeps it for the run: later openings of that name ask nothing
+// of the system and read what was kept, even when the file has changed
+// since (as a compiler reads each header once). Descriptors of kept files
+// behave as the others (each has its own offset). Turning keeping off
+// forgets every kept file.
+void host_file_keep_contents(bool on);
+
+// True when `path` is the name of a kept file: it exists for the run without
+// asking the system.
+bool host_file_known(const char* path);
+
 // True when `path` names a file (the same device and inode) that
 // host_file_open has opened during the run.
 bool host_file_read_by_run(const char* path);

@@ -38,13 +38,22 @@ bool host_sys_byte_at(int descriptor, int64_t at, char* byte);
 // The file's size in bytes, -1 when unknown.
 int64_t host_sys_size(int descriptor);
 
-bool host_sys_identity(int descriptor, host_file_id* id);
 bool host_sys_path_identity(const char* path, host_file_id* id);
 
+// What the check of a newly opened source file learnt: its identity (when
+// known) and its size.
+struct host_source_facts {
+    host_file_id id;
+    bool id_known;
+    int64_t size;
+};
+
 // Opens an existing regular file for reading, never waiting (a FIFO without
-// a writer is refused). Returns the descriptor, or -1 with the reason in
-// *failure and errno set.
-int host_sys_open_source(const char* name, host_open_failure* failure);
+// a writer is refused), and fills *facts. Returns the descriptor, or -1
+// with the reason in *failure and errno set. Reads of the descriptor need
+// not wait for data until host_sys_reads_wait has been called on it.
+int host_sys_open_source(const char* name, host_open_failure* failure, host_source_facts* facts);
+void host_sys_reads_wait(int descriptor);
 
 // Outputs written whole or not at all (host_output.cpp).
 

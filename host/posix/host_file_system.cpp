@@ -39,13 +39,6 @@ int64_t host_sys_size(int descriptor) {
     return ::fstat(descriptor, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-bool host_sys_identity(int descriptor, host_file_id* id) {
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0) return false;
-    *id = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    return true;
-}
-
 bool host_sys_path_identity(const char* path, host_file_id* id) {
     struct stat info;
     if (::stat(path, &info) != 0) return false;
@@ -53,7 +46,7 @@ bool host_sys_path_identity(const char* path, host_file_id* id) {
     return true;
 }
 
-int host_sys_open_source(const char* name, host_open_failure* failure) {
+int host_sys_open_source(const char* name, host_open_failure* failure, host_source_facts* facts) {
     // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever.
     int descriptor;
     do {
@@ -85,8 +78,14 @@ int host_sys_open_source(const char* name, host_open_failure* failure) {
         errno = directory ? EISDIR : EINVAL;
         return -1;
     }
-    ::fcntl(descriptor, F_SETFL, 0);  // reads of a regular file block as usual
+    facts->id = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    facts->id_known = true;
+    facts->size = static_cast<int64_t>(info.st_size);
     return descriptor;
+}
+
+void host_sys_reads_wait(int descriptor) {
+    ::fcntl(descriptor, F_SETFL, 0);  // reads of a regular file block as usual
 }
 
 }  // namespace qrx

@@ -15,11 +15,15 @@ namespace qrx {
 
 namespace {
 
-bool identity_of(HANDLE handle, host_file_id* id) {
+// The file's identity and, when asked, its size.
+bool identity_of(HANDLE handle, host_file_id* id, int64_t* size = nullptr) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info)) return false;
     *id = {info.dwVolumeSerialNumber,
            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (size != nullptr)
+        *size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
+                                     info.nFileSizeLow);
     return true;
 }
 
@@ -53,10 +57,6 @@ int64_t host_sys_size(int descriptor) {
     return _filelengthi64(descriptor);
 }
 
-bool host_sys_identity(int descriptor, host_file_id* id) {
-    return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), id);
-}
-
 bool host_sys_path_identity(const char* path, host_file_id* id) {
     // No access asked: attributes only, whoever holds the file open.
     HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -67,7 +67,7 @@ bool host_sys_path_identity(const char* path, host_file_id* id) {
     return known;
 }
 
-int host_sys_open_source(const char* name, host_open_failure* failure) {
+int host_sys_open_source(const char* name, host_open_failure* failure, host_source_facts* facts) {
     HANDLE handle =
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,6 +95,8 @@ int host_sys_open_source(const char* name, host_open_failure* failure) {
         errno = EINVAL;
         return -1;
     }
+    facts->size = -1;
+    facts->id_known = identity_of(handle, &facts->id, &facts->size);
     const int descriptor =
         _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
@@ -103,5 +105,7 @@ int host_sys_open_source(const char* name, host_open_failure* failure) {
     }
     return descriptor;
 }
+
+void host_sys_reads_wait(int) {}  // a disk file's reads always wait
 
 }  // namespace qrx

@@ -321,6 +321,148 @@ TEST_F(HostTest, AdoptedFileIsReadThroughItsDescriptorOnly) {
     host_file_close(plain);
 }
 
+// ---------------------------------------------------------------------------
+// Kept contents: small files read once and served from memory.
+
+// What reading a descriptor to its end in reads of `chunk` bytes gives.
+struct reading {
+    std::string text;
+    int64_t end_offset;
+    int64_t after_end;
+    bool operator==(const reading&) const = default;
+};
+
+reading read_through(const std::string& name, uint32_t chunk) {
+    reading r{"", -1, -1};
+    const int fd = host_file_open(name.c_str());
+    if (fd < 0) return r;
+    std::vector<char> buffer(chunk);
+    for (int32_t n; (n = host_file_read(fd, buffer.data(), chunk)) > 0;)
+        r.text.append(buffer.data(), n);
+    r.end_offset = host_file_tell(fd);
+    r.after_end = host_file_bytes_after_end(fd);
+    host_file_close(fd);
+    return r;
+}
+
+class HostKeptFiles : public HostTest {
+  protected:
+    void TearDown() override {
+        host_file_keep_contents(false);
+        HostTest::TearDown();
+    }
+};
+
+// The first kept opening and a later one read exactly what the file gives
+// read from the system, whatever the reads' size: line ends across reads
+// and read-ahead blocks, a Ctrl-Z and the bytes it cuts off.
+TEST_F(HostKeptFiles, ReadLikeTheFile) {
+    const std::string block_edge = std::string(65535, 'a') + "\r\nb\r" + std::string(65534, 'c') +
+                                   "\rd\r\n\032" + std::string(100, 'z');
+    const std::string contents[] = {
+        "", "a\r\nb\r\n", "a\rb\rc\r", "a\r\r\nb\n\r", "ab\r\ncd\032ef\r\n", "\032", block_edge,
+    };
+    const std::string name = (dir_ / "h.h").string();
+    for (uint32_t chunk : {1u, 2u, 3u, 4096u, 65536u}) {
+        for (const std::string& raw : contents) {
+            const std::string what =
+                std::to_string(raw.size()) + " bytes in reads of " + std::to_string(chunk);
+            write_file(name, raw);
+            host_file_keep_contents(false);
+            const reading from_file = read_through(name, chunk);
+            ASSERT_GE(from_file.end_offset, 0) << what;
+            host_file_keep_contents(true);
+            EXPECT_EQ(read_through(name, chunk), from_file) << what << ", first opening";
+            ASSERT_TRUE(host_file_known(name.c_str())) << what;
+            write_file(name, "changed\n");  // read as first seen
+            EXPECT_EQ(read_through(name, chunk), from_file) << what << ", later opening";
+        }
+    }
+    EXPECT_TRUE(host_file_read_by_run(name.c_str()));
+    EXPECT_FALSE(host_file_known((dir_ / "other.h").c_str()));
+}
+
+// Descriptors on one kept name (a file that includes itself) each keep
+// their own offset, and seek, tell and reads past the end answer as on a
+// file read from the system.
+TEST_F(HostKeptFiles, DescriptorsOnOneNameAreIndependent) {
+    const std::string name = (dir_ / "r.h").string();
+    write_file(name, "one\r\ntwo\rthree\n\032tail");
+    auto run = [&](bool keep) {
+        host_file_keep_contents(keep);
+        std::vector<std::string> log;
+        const int a = host_file_open(name.c_str());
+        const int b = host_file_open(name.c_str());
+        EXPECT_GE(a, 0);
+        EXPECT_GE(b, 0);
+        EXPECT_NE(a, b);
+        char buffer[64];
+        auto read = [&](int fd, uint32_t count) {
+            const int32_t n = host_file_read(fd, buffer, count);
+            log.push_back(std::to_string(fd == a) + "read " + std::string(buffer, n > 0 ? n : 0) +
+                          " @" + std::to_string(host_file_tell(fd)));
+        };
+        read(a, 4);
+        read(b, 2);
+        read(a, 4);
+        log.push_back("seek " + std::to_string(host_file_seek(b, 7)));
+        read(b, 3);
+        read(a, 64);
+        read(a, 64);
+        log.push_back("after " + std::to_string(host_file_bytes_after_end(a)));
+        log.push_back("seek past " + std::to_string(host_file_seek(b, 100)));
+        read(b, 8);
+        log.push_back("seek back " + std::to_string(host_file_seek(b, 0)));
+        EXPECT_EQ(host_file_close(a), 0);
+        read(b, 64);
+        EXPECT_EQ(host_file_close(b), 0);
+        EXPECT_EQ(host_file_known(name.c_str()), keep);
+        return log;
+    };
+    const std::vector<std::string> from_file = run(false);
+    EXPECT_EQ(run(true), from_file);
+    EXPECT_EQ(from_file[0], "1read one\n @5");
+}
+
+// A file over the size kept is read from the system at every opening;
+// one at the size is kept. Forgetting makes every name ask the system again.
+TEST_F(HostKeptFiles, OnlySmallFilesAreKept) {
+    host_file_keep_contents(true);
+    const std::string large = (dir_ / "large.h").string();
+    const std::string small = (dir_ / "small.h").string();
+    write_file(large, std::string((1 << 20) + 1, 'x'));
+    write_file(small, std::string(1 << 20, 'y'));
+    EXPECT_EQ(read_through(large, 65536).text, std::string((1 << 20) + 1, 'x'));
+    EXPECT_FALSE(host_file_known(large.c_str()));
+    write_file(large, "new\r\n");
+    EXPECT_EQ(read_through(large, 65536).text, "new\n");
+    EXPECT_EQ(read_through(small, 65536).text, std::string(1 << 20, 'y'));
+    EXPECT_TRUE(host_file_known(small.c_str()));
+    fs::remove(small);
+    EXPECT_EQ(read_through(small, 65536).text.size(), size_t{1} << 20);
+    host_file_keep_contents(false);
+    EXPECT_FALSE(host_file_known(small.c_str()));
+    EXPECT_LT(host_file_open(small.c_str()), 0);
+}
+
+// An adopted name is read through its descriptor even when a file of that
+// name is kept.
+TEST_F(HostKeptFiles, AdoptedNameComesFirst) {
+    host_file_keep_contents(true);
+    const std::string name = (dir_ / "a.h").string();
+    write_file(name, "kept\n");
+    EXPECT_EQ(read_through(name, 64).text, "kept\n");
+    char temp[256];
+    snprintf(temp, sizeof temp, "%s", (dir_ / "cpXXXXXX").c_str());
+    const int descriptor = host_make_temp_descriptor(temp, sizeof temp);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(write(descriptor, "adopted\n", 8), 8);
+    host_file_adopt(name.c_str(), descriptor);
+    EXPECT_EQ(read_through(name, 64).text, "adopted\n");
+    host_file_release_adopted();
+    EXPECT_EQ(read_through(name, 64).text, "kept\n");
+}
+
 // An output is put in place only when written whole and when it is no file
 // the run has read; a device is written in place.
 TEST_F(HostTest, OutputReplacesItsTargetOnlyWhenComplete) {

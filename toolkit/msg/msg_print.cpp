@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_file.h"
 #include "toolkit/msg/msg.h"
 #include "toolkit/msg/msg_internal.h"
 #include "toolkit/pool/mm.h"
@@ -322,6 +323,8 @@ const char* msg_set_format(int number, const char* text) {
 }
 
 void msg_print_messages(FILE* out, bool all) {
+    // Source lines are shown as the files hold them now, not as kept.
+    host_file_keep_contents(false);
     if (msg_state.head == nullptr) return;
     if (msg_state.style == msg_style::GNU_LINES) {
         msg_write_gnu_lines(out, all);
@@ -384,6 +387,7 @@ void msg_print_without_source(FILE* out, bool all) {
 }
 
 void msg_write_listing(si_stream main_stream, FILE* listing) {
+    host_file_keep_contents(false);  // the file as it is now
     if (pr.format[FMT_PAGE_HEADER][0] == '\0') {
         char header[128];
         snprintf(header, sizeof header, "%s\t\t\tpage: %%ld", fe_time_string());
