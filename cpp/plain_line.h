@@ -98,8 +98,8 @@ inline uint32_t cpp_plain_mask16(const unsigned char* s) {
     } else {
         marked = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ' - 1)), v);
     }
-    marked = _mm_or_si128(marked, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)),
-                                                 _mm_set1_epi8('?')));
+    marked = _mm_or_si128(marked,
+                          _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8('?')));
     if (Hash) {
         marked = _mm_or_si128(
             marked, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#')));
@@ -137,8 +137,8 @@ inline uint64_t cpp_plain_mask64(const unsigned char* s, size_t n, size_t at) {
 // Calls visit(i) for each marked byte s[i] of s[from, n) in turn, as long
 // as it returns true. Returns the i for which it returned false, or n.
 template <bool HighStops, bool Hash, class Visit>
-[[gnu::always_inline]] inline size_t cpp_walk_marked(const unsigned char* s, size_t n,
-                                                     size_t from, Visit&& visit) {
+[[gnu::always_inline]] inline size_t cpp_walk_marked(const unsigned char* s, size_t n, size_t from,
+                                                     Visit&& visit) {
     for (size_t at = from; at < n; at += 64) {
         for (uint64_t m = cpp_plain_mask64<HighStops, Hash>(s, n, at); m != 0; m &= m - 1) {
             const size_t i = at + static_cast<size_t>(__builtin_ctzll(m));

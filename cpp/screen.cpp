@@ -605,8 +605,16 @@ plain_copy copy_plain_lines(preprocessor& pp, const si_run& run) {
 plain_copy copy_plain_line(preprocessor& pp) {
     if (!shortcuts_on(pp) || (pp.options.expand_macros && pp.expansion_top != nullptr))
         return plain_copy::NONE;
-    const si_run run = si_buffered_run();
-    if (run.length == 0) return plain_copy::NONE;
+    si_run run = si_buffered_run();
+    if (run.length == 0) {
+        // Nothing buffered at the line start: the next block is read as the
+        // lexer would read it for the line's first token, with the mark set
+        // there first.
+        si_mark(nullptr);
+        si_fill_to_byte();
+        run = si_buffered_run();
+        if (run.length == 0) return plain_copy::NONE;
+    }
     if (!pp.options.expand_macros) return copy_plain_lines(pp, run);
     const size_t lead = cpp_leading_blanks(run.bytes);
     if (run.bytes[lead] == '#') return plain_copy::NONE;
