@@ -117,16 +117,13 @@ inline uint32_t cpp_plain_mask16(const unsigned char* s) {
 // The marks (as cpp_plain_mask16) of s[at, min(at + 64, n)), bit k for
 // s[at + k]; nothing at or past s[n] is read.
 template <bool HighStops, bool Hash>
-[[gnu::always_inline]] inline uint64_t cpp_plain_mask_of_64(const unsigned char* p) {
-    return uint64_t{cpp_plain_mask16<HighStops, Hash>(p)} |
-           uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 16)} << 16 |
-           uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 32)} << 32 |
-           uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 48)} << 48;
-}
-
-template <bool HighStops, bool Hash>
 inline uint64_t cpp_plain_mask64(const unsigned char* s, size_t n, size_t at) {
-    const auto four = cpp_plain_mask_of_64<HighStops, Hash>;
+    const auto four = [](const unsigned char* p) {
+        return uint64_t{cpp_plain_mask16<HighStops, Hash>(p)} |
+               uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 16)} << 16 |
+               uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 32)} << 32 |
+               uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 48)} << 48;
+    };
     if (n - at >= 64) return four(s + at);
     const size_t left = n - at;
     // The 64 bytes that end at s[n], shifted down to s[at]; a shorter run
