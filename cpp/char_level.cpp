@@ -3,12 +3,12 @@
 // the bodies of comments.
 #include "cpp/char_level.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "cpp/diagnostics.h"
 #include "cpp/output.h"
+#include "cpp/plain_line.h"
 #include "cpp/preprocessor.h"
 #include "cpp/streams.h"
 #include "toolkit/lex/lex.h"
@@ -239,38 +239,10 @@ text_handle cpp_intern_lexeme(preprocessor& pp, token_kind& kind, si_position po
     return text_enter(text, length);
 }
 
-namespace {
-
-// Sixteen bytes as one value, with the element-wise comparisons of the
-// compiler's vector extension (SSE2 on x86-64, NEON on ARM).
-typedef unsigned char byte_vector __attribute__((vector_size(16)));
-
-inline bool plain_byte(unsigned char c, bool high_stops) {
-    return cpp_plain_chars.has[c] || (!high_stops && c >= 127);
-}
-
-}  // namespace
-
 size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops) {
-    const byte_vector high_limit = high_stops ? byte_vector{} + 127 : byte_vector{} + 255;
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        byte_vector v;
-        std::memcpy(&v, s + i, 16);
-        // Each element of stop is all ones where the byte stops the run.
-        const auto stop = ((v < ' ') & (v != '\t')) | (v >= high_limit) | (v == '\'') | (v == '"') |
-                          (v == '/') | (v == '\\') | (v == '?');
-        uint64_t halves[2];
-        std::memcpy(halves, &stop, 16);
-        if ((halves[0] | halves[1]) == 0) continue;
-        // The lowest byte of the first half that is not zero is the stop.
-        const size_t half = halves[0] != 0 ? 0 : 1;
-        const int bit = std::endian::native == std::endian::little ? __builtin_ctzll(halves[half])
-                                                                   : __builtin_clzll(halves[half]);
-        return i + 8 * half + static_cast<size_t>(bit) / 8;
-    }
-    while (i < n && plain_byte(s[i], high_stops)) ++i;
-    return i;
+    const auto past_tabs = [s](size_t i) { return s[i] == '\t'; };
+    return high_stops ? cpp_walk_marked<true, false>(s, n, 0, past_tabs)
+                      : cpp_walk_marked<false, false>(s, n, 0, past_tabs);
 }
 
 bool cpp_copy_comment(preprocessor& pp) {

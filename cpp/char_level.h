@@ -99,7 +99,7 @@ inline constexpr cpp_byte_set cpp_plain_chars = cpp_make_plain_chars();
 
 // Length of the run at the start of s[0, n) of bytes in cpp_plain_chars, or,
 // unless high_stops, of 127 and above. Returns n when the whole range is
-// such a run. Sixteen bytes are tested at a time.
+// such a run. Sixty-four bytes are tested at a time.
 size_t cpp_plain_run(const unsigned char* s, size_t n, bool high_stops);
 
 // After TOKEN_COMMENT: copy (or blank) the comment body; false at end of

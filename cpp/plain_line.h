@@ -4,7 +4,14 @@
 // first byte that needs the lexer. The callers move the reader.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cpp/char_level.h"
 #include "toolkit/runtime/fe.h"
@@ -53,20 +60,103 @@ inline size_t cpp_leading_blanks(const unsigned char* s) {
     return i;
 }
 
+// Bit k of the result is set when s[k] of the sixteen bytes at s needs a
+// look: a control character (the tab, the line feed and NUL among them), a
+// quote, '/', '\\', '?', and by the template's flags bytes of 127 and above
+// and '#'. Written with the compiler's vector extension for any target.
+template <bool HighStops, bool Hash>
+inline uint32_t cpp_plain_mask16_portable(const unsigned char* s) {
+    typedef unsigned char bytes16 __attribute__((vector_size(16)));
+    bytes16 v;
+    std::memcpy(&v, s, 16);
+    auto marked = (v < ' ') | (v == '\'') | (v == '"') | (v == '/') | (v == '\\') | (v == '?');
+    if (HighStops) marked |= v >= 127;
+    if (Hash) marked |= v == '#';
+    uint64_t halves[2];
+    std::memcpy(halves, &marked, 16);
+    uint32_t mask = 0;
+    for (int h = 0; h < 2; ++h) {
+        uint64_t x = halves[h];
+        if (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+        // One bit per byte (0 or 1 in each), gathered into the top byte.
+        x = ((x >> 7) & 0x0101010101010101u) * 0x0102040810204080u;
+        mask |= static_cast<uint32_t>(x >> 56) << (8 * h);
+    }
+    return mask;
+}
+
+// The same with SSE2 where the target has it: the controls, 127 and above
+// in one signed comparison of the byte plus one ("/" and "?", '"' and '#'
+// differ in one bit).
+template <bool HighStops, bool Hash>
+inline uint32_t cpp_plain_mask16(const unsigned char* s) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i marked;
+    if (HighStops) {
+        marked = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(' ' + 1));
+    } else {
+        marked = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ' - 1)), v);
+    }
+    marked = _mm_or_si128(marked,
+                          _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8('?')));
+    if (Hash) {
+        marked = _mm_or_si128(
+            marked, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#')));
+    } else {
+        marked = _mm_or_si128(marked, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    }
+    marked = _mm_or_si128(marked, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    marked = _mm_or_si128(marked, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(marked));
+#else
+    return cpp_plain_mask16_portable<HighStops, Hash>(s);
+#endif
+}
+
+// The marks (as cpp_plain_mask16) of s[at, min(at + 64, n)), bit k for
+// s[at + k]; nothing at or past s[n] is read.
+template <bool HighStops, bool Hash>
+inline uint64_t cpp_plain_mask64(const unsigned char* s, size_t n, size_t at) {
+    const auto four = [](const unsigned char* p) {
+        return uint64_t{cpp_plain_mask16<HighStops, Hash>(p)} |
+               uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 16)} << 16 |
+               uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 32)} << 32 |
+               uint64_t{cpp_plain_mask16<HighStops, Hash>(p + 48)} << 48;
+    };
+    if (n - at >= 64) return four(s + at);
+    const size_t left = n - at;
+    // The 64 bytes that end at s[n], shifted down to s[at]; a shorter run
+    // is copied out first.
+    if (n >= 64) return four(s + n - 64) >> (64 - left);
+    unsigned char copy[64];
+    std::memcpy(copy, s + at, left);
+    return four(copy) & ((uint64_t{1} << left) - 1);
+}
+
+// Calls visit(i) for each marked byte s[i] of s[from, n) in turn, as long
+// as it returns true. Returns the i for which it returned false, or n.
+template <bool HighStops, bool Hash, class Visit>
+[[gnu::always_inline]] inline size_t cpp_walk_marked(const unsigned char* s, size_t n, size_t from,
+                                                     Visit&& visit) {
+    for (size_t at = from; at < n; at += 64) {
+        for (uint64_t m = cpp_plain_mask64<HighStops, Hash>(s, n, at); m != 0; m &= m - 1) {
+            const size_t i = at + static_cast<size_t>(__builtin_ctzll(m));
+            if (!visit(i)) return i;
+        }
+    }
+    return n;
+}
+
 // Scans s[from, n), where s[n] is the NUL after the buffered data, under
-// `Rules`, sixteen bytes at a time where it can.
+// `Rules`, sixty-four bytes at a time.
 template <cpp_plain_rules Rules>
 cpp_plain_line cpp_scan_plain_line(const unsigned char* s, size_t n, size_t from) {
     cpp_plain_line line{cpp_plain_end::STOP, 0, false, false, 0};
     unsigned char quote = 0;  // the quote of the constant open, with constants
-    size_t i = from;
-    for (;; ++i) {
-        i += cpp_plain_run(s + i, n - i, Rules.high_stops);
+    const size_t end = cpp_walk_marked<Rules.high_stops, false>(s, n, from, [&](size_t i) {
         const unsigned char c = s[i];
-        if (c == '\n') {
-            line.end = cpp_plain_end::LINE_FEED;
-            break;
-        }
+        if (c == '\t') return true;
         if (c == '\'' || c == '"') {
             line.quoted = true;
             if (Rules.constants) {
@@ -77,13 +167,16 @@ cpp_plain_line cpp_scan_plain_line(const unsigned char* s, size_t n, size_t from
                     quote = 0;
                 }
             }
-            continue;
+            return true;
         }
-        if (c == '/' && ((Rules.constants && quote != 0) || s[i + 1] != '*')) continue;
-        if (c == '\0' && i == n) line.end = cpp_plain_end::BUFFER_END;
-        break;
+        return c == '/' && ((Rules.constants && quote != 0) || s[i + 1] != '*');
+    });
+    if (end == n) {
+        line.end = cpp_plain_end::BUFFER_END;
+    } else if (s[end] == '\n') {
+        line.end = cpp_plain_end::LINE_FEED;
     }
-    line.length = i;
+    line.length = end;
     line.in_constant = quote != 0;
     return line;
 }

@@ -687,38 +687,97 @@ plain_copy copy_cut_line(preprocessor& pp, const si_run& run, size_t lead,
     return copy_line_start(pp, run, safe, true);
 }
 
+// Whether s[0, n) holds only blanks and tabs.
+bool only_blanks(const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] != ' ' && s[i] != '\t') return false;
+    }
+    return true;
+}
+
+// The lines of the buffered run from the read position, a line start, as
+// copy_plain_line copies them, one after the other while they can be
+// copied; the marked bytes of the run (cpp_walk_marked) are visited once.
+// LINE: the run is used up at a line start; START: the start of a line that
+// the buffer's end cuts was copied; NONE: the lexer reads on from the line
+// start reached.
+plain_copy copy_plain_lines(preprocessor& pp, const si_run& run) {
+    const unsigned char* s = run.bytes;
+    const size_t n = run.length;
+    size_t start = 0;         // where the line begins
+    unsigned char quote = 0;  // the quote of the constant open
+    size_t constant_start = 0;
+    bool quoted = false;
+    const size_t end = cpp_walk_marked<true, true>(s, n, 0, [&](size_t i) {
+        switch (s[i]) {
+            case '\n': {
+                // The line feed is read at the column length bytes on; past
+                // the longest column the lexer reports the line as too long.
+                const size_t length = i - start;
+                if (quote != 0 || !si_within_line_limit(length)) return false;
+                copy_line(pp, si_run{s + start, n - start}, length, true);
+                start = i + 1;
+                quoted = false;
+                return true;
+            }
+            case '\'':
+            case '"':
+                quoted = true;
+                if (quote == 0) {
+                    quote = s[i];
+                    constant_start = i;
+                } else if (quote == s[i]) {
+                    quote = 0;
+                }
+                return true;
+            case '/':
+                return quote != 0 || s[i + 1] != '*';
+            case '#':
+                // Only blanks before it: a directive line.
+                return !only_blanks(s + start, i - start);
+            case '\t':
+                return true;
+            default:
+                return false;
+        }
+    });
+    if (end < n) return plain_copy::NONE;
+    if (start == n) return plain_copy::LINE;
+    const si_run rest{s + start, n - start};
+    const cpp_plain_line line{cpp_plain_end::BUFFER_END, n - start, quoted, quote != 0,
+                              constant_start - start};
+    return copy_cut_line(pp, rest, cpp_leading_blanks(rest.bytes), line);
+}
+
 // At the start of a line, in the text, without lexer traces: a line whose
 // tokens would all be written as read is copied in one piece, with the
 // marker rule for its first item and its trailing blanks dropped, exactly as
-// token by token. The line must not begin a directive and must hold no
-// comment, splice, trigraph, constant left open, NUL or end character, no
-// byte that the lexer's classes treat apart and no column past the longest
-// line. When the buffer ends before the line feed, the part up to its last
-// non-blank character outside constants (not a '/', which could begin a
-// comment) is copied and the rest is left to the lexer. With macros expanded
-// in the text the line is left to copy_to_macro. Nothing is read when the
-// result is NONE.
+// token by token; so are the lines after it that can be. The line must not
+// begin a directive and must hold no comment, splice, trigraph, constant
+// left open, NUL or end character, no byte that the lexer's classes treat
+// apart and no column past the longest line. When the buffer ends before the
+// line feed, the part up to its last non-blank character outside constants
+// (not a '/', which could begin a comment) is copied and the rest is left to
+// the lexer. With macros expanded in the text the line is left to
+// copy_to_macro. NONE: the lexer reads on from the line start where the
+// copying stopped, if it copied anything.
 plain_copy copy_plain_line(preprocessor& pp) {
     if (!shortcuts_on(pp) || (pp.options.expand_macros && pp.expansion_top != nullptr))
         return plain_copy::NONE;
-    const si_run run = si_buffered_run();
-    if (run.length == 0) return plain_copy::NONE;
+    si_run run = si_buffered_run();
+    if (run.length == 0) {
+        // Nothing buffered at the line start: the next block is read as the
+        // lexer would read it for the line's first token, with the mark set
+        // there first.
+        si_mark(nullptr);
+        si_fill_to_byte();
+        run = si_buffered_run();
+        if (run.length == 0) return plain_copy::NONE;
+    }
+    if (!pp.options.expand_macros) return copy_plain_lines(pp, run);
     const size_t lead = cpp_leading_blanks(run.bytes);
     if (run.bytes[lead] == '#') return plain_copy::NONE;
-    if (pp.options.expand_macros) return copy_to_macro(pp, run, true);
-    const cpp_plain_line line = cpp_scan_plain_line<CPP_COPY_RULES>(run.bytes, run.length, lead);
-    switch (line.end) {
-        case cpp_plain_end::LINE_FEED:
-            // The line feed is read at the column length bytes on; past the
-            // longest column the lexer reports the line as too long.
-            if (line.in_constant || !si_within_line_limit(line.length)) return plain_copy::NONE;
-            return copy_line(pp, run, line.length, true);
-        case cpp_plain_end::BUFFER_END:
-            return copy_cut_line(pp, run, lead, line);
-        case cpp_plain_end::STOP:
-            break;
-    }
-    return plain_copy::NONE;
+    return copy_to_macro(pp, run, true);
 }
 
 // After an expansion in the text: the source text up to the next macro, or

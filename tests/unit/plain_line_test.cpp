@@ -91,6 +91,98 @@ TEST(PlainLine, SkipRules) {
     }
 }
 
+// Whether a byte is marked under the flags of cpp_plain_mask16.
+bool marked(unsigned char c, bool high_stops, bool hash) {
+    return c < ' ' || c == '\'' || c == '"' || c == '/' || c == '\\' || c == '?' ||
+           (high_stops && c >= 127) || (hash && c == '#');
+}
+
+template <bool HighStops, bool Hash>
+void expect_marks() {
+    // Every byte value at every place of a block, and two at once, with the
+    // vector form and the portable one.
+    for (int c = 0; c < 256; ++c) {
+        for (size_t at = 0; at < 16; ++at) {
+            std::string text(16, 'a');
+            text[at] = static_cast<char>(c);
+            text[15 - at] = '?';
+            const uint32_t want =
+                (marked(static_cast<unsigned char>(c), HighStops, Hash) ? uint32_t{1} << at : 0) |
+                uint32_t{1} << (15 - at);
+            EXPECT_EQ((cpp_plain_mask16<HighStops, Hash>(bytes(text))), want)
+                << c << " at " << at << " high=" << HighStops << " hash=" << Hash;
+            EXPECT_EQ((cpp_plain_mask16_portable<HighStops, Hash>(bytes(text))), want)
+                << c << " at " << at << " high=" << HighStops << " hash=" << Hash;
+        }
+    }
+}
+
+TEST(PlainLine, MarksEveryByteThatNeedsALook) {
+    expect_marks<true, true>();
+    expect_marks<true, false>();
+    expect_marks<false, true>();
+    expect_marks<false, false>();
+}
+
+TEST(PlainLine, StopsAtEveryPlaceOfARun) {
+    // Runs of every length up to past two 64-byte blocks (shorter than one
+    // block, the tail read back from the run's end, or whole blocks), with a
+    // stop, a line feed or nothing at every place: nothing past the run is
+    // taken for part of it.
+    const unsigned char stops[] = {'\0', '\r', '\\', '?', 0x7f, 0xe9};
+    for (size_t n = 1; n <= 140; ++n) {
+        for (size_t at = 0; at <= n; ++at) {
+            for (unsigned char stop : stops) {
+                std::string text(n, 'a');
+                if (at < n) text[at] = static_cast<char>(stop);
+                const bool high = stop >= 127;
+                const size_t want = at < n ? at : n;
+                const cpp_plain_end end = at < n ? STOP : END;
+                const cpp_plain_line copy = cpp_scan_plain_line<CPP_COPY_RULES>(bytes(text), n, 0);
+                EXPECT_EQ(copy.end, end) << n << " " << at << " " << int{stop};
+                EXPECT_EQ(copy.length, want) << n << " " << at << " " << int{stop};
+                const cpp_plain_line skip = cpp_scan_plain_line<CPP_SKIP_RULES>(bytes(text), n, 0);
+                EXPECT_EQ(skip.end, high && at < n ? END : end) << n << " " << at;
+                EXPECT_EQ(skip.length, high ? n : want) << n << " " << at << " " << int{stop};
+                EXPECT_EQ(cpp_plain_run(bytes(text), n, true), want) << n << " " << at;
+            }
+            std::string line(n, ' ');
+            if (at < n) line[at] = '\n';
+            const cpp_plain_line got = cpp_scan_plain_line<CPP_COPY_RULES>(bytes(line), n, 0);
+            EXPECT_EQ(got.end, at < n ? LF : END) << n << " " << at;
+            EXPECT_EQ(got.length, at < n ? at : n) << n << " " << at;
+        }
+    }
+}
+
+TEST(PlainLine, PairsAcrossBlockBoundaries) {
+    // "/*" and constants that a 16- or 64-byte boundary divides, and a '/'
+    // just before the end of the run.
+    for (size_t at : {14u, 15u, 31u, 47u, 62u, 63u, 64u, 127u}) {
+        const std::string before(at, 'a');
+        const std::string comment = before + "/*x\n";
+        const cpp_plain_line c =
+            cpp_scan_plain_line<CPP_COPY_RULES>(bytes(comment), comment.size(), 0);
+        EXPECT_EQ(c.end, STOP) << at;
+        EXPECT_EQ(c.length, at) << at;
+        const std::string in_constant = before + "'/*'" + before + "\n";
+        const cpp_plain_line k =
+            cpp_scan_plain_line<CPP_COPY_RULES>(bytes(in_constant), in_constant.size(), 0);
+        EXPECT_EQ(k.end, LF) << at;
+        EXPECT_EQ(k.length, in_constant.size() - 1) << at;
+        EXPECT_FALSE(k.in_constant) << at;
+        const std::string open = before + "\"ab" + before;
+        const cpp_plain_line o = cpp_scan_plain_line<CPP_COPY_RULES>(bytes(open), open.size(), 0);
+        EXPECT_EQ(o.end, END) << at;
+        EXPECT_TRUE(o.in_constant) << at;
+        EXPECT_EQ(o.constant_start, at) << at;
+        const std::string slash = before + "/";
+        const cpp_plain_line e = cpp_scan_plain_line<CPP_SKIP_RULES>(bytes(slash), slash.size(), 0);
+        EXPECT_EQ(e.end, END) << at;
+        EXPECT_EQ(e.length, at + 1) << at;
+    }
+}
+
 TEST(PlainLine, LeadingBlanks) {
     EXPECT_EQ(cpp_leading_blanks(bytes(" \t  #x")), 4u);
     EXPECT_EQ(cpp_leading_blanks(bytes("x  ")), 0u);

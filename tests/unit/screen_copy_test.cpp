@@ -111,6 +111,13 @@ TEST_F(ScreenCopy, ChosenTextsAgree) {
         "trailing blanks at the end   ",
         "#if 0\nskipped to the end",
         std::string(70000, 'y') + "\n" + std::string(70000, ' ') + "z\n",
+        // Runs of plain lines copied in one pass, ended by a directive after
+        // blanks (not by a '#' elsewhere), a stop or a constant left open.
+        "a = 1\n  b = 2 # 3\n   # define Y 2\nY\n\tc 'x#' #\n d ?\?= e\n f\n g 'h\n i\n",
+        // Line feeds that end the reader's blocks, so that a line starts with
+        // nothing buffered.
+        std::string(1023, 'a') + "\n" + std::string(1023, 'b') + "\n c\n" + std::string(2047, 'd') +
+            "\n e\n",
     };
     int index = 0;
     for (const std::string& text : cases) expect_same(text, "case " + std::to_string(index++));
