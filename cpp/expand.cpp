@@ -14,6 +14,7 @@
 #include "cpp/records.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -203,10 +204,52 @@ void pop_frame(expansion_frame** top) {
 // Starts the expansion of the n-th actual of frame on its nested stack
 // (space: the space_before of the parameter in the body) and returns its
 // first token; FINISHED when the argument expands to nothing.
+// Whether the tokens of an actual's frame would each be delivered as they
+// stand: no name that may start a macro, no marker the body steps rebuild
+// (file and line, pastes, '#', constants to join), identifiers known to be
+// no parameter. Checked when the actual is expanded, so that a definition
+// made while its call was collected counts.
+bool actual_is_inert(const expansion_frame* frame) {
+    if (fe_switch[FE_NO_SHORTCUTS]) return false;
+    for (const token_node* t = frame->body_cursor; t != nullptr;
+         t = token_after(t, frame->body_end)) {
+        if (t->kind == TOKEN_IDENTIFIER) {
+            if (t->formal_index != 0 || (!t->no_expand && macro_lookup(t->value) != nullptr)) {
+                return false;
+            }
+        } else if (t->kind >= TOKEN_CALC_FILE && t->kind != TOKEN_NULL && t->kind != ERROR_TOKEN) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The next token of a nested stack. An inert frame at its top gives what
+// the general steps would: each token as it is, the empty marker passed
+// over, then the end of the stack; inlined, so that those tokens cost no
+// call of the engine.
+[[gnu::always_inline]] inline token_node* nested_next(preprocessor& pp, expansion_frame** top) {
+    expansion_frame* frame = *top;
+    if (frame->inert) {
+        while (token_node* node = frame->body_cursor) {
+            frame->body_cursor = token_after(node, frame->body_end);
+            if (node->kind != TOKEN_NULL) return node;
+        }
+        if (frame->previous == nullptr) {
+            frame->macro->state = NOT_PROCESSING_BODY;
+            *top = nullptr;
+            frame_free(frame);
+            return pp.finished_node;
+        }
+    }
+    return cpp_expand_next(pp, top);
+}
+
 token_node* expand_actual(preprocessor& pp, expansion_frame* frame, int n, bool space) {
     frame->top_of_stack = frame_for_actual(frame->actuals, n, space);
+    frame->top_of_stack->inert = actual_is_inert(frame->top_of_stack);
     frame->macro->state = NOT_PROCESSING_BODY;
-    token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
+    token_node* t = nested_next(pp, &frame->top_of_stack);
     if (t->kind == TOKEN_FINISHED) frame->macro->state = PROCESSING_BODY;
     return t;
 }
@@ -370,7 +413,7 @@ step_result deliver(preprocessor& pp, expansion_frame** top, token_node* t, orig
                                                      bool collecting) {
     expansion_frame* frame = *top;
     if (frame->top_of_stack != nullptr) {
-        token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
+        token_node* t = nested_next(pp, &frame->top_of_stack);
         if (t->kind != TOKEN_FINISHED) {
             if (collecting) return {step::TOKEN, t};
             macro_def* macro = startable_macro(t);
@@ -498,7 +541,7 @@ token_node* cpp_find_lparen(preprocessor& pp, expansion_frame** top, bool* at_bo
     for (;;) {
         expansion_frame* frame = *top;
         if (frame->top_of_stack != nullptr) {
-            token_node* t = cpp_expand_next(pp, &frame->top_of_stack);
+            token_node* t = nested_next(pp, &frame->top_of_stack);
             if (t->kind != TOKEN_FINISHED) return t;
             frame->macro->state = PROCESSING_BODY;
         }

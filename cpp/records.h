@@ -74,6 +74,9 @@ struct expansion_frame {
     expansion_frame* previous;
     token_node* body_end;
     token_node* actuals_end;
+    // An actual's frame whose tokens expand to themselves (see expand.cpp):
+    // its tokens are delivered without the general steps.
+    uint8_t inert;
 };
 
 struct file_incl_entry {

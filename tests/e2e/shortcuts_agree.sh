@@ -54,6 +54,9 @@ for n in range(400):
     if line.count('"') % 2:
         line += '"'
     print(line)
+# Arguments that expand to themselves beside ones that do not.
+print("#define G(a) F(a)+a\n      Y = G(X)*G(Q)/F(NX)+G(F(Q))+F(__LINE__)+G(#)+F()+G((a,b))")
+print("#define Q NX\n      Y = G(X)*G(Q)/F(NX)+G(F(Q))\n#undef NX\n      Y = G(NX)")
 PY
 for options in "-m" "-m -g" "-m -n -P" "-m -C" "--gfortran" "--gfortran -DD0=_dp"; do
     # shellcheck disable=SC2086
