@@ -442,6 +442,13 @@ step_result deliver(preprocessor& pp, expansion_frame** top, token_node* t, orig
             continue;
         }
         if (node->kind != TOKEN_IDENTIFIER) {
+            // Any kind before the markers of bodies is no operator of the
+            // body (the operand of a paste is announced before it): it is
+            // delivered as it stands.
+            if (node->kind < TOKEN_CALC_FILE || node->kind == ERROR_TOKEN) {
+                frame->body_cursor = token_after(node, frame->body_end);
+                return {step::TOKEN, node};
+            }
             token_node* t = body_operand(pp, frame, collecting);
             if (t->kind == TOKEN_NULL) continue;
             if (collecting) return {step::TOKEN, t};
