@@ -26,8 +26,8 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The quick token reader: the tokens most directive lines are made of (blank
-// runs, line feeds, names, digit strings and punctuators) taken straight
-// from the reader's buffer, the rest left to the lexer. A token is taken
+// runs, line feeds, names, digit strings, punctuators and sharp signs) taken
+// straight from the reader's buffer, the rest left to the lexer. A token is taken
 // only when the byte after it is buffered and can neither continue it nor
 // turn it into something else (a splice, a trigraph, a '$', a constant's
 // prefix or quote, a comment); then the lexer would read the same token.
@@ -38,7 +38,8 @@ enum quick_class : uint8_t {
     QUICK_NEWLINE,
     QUICK_NAME,
     QUICK_DIGIT,
-    QUICK_PUNCT
+    QUICK_PUNCT,
+    QUICK_SHARP,
 };
 
 // Bytes that end a name for certain: no name character, '$', quote,
@@ -66,8 +67,9 @@ constexpr std::array<uint8_t, 256> make_quick_classes() {
     for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = QUICK_NAME;
     t['_'] = QUICK_NAME;
     for (int c = '0'; c <= '9'; ++c) t[c] = QUICK_DIGIT;
-    // '.' may begin a number, '?' a trigraph, '#' is no punctuator here.
+    // '.' may begin a number, '?' a trigraph.
     for (const unsigned char c : std::string_view("-+*/<>()|&!=~^%,:;{}[]")) t[c] = QUICK_PUNCT;
+    t['#'] = QUICK_SHARP;
     return t;
 }
 constexpr std::array<uint8_t, 256> quick_classes = make_quick_classes();
@@ -139,7 +141,7 @@ bool quick_token(token_kind* kind, si_position* position) {
                 k = TOKEN_NEWLINE;
                 break;
             }
-            if (!name_ends[s[n]] || s[n] == '\v' || s[n] == '\f' || s[n] == '\r') return false;
+            if (s[n] == '\0' || s[n] == '\\' || s[n] == '?') return false;
             k = TOKEN_HORIZ_WHITESPACE;
             break;
         case QUICK_NEWLINE:
@@ -167,6 +169,11 @@ bool quick_token(token_kind* kind, si_position* position) {
             if (s[n] == '\0' || s[n] == '?' || s[n] == '\\' || (s[0] == '/' && s[1] == '*')) {
                 return false;
             }
+            break;
+        case QUICK_SHARP:
+            n = s[1] == '#' ? 2 : 1;
+            k = n == 2 ? TOKEN_SHARP_SHARP : TOKEN_SHARP;
+            if (s[n] == '\0' || s[n] == '?' || s[n] == '\\') return false;
             break;
         default:
             return false;

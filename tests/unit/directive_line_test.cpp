@@ -270,6 +270,7 @@ TEST_F(DirectiveLine, QuickTokensAreTheLexersTokens) {
         std::string("a\0b \0 c\n", 10),
         "x\x03y\n",
         "  # define X 1\n#\tifdef Y\n",
+        "a##b ### #?\?=x #\\\n# #\n",
         long_line,
         std::string(70000, ' ') + "a b\n",
         "a b",
