@@ -267,7 +267,7 @@ TEST_F(DirectiveLine, QuickTokensAreTheLexersTokens) {
         "a/*c*/b / * /*\n*/ x //\n",
         "a \r b\t\f c \v\n  \t \n\t\n",
         "a\x80 \xc3\xa9t x\xff\n",
-        std::string("a\0b \0 c\n", 10),
+        std::string("a\0b \0 c\n", 8),
         "x\x03y\n",
         "  # define X 1\n#\tifdef Y\n",
         "a##b ### #?\?=x #\\\n# #\n",
