@@ -181,7 +181,7 @@ skip_step skip_next(preprocessor& pp, skip_step step, token_kind kind, si_positi
 // up to and including the newline.
 void skip_include_tokens() {
     for (;;) {
-        auto [kind, position] = lex_next();
+        auto [kind, position] = cpp_directive_next();
         switch (kind) {
             case TOKEN_NEWLINE:
                 return;
@@ -372,7 +372,7 @@ void cpp_skip_group(preprocessor& pp) {
             skip_plain_line(step)) {
             continue;
         }
-        auto [kind, position] = lex_next();
+        auto [kind, position] = cpp_directive_next();
         // A comment is skipped whole, even across lines, in every step.
         if (kind == TOKEN_COMMENT && cpp_skip_directive_comment()) continue;
         if (kind == TOKEN_COMMENT || kind == TOKEN_END_OF_FILE) {

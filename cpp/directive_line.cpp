@@ -4,18 +4,206 @@
 // end of the line.
 #include "cpp/directive_line.h"
 
+#include <array>
+
 #include "cpp/char_level.h"
 #include "cpp/diagnostics.h"
 #include "cpp/expand.h"
 #include "cpp/expression.h"
 #include "cpp/macro_call.h"
+#include "cpp/plain_line.h"
 #include "cpp/preprocessor.h"
 #include "cpp/profile.h"
 #include "cpp/records.h"
 #include "toolkit/lex/lex.h"
+#include "toolkit/lex/lex_spelling.h"
 #include "toolkit/msg/msg.h"
+#include "toolkit/source/si.h"
 
 namespace qrx {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The quick token reader: the tokens most directive lines are made of (blank
+// runs, line feeds, names, digit strings, punctuators and sharp signs) taken
+// straight from the reader's buffer, the rest left to the lexer. A token is taken
+// only when the byte after it is buffered and can neither continue it nor
+// turn it into something else (a splice, a trigraph, a '$', a constant's
+// prefix or quote, a comment); then the lexer would read the same token.
+
+enum quick_class : uint8_t {
+    QUICK_SLOW,
+    QUICK_BLANK,
+    QUICK_NEWLINE,
+    QUICK_NAME,
+    QUICK_DIGIT,
+    QUICK_PUNCT,
+    QUICK_SHARP,
+};
+
+// Bytes that end a name for certain: no name character, '$', quote,
+// backslash, '?' or NUL.
+constexpr std::array<bool, 256> make_name_ends() {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : std::string_view(" \t\n\v\f\r-+*/<>()|&!=~^%,:;{}[]#."))
+        t[c] = true;
+    return t;
+}
+constexpr std::array<bool, 256> name_ends = make_name_ends();
+
+// A digit string is also continued by '.'.
+constexpr std::array<bool, 256> make_number_ends() {
+    std::array<bool, 256> t = make_name_ends();
+    t['.'] = false;
+    return t;
+}
+constexpr std::array<bool, 256> number_ends = make_number_ends();
+
+constexpr std::array<uint8_t, 256> make_quick_classes() {
+    std::array<uint8_t, 256> t{};
+    t[' '] = t['\t'] = QUICK_BLANK;
+    t['\n'] = QUICK_NEWLINE;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = QUICK_NAME;
+    t['_'] = QUICK_NAME;
+    for (int c = '0'; c <= '9'; ++c) t[c] = QUICK_DIGIT;
+    // '.' may begin a number, '?' a trigraph.
+    for (const unsigned char c : std::string_view("-+*/<>()|&!=~^%,:;{}[]")) t[c] = QUICK_PUNCT;
+    t['#'] = QUICK_SHARP;
+    return t;
+}
+constexpr std::array<uint8_t, 256> quick_classes = make_quick_classes();
+
+constexpr bool is_name_char(unsigned char c) {
+    return quick_classes[c] == QUICK_NAME || quick_classes[c] == QUICK_DIGIT;
+}
+
+// Punctuators of one and two bytes by their bytes (0: none, else the kind
+// less TOKEN_AMP plus one), and the three-byte ones.
+struct punctuator_table {
+    std::array<uint8_t, 128> one{};
+    std::array<uint8_t, 128 * 128> two{};
+    std::array<lex_spelling, 8> three{};
+    size_t three_count = 0;
+};
+
+constexpr punctuator_table make_punctuators() {
+    punctuator_table t{};
+    for (const lex_spelling& p : lex_fixed_spellings) {
+        if (p.kind < TOKEN_AMP) continue;
+        const std::string_view text(p.text);
+        const auto code = static_cast<uint8_t>(p.kind - TOKEN_AMP + 1);
+        if (text.size() == 1) t.one[static_cast<unsigned char>(text[0])] = code;
+        if (text.size() == 2) {
+            t.two[static_cast<unsigned char>(text[0]) * 128 + static_cast<unsigned char>(text[1])] =
+                code;
+        }
+        if (text.size() == 3) t.three[t.three_count++] = p;
+    }
+    return t;
+}
+constexpr punctuator_table punctuators = make_punctuators();
+
+// The longest punctuator spelt at s, whose first byte is one, and its
+// length in *length.
+token_kind read_punctuator(const unsigned char* s, uint32_t* length) {
+    const uint8_t two = s[1] < 128 ? punctuators.two[s[0] * 128 + s[1]] : 0;
+    if (two == 0) {
+        *length = 1;
+        return static_cast<token_kind>(TOKEN_AMP + punctuators.one[s[0]] - 1);
+    }
+    for (size_t i = 0; i < punctuators.three_count; ++i) {
+        const lex_spelling& p = punctuators.three[i];
+        if (static_cast<unsigned char>(p.text[0]) == s[0] &&
+            static_cast<unsigned char>(p.text[1]) == s[1] &&
+            static_cast<unsigned char>(p.text[2]) == s[2]) {
+            *length = 3;
+            return p.kind;
+        }
+    }
+    *length = 2;
+    return static_cast<token_kind>(TOKEN_AMP + two - 1);
+}
+
+// Reads the token at the read position when it is one of the quick ones,
+// as lex_next_token would; false (nothing moved) otherwise.
+bool quick_token(token_kind* kind, si_position* position) {
+    si_reader& r = si_state;
+    if (r.read_position >= r.fill_end || r.column > SI_MAX_COLUMN - SI_BUFFER_SIZE) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
+    uint32_t n = 0;
+    token_kind k;
+    switch (quick_classes[s[0]]) {
+        case QUICK_BLANK:
+            n = 1;
+            while (s[n] == ' ' || s[n] == '\t') ++n;
+            if (s[n] == '\n') {
+                k = TOKEN_NEWLINE;
+                break;
+            }
+            if (s[n] == '\0' || s[n] == '\\' || s[n] == '?') return false;
+            k = TOKEN_HORIZ_WHITESPACE;
+            break;
+        case QUICK_NEWLINE:
+            k = TOKEN_NEWLINE;
+            break;
+        case QUICK_NAME:
+            n = 1;
+            while (is_name_char(s[n])) ++n;
+            if (!name_ends[s[n]]) return false;
+            k = TOKEN_IDENTIFIER;
+            break;
+        case QUICK_DIGIT: {
+            n = 1;
+            bool octal = true;
+            while (quick_classes[s[n]] == QUICK_DIGIT) {
+                if (s[n] >= '8') octal = false;
+                ++n;
+            }
+            if (!number_ends[s[n]]) return false;
+            k = s[0] != '0' ? TOKEN_DECCONST : octal ? TOKEN_OCTCONST : TOKEN_PPNUM;
+            break;
+        }
+        case QUICK_PUNCT:
+            k = read_punctuator(s, &n);
+            if (s[n] == '\0' || s[n] == '?' || s[n] == '\\' || (s[0] == '/' && s[1] == '*')) {
+                return false;
+            }
+            break;
+        case QUICK_SHARP:
+            n = s[1] == '#' ? 2 : 1;
+            k = n == 2 ? TOKEN_SHARP_SHARP : TOKEN_SHARP;
+            if (s[n] == '\0' || s[n] == '?' || s[n] == '\\') return false;
+            break;
+        default:
+            return false;
+    }
+    r.mark_position = r.read_position;
+    r.mark_line = r.line;
+    r.mark_column = r.column;
+    r.lost_count = 0;
+    *position = {r.line, static_cast<uint16_t>(r.column), r.stream};
+    *kind = k;
+    if (k == TOKEN_NEWLINE) {
+        r.read_position += n + 1;
+        ++r.line;
+        r.column = 1;
+    } else {
+        r.read_position += n;
+        r.column += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void cpp_directive_lex(token_kind* kind, si_position* position) {
+    if (lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed() &&
+        quick_token(kind, position)) {
+        return;
+    }
+    lex_next_token(kind, position);
+}
 
 namespace {
 
@@ -80,7 +268,7 @@ void expect_end_expanding(preprocessor& pp) {
         reported = true;
     };
     for (;;) {
-        auto [kind, position] = lex_next();
+        auto [kind, position] = cpp_directive_next();
         switch (kind) {
             case TOKEN_NEWLINE:
                 si_back_up(1);
@@ -169,7 +357,7 @@ cpp_line_token cpp_directive_line::read() {
     cpp_line_token t;
     bool resume_pending = rules.marks_resume;
     for (;;) {
-        lex_next_token(&t.kind, &t.position);
+        cpp_directive_lex(&t.kind, &t.position);
         if (resume_pending) {
             t.resume = si_mark_place();
             resume_pending = false;
@@ -243,7 +431,7 @@ bool cpp_directive_line::skip_rest() {
         if (ahead_.kind == TOKEN_END_OF_FILE && !rules.give_back_end) return false;
     }
     for (;;) {
-        auto [kind, position] = lex_next();
+        auto [kind, position] = cpp_directive_next();
         switch (kind) {
             case TOKEN_NEWLINE:
                 return true;
@@ -272,7 +460,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
         return;
     }
     for (;;) {
-        auto [kind, position] = lex_next();
+        auto [kind, position] = cpp_directive_next();
         switch (kind) {
             case TOKEN_HORIZ_WHITESPACE:
             case TOKEN_BSLASH_NL:

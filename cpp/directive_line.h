@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
@@ -160,6 +161,15 @@ class cpp_directive_line {
     cpp_line_token ahead_;
     bool has_ahead_ = false;
 };
+
+// The lexer's next token (as lex_next_token), the common tokens of a
+// directive line read straight from the buffer where shortcuts are allowed.
+void cpp_directive_lex(token_kind* kind, si_position* position);
+inline lex_token cpp_directive_next() {
+    lex_token token;
+    cpp_directive_lex(&token.kind, &token.position);
+    return token;
+}
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);

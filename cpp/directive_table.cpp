@@ -2,6 +2,9 @@
 // its two look-ups.
 #include "cpp/directive_table.h"
 
+#include <array>
+#include <iterator>
+
 #include "cpp/conditionals.h"
 #include "cpp/define.h"
 #include "cpp/include.h"
@@ -28,8 +31,38 @@ constexpr cpp_directive directive_table[] = {
 
 }  // namespace
 
+// The rows by the length and first letter of their names, so that a look-up
+// compares one or two names.
+struct directive_index {
+    // Row numbers plus one, 0 where no row is; two per length and letter.
+    std::array<std::array<uint8_t, 2>, 8 * 26> rows{};
+};
+
+constexpr directive_index make_index() {
+    directive_index index{};
+    for (size_t i = 0; i < std::size(directive_table); ++i) {
+        const std::string_view name = directive_table[i].name;
+        auto& slot = index.rows[name.size() * 26 + static_cast<size_t>(name[0] - 'a')];
+        slot[slot[0] == 0 ? 0 : 1] = static_cast<uint8_t>(i + 1);
+    }
+    return index;
+}
+constexpr directive_index index = make_index();
+
+// Every name is lower case and 2 to 7 letters long, and no length and
+// letter are shared by more than two names.
+constexpr bool index_holds_every_row() {
+    size_t held = 0;
+    for (const auto& slot : index.rows) held += (slot[0] != 0) + (slot[1] != 0);
+    return held == std::size(directive_table);
+}
+static_assert(index_holds_every_row());
+
 const cpp_directive* cpp_find_directive(std::string_view name) {
-    for (const cpp_directive& entry : directive_table) {
+    if (name.size() < 2 || name.size() > 7 || name[0] < 'a' || name[0] > 'z') return nullptr;
+    for (const uint8_t row : index.rows[name.size() * 26 + static_cast<size_t>(name[0] - 'a')]) {
+        if (row == 0) return nullptr;
+        const cpp_directive& entry = directive_table[row - 1];
         if (entry.name == name) return &entry;
     }
     return nullptr;

@@ -15,6 +15,7 @@
 #include "cpp/records.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/msg/msg.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -124,6 +125,16 @@ const char* overflow_message(uint32_t base) {
 // Sets the constant from the text of a number the lexer classified as
 // octal, hexadecimal or decimal.
 void cpp_convert_number(const char* text, uint32_t length) {
+    // Up to nine decimal digits and nothing else: no suffix, no overflow.
+    if (length <= 9 && text[0] >= '1' && text[0] <= '9') {
+        uint32_t v = 0;
+        uint32_t i = 0;
+        while (i < length && text[i] >= '0' && text[i] <= '9') v = v * 10 + (text[i++] - '0');
+        if (i == length) {
+            set_constant(v, true);
+            return;
+        }
+    }
     uint32_t base = 10;
     uint32_t i = 0;
     if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -224,6 +235,25 @@ void cpp_defined_operator(preprocessor& pp) {
     set_constant(macro_lookup(expr.defined_name) != nullptr ? 1 : 0, true);
 }
 
+// The value of an object-like macro whose body is one number, made current
+// as its expansion would make it; false for any other macro, or with the
+// shortcuts off.
+bool number_macro(preprocessor& pp, const macro_def* macro, si_position position) {
+    const token_node* body = macro->body;
+    if (fe_switch[FE_NO_SHORTCUTS] || body == nullptr || body->next != nullptr ||
+        body->value == 0) {
+        return false;
+    }
+    if (body->kind != TOKEN_DECCONST && body->kind != TOKEN_OCTCONST &&
+        body->kind != TOKEN_HEXCONST) {
+        return false;
+    }
+    pp.invocation_position = position;
+    expr.handle = body->value;
+    cpp_convert_number(text_string(body->value), text_length(body->value));
+    return true;
+}
+
 // An identifier read from the line: `defined`, a macro whose expansion
 // starts (true: read on from it), or the constant 0.
 bool line_identifier(preprocessor& pp, token_kind kind, si_position position) {
@@ -240,6 +270,7 @@ bool line_identifier(preprocessor& pp, token_kind kind, si_position position) {
         return false;
     }
     if (macro->n_formals == OBJECT_LIKE) {
+        if (number_macro(pp, macro, position)) return false;
         cpp_start_directive_expansion(pp, macro, position);
         return true;
     }

@@ -228,4 +228,75 @@ TEST_F(DirectiveLine, ResumeIsWhatFollowsTheLastVerticalWhiteSpace) {
     EXPECT_EQ(t.position.column, 3);
 }
 
+// Every token of the input as "KIND 'spelling' line:column", read by read
+// (which takes one token) up to the end of the file.
+template <typename Read>
+std::string all_tokens(Read read) {
+    std::string out;
+    for (int guard = 0; guard < 100000; ++guard) {
+        token_kind kind;
+        si_position position;
+        read(&kind, &position);
+        out += std::string(token_kind_name(kind)) + " '" +
+               std::string(si_text(), si_text_length()) + "' " + std::to_string(position.line) +
+               ":" + std::to_string(position.column) + "\n";
+        if (kind == TOKEN_END_OF_FILE) break;
+    }
+    return out;
+}
+
+TEST_F(DirectiveLine, QuickTokensAreTheLexersTokens) {
+    // The directive reader takes common tokens from the buffer itself; each
+    // input is read that way and by the lexer alone, in both splice modes,
+    // and the tokens, spellings and positions must agree. The inputs put
+    // next to those tokens what continues or changes a token: splices,
+    // trigraphs, '$', quotes and the wide prefix, number forms, comments,
+    // other white space, high bytes, NUL bytes and the buffer's end.
+    std::string long_line = "#if";
+    for (int i = 0; i < 400; ++i) long_line += " (NX*2+" + std::to_string(i) + ")/3>NY&&";
+    long_line += "1\n";
+    const std::string inputs[] = {
+        "(NX * 2 + 325) / 3 > NY\n",
+        "defined(USE_MPI) && NX > 124 || !A\n",
+        "a\\\nb c \\\n d <\\\n= |\\\n|\n",
+        "a?\?/\nb |?\?! |?\?!?\?! ?\?=x ?\?( <?\?' ?\?-1 a?b:c\n",
+        "L'x' L\"s\" Lx 'c' \"s\" a'b' n\"q\"\n",
+        "a$b $c a$ x\n",
+        "0 00 012 08 0x1F 0X 123 12u 12L 1.5 1e+5 1e-x .5 1. 9a 7$ 3'\n",
+        "<<= >>= << >> <= >= == != && || -> -- ++ -= += *= /= %= &= |= ^= ... .. .\n",
+        "a/*c*/b / * /*\n*/ x //\n",
+        "a \r b\t\f c \v\n  \t \n\t\n",
+        "a\x80 \xc3\xa9t x\xff\n",
+        std::string("a\0b \0 c\n", 8),
+        "x\x03y\n",
+        "  # define X 1\n#\tifdef Y\n",
+        "a##b ### #?\?=x #\\\n# #\n",
+        long_line,
+        std::string(70000, ' ') + "a b\n",
+        "a b",
+    };
+    bool first = true;
+    // Reads the input afresh and returns its tokens as read does.
+    const auto tokens = [this, &first](const std::string& in, uint8_t splice, auto read) {
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        lex_top_splice_flag = splice;
+        open_for_lexer(in);
+        const std::string out = all_tokens(read);
+        messages();
+        return out;
+    };
+    for (const uint8_t splice : {0, 1}) {
+        for (const std::string& in : inputs) {
+            const std::string quick = tokens(in, splice, cpp_directive_lex);
+            const std::string lexer = tokens(in, splice, lex_next_token);
+            EXPECT_EQ(quick, lexer)
+                << "splice mode " << int{splice} << ", input " << in.substr(0, 60);
+        }
+    }
+}
+
 }  // namespace

@@ -48,8 +48,9 @@ TEST(DirectiveTable, EachNameHasItsHandlerAndSkipBehaviour) {
 }
 
 TEST(DirectiveTable, MatchesOnlyWholeNamesInTheirCase) {
-    for (std::string_view name : {"", "i", "IF", "Include", "ifdefx", "endi", "elseif", "defined",
-                                  "pragma ", "import", "ident"}) {
+    for (std::string_view name :
+         {"", "i", "IF", "Include", "ifdefx", "endi", "elseif", "defined", "pragma ", "import",
+          "ident", "elsf", "elie", "ifdeg", "undeg", "lina", "zz", "_if", "\xc3\xa9lif"}) {
         EXPECT_EQ(cpp_find_directive(name), nullptr) << name;
         EXPECT_EQ(cpp_skipped_directive_handler(name), nullptr) << name;
     }

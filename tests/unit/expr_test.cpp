@@ -49,6 +49,13 @@ class ExprFixture : public PreprocessorTest {
                      {TOKEN_IDENTIFIER, "X"},
                      {TOKEN_RPAREN, ")"}}));
         define("N0", 0, body({{TOKEN_DECCONST, "7"}}));
+        // Bodies of one number, valued without the expansion engine unless
+        // the shortcuts are off.
+        define("OCT", OBJECT_LIKE, body({{TOKEN_OCTCONST, "017"}}));
+        define("HEX", OBJECT_LIKE, body({{TOKEN_HEXCONST, "0x1Fu"}}));
+        define("BIG", OBJECT_LIKE, body({{TOKEN_DECCONST, "4294967296"}}));
+        define("TOP", OBJECT_LIKE, body({{TOKEN_DECCONST, "2147483648"}}));
+        define("PPN", OBJECT_LIKE, body({{TOKEN_PPNUM, "1.5"}}));
         // The lexer makes no character constant of a byte above 127; a body
         // can hold one.
         define("HIGH", OBJECT_LIKE, body({{TOKEN_CHARCONST, "'\xff'"}}));
@@ -90,6 +97,19 @@ TEST_P(Expression, ValueAndMessages) {
     EXPECT_EQ(pp.expansion_top, nullptr);
 }
 
+// The same with every shortcut off: the slow paths give the same.
+TEST_P(Expression, ValueAndMessagesWithoutShortcuts) {
+    const expr_case& c = GetParam();
+    fe_switch[FE_NO_SHORTCUTS] = 1;
+    define_test_macros();
+    open(std::string("#if ") + c.expression + "\nT\n#else\nF\n#endif\n");
+    screen_all();
+    EXPECT_EQ(passed_lines(), std::vector<std::string>{c.truth ? "T" : "F"});
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(pp.cond_top, nullptr);
+    EXPECT_EQ(pp.expansion_top, nullptr);
+}
+
 std::string warning(int column, const char* text) {
     return "2 1:" + std::to_string(column) + " " + text;
 }
@@ -110,6 +130,8 @@ const expr_case arithmetic_cases[] = {
     {"10UL - 11 > 0", true, {}},
     {"10LU - 11 > 0", true, {}},
     {"-7 / 2 == -3 && -7 % 2 == -1", true, {}},
+    {"999999999 + 1 == 1000000000 && 123456789 * 10 == 1234567890", true, {}},
+    {"123456789u - 123456790 > 0 && 123456789l == 123456789", true, {}},
     {"-7 / 2u > 0", true, {}},
     {"(-2147483647 - 1) % -1 == 0", true, {}},
     // Overflowing constants wrap, reported once per expression.
@@ -205,6 +227,12 @@ const expr_case expansion_cases[] = {
     {"D", false, {warning(5, "illegal token on pp directive line")}},
     {"N0(a, (b)) == 7", true, {}},
     {"HIGH == -1", true, {}},
+    {"OCT == 15 && HEX == 31 && HEX - 32 > 0", true, {}},
+    {"TOP > -1 || TOP < 0", false, {}},
+    {"1 + BIG", true, {warning(9, "decimal constant value too large")}},
+    {"1/0 + BIG", false, {warning(9, "division by zero in expression")}},
+    {"PPN", false, {warning(5, "syntax error in constant expression")}},
+    {"ONE OCT", true, {warning(9, "illegal token on pp directive line")}},
 };
 INSTANTIATE_TEST_SUITE_P(Expansions, Expression, testing::ValuesIn(expansion_cases));
 

@@ -1,0 +1,103 @@
+#define NX 100
+#define NY 050
+#define NH 0x1F
+#define NBIG 4294967296
+#define NTEN 2147483648
+#define NEXPR (NX + 1)
+#define NF(a) ((a) * 2)
+#define NE
+#define N$D 7
+#if (NX * 2 + 325) / 3 > NY
+      A = 1
+#endif
+#if defined(USE_MPI) && NX > 124 || defined NY
+      B = 2
+#elif NH == 31
+      C = 3
+#else
+      D = 4
+#endif
+#if NBIG > 0 || NTEN
+      E = 5
+#endif
+#if NEXPR > NF(3) && NE 1
+      F = 6
+#endif
+#if N$D == 7 && L'x' && 'a' && 0x10 == 16 && 010 == 8 && 08
+      G = 7
+#endif
+#if 1234567890 == 1234567890u && 12l && 4294967295 && 999999999 == 999999999
+      H = 8
+#endif
+#if NX \
+  > 50
+      I = 9
+#endif
+#if NX ??/
+  > 50 ??!??! 0
+      J = 10
+#endif
+#if NX /* comment */ > /* two
+   lines */ 3
+      K = 11
+#endif
+#if NX	>	3 	
+      L = 12
+#endif
+#if NX > 3
+#endif
+#if NX / 0 || (0 && NX / 0)
+#endif
+#if (NX > 3
+#endif
+#if NX > 3 ) junk
+#endif
+#if
+#endif
+#if NX ? NY : NH
+      M = 13
+#endif
+#if 0
+#if NX > (
+#ifdef 3
+#else garbage
+#endif junk
+#endif
+#define INSIDE 1
+#include "nothing.h"
+      N = 14
+#elif NX
+      O = 15
+#endif
+#ifdef NX extra
+#endif
+#ifndef 12
+#endif
+#ifdef N$D
+#endif
+  #  if NX>3&&NY<100||!NH
+      P = 16
+  # endif
+#if NX>=100&&NY<=40&&NX!=NY&&NX==100&&(NX<<2)>>1==200&&~NX&&-NX<0&&+NX%7
+      Q = 17
+#endif
+#ifdef NOPE
+  x = '/* not a comment'
+  y = "??/"
+#  if \
+NX
+#  endif
+#else
+      R = 18
+#endif
+##
+#
+#undef NX
+#if NX
+#endif
+#if 1
+#endif
+#if 1
+#endif
+#ifdef A
+#endif
