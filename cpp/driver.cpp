@@ -90,8 +90,10 @@ int cpp_main(int argc, char** argv) {
     cpp_make_current(pp);
     // The preprocessed text is the bulk of the program's writing; a larger
     // buffer on standard output, set before anything is written to it,
-    // means fewer system calls and changes nothing else.
-    static char output_buffer[1 << 16];
+    // means fewer system calls and changes nothing else. The output's own
+    // buffer in front of it has the same size and sends its bytes on at the
+    // same points.
+    static char output_buffer[CPP_OUTPUT_BLOCK];
     setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     cpp_install_hooks();
     host_install_hooks(cpp_cleanup_files_signal_safe);
@@ -99,6 +101,9 @@ int cpp_main(int argc, char** argv) {
     lex_initialize();
     mm_initialize();
     cpp_initialize(pp);
+    // An abort hands the output's bytes to their stream before it reports,
+    // as if they had been in the stream's buffer all along.
+    fe_add_exit_handler([](uintptr_t) { cpp_output_flush(); }, 0);
 
     si_stream input = 0;
     bool input_is_copy = false;
@@ -124,6 +129,7 @@ int cpp_main(int argc, char** argv) {
         fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));
     }
     int status = completed_run_status();
+    cpp_output_flush();
     bool written = flush_standard(output_file, "Error writing the preprocessed output.\n");
     if (list_file != nullptr)
         written = flush_standard(list_file, "Error writing the listing file.\n") && written;

@@ -1,10 +1,13 @@
 // The output: how tokens, blanks, newlines and white space are written to
-// output_file, the line markers that keep the output in step with the
-// source, and the spacing table for expanded tokens that would run together.
+// output_file through a buffer of its own, the line markers that keep the
+// output in step with the source, and the spacing table for expanded tokens
+// that would run together.
 #include "cpp/output.h"
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "cpp/preprocessor.h"
@@ -12,6 +15,7 @@
 #include "cpp/records.h"
 #include "cpp/streams.h"
 #include "host/host.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/source/si.h"
 #include "toolkit/text/text.h"
 
@@ -79,15 +83,142 @@ constexpr spacing_matrix make_spacing_table() {
 // Row: kind written last; column: kind of the next token.
 constexpr spacing_matrix spacing_table = make_spacing_table();
 
-// Writes characters to output_file. Tokens are short, so most go through
-// the stream's inline one-character path rather than a call per token; the
-// stream's own buffer and flushing are unchanged.
-void put_chars(const char* text, uint32_t length) {
-    if (length <= 16) {
-        for (uint32_t i = 0; i < length; ++i) host_put_char(text[i], output_file);
-    } else {
-        host_write_chars(text, length, output_file);
+// The output's own buffer in front of output_file's stream: most writes are
+// a few bytes, and a copy into memory costs far less than a call into the
+// C library each. The bytes reach the stream when the buffer is full, when
+// cpp_output_flush is called and at every end of the process that flushes
+// the C library's streams. Standard output, whose own buffer the driver
+// gives the same size, is flushed at each hand-over, so that its bytes
+// reach the system at the very points its own buffer would send them. A
+// terminal, and a stream the traces write to as well, are written directly
+// (their bytes must appear as the C library writes them).
+struct output_buffer {
+    FILE* stream = nullptr;  // the stream adopted, none until the next write
+    char* at = nullptr;      // next free byte
+    char* end = nullptr;     // end of the room; equal to at when written directly
+    bool direct = true;
+    bool paced = false;      // flushed at each hand-over
+    bool exit_hook = false;  // the hand-over at exit registered
+    char bytes[CPP_OUTPUT_BLOCK];
+};
+
+output_buffer out;
+
+// True when a trace writes to stream: those lines and the output are one
+// sequence that must stay in order.
+bool traced(FILE* stream) {
+    if (stream != fe_trace_stream) return false;
+    for (int s = FE_TEXT_DEBUG; s <= FE_RECOVERY_TRACE; ++s) {
+        if (fe_switch[s] != 0) return true;
     }
+    return false;
+}
+
+// Hands the bytes held to the stream.
+void write_held() {
+    const size_t held = static_cast<size_t>(out.at - out.bytes);
+    out.at = out.bytes;
+    if (held == 0) return;
+    host_write_chars(out.bytes, held, out.stream);
+    if (out.paced) fflush(out.stream);
+}
+
+// Takes output_file as the stream written, once the bytes held for the
+// previous one have gone to it.
+void adopt_stream() {
+    cpp_output_flush();
+    out.stream = output_file;
+    out.direct = host_is_terminal(out.stream) || traced(out.stream);
+    out.paced = out.stream == stdout;
+    out.at = out.bytes;
+    out.end = out.direct ? out.at : out.bytes + sizeof out.bytes;
+    if (!out.exit_hook) {
+        // exit() runs this before the C library flushes its streams.
+        out.exit_hook = true;
+        std::atexit(cpp_output_flush);
+    }
+}
+
+// The slow path of put_chars: another stream, a direct one, or no room.
+[[gnu::noinline]] void put_chars_slow(const char* text, uint32_t length) {
+    if (output_file != out.stream) adopt_stream();
+    if (out.direct) {
+        // As the C library would be called without the buffer: tokens are
+        // short, so most go through the stream's inline one-character path.
+        if (length <= 16) {
+            for (uint32_t i = 0; i < length; ++i) host_put_char(text[i], out.stream);
+        } else {
+            host_write_chars(text, length, out.stream);
+        }
+        return;
+    }
+    const uint32_t room = static_cast<uint32_t>(out.end - out.at);
+    if (length <= room) {
+        std::memcpy(out.at, text, length);
+        out.at += length;
+        return;
+    }
+    // Fill the buffer and hand it over; what would fill it again goes to the
+    // stream at once, in whole buffers; the rest is held. The C library
+    // treats a long write to its own buffer the same way.
+    std::memcpy(out.at, text, room);
+    out.at = out.end;
+    text += room;
+    length -= room;
+    write_held();
+    const uint32_t whole = length - length % sizeof out.bytes;
+    if (whole != 0) {
+        host_write_chars(text, whole, out.stream);
+        if (out.paced) fflush(out.stream);
+        text += whole;
+        length -= whole;
+    }
+    std::memcpy(out.at, text, length);
+    out.at += length;
+}
+
+// Copies up to 16 bytes with at most two fixed-size copies that may
+// overlap, instead of a call to memcpy.
+inline void copy_short(char* to, const char* from, uint32_t length) {
+    if (length >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + length - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + length - 8, &b, 8);
+    } else if (length >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + length - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + length - 4, &b, 4);
+    } else if (length != 0) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
+// Writes characters to output_file (which is set).
+inline void put_chars(const char* text, uint32_t length) {
+    if (output_file == out.stream && length <= static_cast<size_t>(out.end - out.at)) {
+        if (length <= 16) {
+            copy_short(out.at, text, length);
+        } else {
+            std::memcpy(out.at, text, length);
+        }
+        out.at += length;
+        return;
+    }
+    put_chars_slow(text, length);
+}
+
+inline void put_char(char c) {
+    if (output_file == out.stream && out.at != out.end) {
+        *out.at++ = c;
+        return;
+    }
+    put_chars_slow(&c, 1);
 }
 
 void put_text(text_handle handle) {
@@ -95,9 +226,15 @@ void put_text(text_handle handle) {
     put_chars(text_string(handle), text_length(handle));
 }
 
-// Writes a line marker in the given form ("\n# " or "\n#line "): the line
-// number, a blank and the quoted name of the file being read.
-void write_marker(preprocessor& pp, const char* form, uint32_t line) {
+// A line marker's form: "\n# " or "\n#line ".
+struct marker_form {
+    const char* text;
+    uint32_t length;
+};
+
+// Writes a line marker in the given form: the line number, a blank and the
+// quoted name of the file being read.
+void write_marker(preprocessor& pp, marker_form form, uint32_t line) {
     // The number is formatted by hand: markers are frequent, and a general
     // formatter costs more than the rest of the marker.
     char number[16];
@@ -107,16 +244,16 @@ void write_marker(preprocessor& pp, const char* form, uint32_t line) {
         *--digits = static_cast<char>('0' + line % 10);
         line /= 10;
     } while (line != 0);
-    fputs(form, output_file);
+    put_chars(form.text, form.length);
     put_chars(digits, static_cast<uint32_t>(number + sizeof number - digits));
     if (pp.file_incl_top != nullptr) {
         put_text(pp.file_incl_top->filename);
     } else {
         // The definitions file is read with the stack still empty; text in
         // it (a -D value holding a line feed) is marked with an empty name.
-        fputs("\"\"", output_file);
+        put_chars("\"\"", 2);
     }
-    host_put_char('\n', output_file);
+    put_char('\n');
 }
 
 // Line marker rule: when line differs from output_line it becomes the
@@ -126,12 +263,11 @@ void write_marker(preprocessor& pp, const char* form, uint32_t line) {
 bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
     if (line == pp.output_line) return false;
     pp.output_line = line;
-    const char* const unix_form = pp.options.output_unix_line ? "\n# " : nullptr;
-    const char* const ansi_form = pp.options.output_ansi_line ? "\n#line " : nullptr;
-    const char* form =
-        unix_first ? (unix_form ? unix_form : ansi_form) : (ansi_form ? ansi_form : unix_form);
-    if (form == nullptr) return false;
-    write_marker(pp, form, line);
+    const bool unix_on = pp.options.output_unix_line;
+    const bool ansi_on = pp.options.output_ansi_line;
+    if (!unix_on && !ansi_on) return false;
+    const bool unix_form = unix_first ? unix_on : !ansi_on;
+    write_marker(pp, unix_form ? marker_form{"\n# ", 3} : marker_form{"\n#line ", 7}, line);
     return true;
 }
 
@@ -169,7 +305,7 @@ void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before
     if (!marker_rule(pp, token.position.line, true) &&
         (space_before ||
          (pp.options.separate_tokens && cpp_tokens_need_space(pp.last_kind, token.kind)))) {
-        fputc(' ', output_file);
+        put_char(' ');
     }
     pp.last_kind = token.kind;
     put_text(token.handle);
@@ -184,7 +320,7 @@ void cpp_write_plain_line(preprocessor& pp, uint32_t line, bool starts_with_blan
     pp.last_kind = TOKEN_NEWLINE;
     ++pp.output_line;
     put_chars(text, length);
-    host_put_char('\n', output_file);
+    put_char('\n');
 }
 
 void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_blank,
@@ -200,14 +336,14 @@ void cpp_write_newline(preprocessor& pp) {
     if (pp.options.compress_newlines && pp.last_kind == TOKEN_NEWLINE) return;
     pp.last_kind = TOKEN_NEWLINE;
     ++pp.output_line;
-    host_put_char('\n', output_file);
+    put_char('\n');
 }
 
 void cpp_write_separating_blank(preprocessor& pp) {
     if (output_file == nullptr || cpp_profile.no_separating_blank) return;
     if (pp.last_kind == TOKEN_HORIZ_WHITESPACE || pp.last_kind == TOKEN_NEWLINE) return;
     pp.last_kind = TOKEN_HORIZ_WHITESPACE;
-    host_put_char(' ', output_file);
+    put_char(' ');
 }
 
 void cpp_write_whitespace(preprocessor& pp, si_position position) {
@@ -224,12 +360,24 @@ void cpp_write_comment_opening(preprocessor& pp, uint32_t line) {
     if (!pp.options.output_comments && cpp_profile.comments_vanish) return;
     if (pp.options.output_comments) {
         marker_rule(pp, line, true);
-        fputs("/*", output_file);
+        put_chars("/*", 2);
     } else {
         marker_rule(pp, line, false);
-        host_put_char(' ', output_file);
+        put_char(' ');
     }
     if (pp.last_kind == TOKEN_NEWLINE) pp.last_kind = TOKEN_HORIZ_WHITESPACE;
+}
+
+void cpp_write_comment_body(const char* text, uint32_t length) {
+    if (output_file == nullptr) return;
+    put_chars(text, length);
+}
+
+void cpp_output_flush() {
+    if (out.stream == nullptr) return;
+    out.paced = false;  // the caller flushes, or the C library at exit
+    write_held();
+    out.stream = nullptr;
 }
 
 }  // namespace qrx
