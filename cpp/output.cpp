@@ -87,17 +87,16 @@ constexpr spacing_matrix spacing_table = make_spacing_table();
 // a few bytes, and a copy into memory costs far less than a call into the
 // C library each. The bytes reach the stream when the buffer is full, when
 // cpp_output_flush is called and at every end of the process that flushes
-// the C library's streams. Standard output, whose own buffer the driver
-// gives the same size, is flushed at each hand-over, so that its bytes
-// reach the system at the very points its own buffer would send them. A
-// terminal, and a stream the traces write to as well, are written directly
-// (their bytes must appear as the C library writes them).
+// the C library's streams. Standard output gives up its own buffer, which
+// the driver made the same size, and this one is filled and emptied as
+// that one would be, so the system sees the same writes. A terminal, and a
+// stream the traces write to as well, are written directly (their bytes
+// must appear as the C library writes them).
 struct output_buffer {
-    FILE* stream = nullptr;  // the stream adopted, none until the next write
-    char* at = nullptr;      // next free byte
-    char* end = nullptr;     // end of the room; equal to at when written directly
-    bool direct = true;
-    bool paced = false;      // flushed at each hand-over
+    FILE* stream = nullptr;  // the stream adopted; none until the next write
+    char* at = bytes;        // next free byte
+    char* end = bytes;       // end of the room: at itself unless buffering
+    bool direct = false;
     bool exit_hook = false;  // the hand-over at exit registered
     char bytes[CPP_OUTPUT_BLOCK];
 };
@@ -118,9 +117,7 @@ bool traced(FILE* stream) {
 void write_held() {
     const size_t held = static_cast<size_t>(out.at - out.bytes);
     out.at = out.bytes;
-    if (held == 0) return;
-    host_write_chars(out.bytes, held, out.stream);
-    if (out.paced) fflush(out.stream);
+    if (held != 0) host_write_chars(out.bytes, held, out.stream);
 }
 
 // Takes output_file as the stream written, once the bytes held for the
@@ -129,9 +126,10 @@ void adopt_stream() {
     cpp_output_flush();
     out.stream = output_file;
     out.direct = host_is_terminal(out.stream) || traced(out.stream);
-    out.paced = out.stream == stdout;
-    out.at = out.bytes;
-    out.end = out.direct ? out.at : out.bytes + sizeof out.bytes;
+    if (out.direct) return;
+    out.end = out.bytes + sizeof out.bytes;
+    // Nothing has been written to standard output before the text.
+    if (out.stream == stdout) setvbuf(stdout, nullptr, _IONBF, 0);
     if (!out.exit_hook) {
         // exit() runs this before the C library flushes its streams.
         out.exit_hook = true;
@@ -139,7 +137,7 @@ void adopt_stream() {
     }
 }
 
-// The slow path of put_chars: another stream, a direct one, or no room.
+// The slow path of put_chars: no stream adopted, a direct one, or no room.
 [[gnu::noinline]] void put_chars_slow(const char* text, uint32_t length) {
     if (output_file != out.stream) adopt_stream();
     if (out.direct) {
@@ -169,7 +167,6 @@ void adopt_stream() {
     const uint32_t whole = length - length % sizeof out.bytes;
     if (whole != 0) {
         host_write_chars(text, whole, out.stream);
-        if (out.paced) fflush(out.stream);
         text += whole;
         length -= whole;
     }
@@ -199,9 +196,10 @@ inline void copy_short(char* to, const char* from, uint32_t length) {
     }
 }
 
-// Writes characters to output_file (which is set).
+// Writes characters to output_file, which is set and, while bytes are held,
+// stays the stream adopted.
 inline void put_chars(const char* text, uint32_t length) {
-    if (output_file == out.stream && length <= static_cast<size_t>(out.end - out.at)) {
+    if (length <= static_cast<size_t>(out.end - out.at)) {
         if (length <= 16) {
             copy_short(out.at, text, length);
         } else {
@@ -214,7 +212,7 @@ inline void put_chars(const char* text, uint32_t length) {
 }
 
 inline void put_char(char c) {
-    if (output_file == out.stream && out.at != out.end) {
+    if (out.at != out.end) {
         *out.at++ = c;
         return;
     }
@@ -256,19 +254,25 @@ void write_marker(preprocessor& pp, marker_form form, uint32_t line) {
     put_char('\n');
 }
 
-// Line marker rule: when line differs from output_line it becomes the
-// output line and a marker is written, in the first form whose switch is
-// on; tokens try "# " first, white space "#line ". Returns whether a marker
-// was written.
-bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
-    if (line == pp.output_line) return false;
-    pp.output_line = line;
+// Writes the marker for line in the first form whose switch is on (tokens
+// try "# " first, white space "#line "), if any. Returns whether one was
+// written.
+[[gnu::noinline]] bool write_marker_for(preprocessor& pp, uint32_t line, bool unix_first) {
     const bool unix_on = pp.options.output_unix_line;
     const bool ansi_on = pp.options.output_ansi_line;
     if (!unix_on && !ansi_on) return false;
     const bool unix_form = unix_first ? unix_on : !ansi_on;
     write_marker(pp, unix_form ? marker_form{"\n# ", 3} : marker_form{"\n#line ", 7}, line);
     return true;
+}
+
+// Line marker rule: when line differs from output_line it becomes the
+// output line and a marker is written. Returns whether a marker was
+// written.
+inline bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
+    if (line == pp.output_line) return false;
+    pp.output_line = line;
+    return write_marker_for(pp, line, unix_first);
 }
 
 }  // namespace
@@ -278,6 +282,7 @@ bool cpp_tokens_need_space(token_kind last, token_kind next) {
 }
 
 void cpp_output_init(preprocessor& pp) {
+    if (output_file != out.stream) cpp_output_flush();
     pp.output_line = 0;
     pp.last_kind = FIRST_TOKEN;
 }
@@ -375,9 +380,9 @@ void cpp_write_comment_body(const char* text, uint32_t length) {
 
 void cpp_output_flush() {
     if (out.stream == nullptr) return;
-    out.paced = false;  // the caller flushes, or the C library at exit
     write_held();
     out.stream = nullptr;
+    out.end = out.at;
 }
 
 }  // namespace qrx
