@@ -90,9 +90,10 @@ int cpp_main(int argc, char** argv) {
     cpp_make_current(pp);
     // The preprocessed text is the bulk of the program's writing; a larger
     // buffer on standard output, set before anything is written to it,
-    // means fewer system calls and changes nothing else. The output's own
-    // buffer in front of it has the same size and sends its bytes on at the
-    // same points.
+    // means fewer system calls and changes nothing else. Where the output
+    // buffers the text itself, its buffer of the same size takes this one's
+    // place and sends the bytes on at the same points; the toolkit's flushes
+    // of standard output empty it first.
     static char output_buffer[CPP_OUTPUT_BLOCK];
     setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     cpp_install_hooks();
@@ -101,9 +102,7 @@ int cpp_main(int argc, char** argv) {
     lex_initialize();
     mm_initialize();
     cpp_initialize(pp);
-    // An abort hands the output's bytes to their stream before it reports,
-    // as if they had been in the stream's buffer all along.
-    fe_add_exit_handler([](uintptr_t) { cpp_output_flush(); }, 0);
+    fe_stdout_flush_hook = cpp_output_flush;
 
     si_stream input = 0;
     bool input_is_copy = false;

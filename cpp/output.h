@@ -17,9 +17,10 @@ struct preprocessor;
 inline constexpr size_t CPP_OUTPUT_BLOCK = size_t{1} << 16;
 
 void cpp_output_init(preprocessor& pp);
-// Hands the bytes the output holds to output_file's stream, where the C
-// library's buffering takes them. Needed before anything else writes to,
-// flushes or closes that stream; exit() does it by itself.
+// Hands the bytes the output holds to the stream they are for (standard
+// output: to the system, as a flush of its own buffer would). Needed before
+// output_file changes, and before anything else writes to, flushes or
+// closes that stream; exit() does it by itself.
 void cpp_output_flush();
 void cpp_write_token(preprocessor& pp, const pp_token& token);
 // Writes a line copied unchanged: the marker rule for its first item (white
