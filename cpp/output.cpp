@@ -196,27 +196,34 @@ inline void copy_short(char* to, const char* from, uint32_t length) {
     }
 }
 
+[[gnu::noinline]] void put_char_slow(char c) {
+    put_chars_slow(&c, 1);
+}
+
 // Writes characters to output_file, which is set and, while bytes are held,
 // stays the stream adopted.
 inline void put_chars(const char* text, uint32_t length) {
-    if (length <= static_cast<size_t>(out.end - out.at)) {
+    char* const at = out.at;  // read once: the copy may alias it
+    if (length <= static_cast<size_t>(out.end - at)) [[likely]] {
         if (length <= 16) {
-            copy_short(out.at, text, length);
+            copy_short(at, text, length);
         } else {
-            std::memcpy(out.at, text, length);
+            std::memcpy(at, text, length);
         }
-        out.at += length;
+        out.at = at + length;
         return;
     }
     put_chars_slow(text, length);
 }
 
 inline void put_char(char c) {
-    if (out.at != out.end) {
-        *out.at++ = c;
+    char* const at = out.at;
+    if (at != out.end) [[likely]] {
+        *at = c;
+        out.at = at + 1;
         return;
     }
-    put_chars_slow(&c, 1);
+    put_char_slow(c);
 }
 
 void put_text(text_handle handle) {
@@ -270,7 +277,8 @@ void write_marker(preprocessor& pp, marker_form form, uint32_t line) {
 // output line and a marker is written. Returns whether a marker was
 // written.
 inline bool marker_rule(preprocessor& pp, uint32_t line, bool unix_first) {
-    if (line == pp.output_line) return false;
+    if (line == pp.output_line) [[likely]]
+        return false;
     pp.output_line = line;
     return write_marker_for(pp, line, unix_first);
 }
