@@ -84,6 +84,7 @@ void BM_SkipFalseGroup(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size));
     cpp_finish(pp);
+    cpp_output_flush();
     output_file = stdout;
     fclose(sink);
     lex_terminate();

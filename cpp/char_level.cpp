@@ -3,14 +3,12 @@
 // the bodies of comments.
 #include "cpp/char_level.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "cpp/diagnostics.h"
 #include "cpp/output.h"
 #include "cpp/plain_line.h"
 #include "cpp/preprocessor.h"
-#include "cpp/streams.h"
 #include "toolkit/lex/lex.h"
 #include "toolkit/lex/lex_spelling.h"
 #include "toolkit/msg/msg.h"
@@ -123,29 +121,29 @@ constexpr comment_state comment_next[5][6] = {
 // Collects written comment characters so that they reach the output in
 // blocks rather than one call per character.
 struct comment_writer {
-    explicit comment_writer(FILE* stream) : out(stream) {}
+    explicit comment_writer(bool on) : writing(on) {}
 
-    FILE* out;
+    bool writing;
     uint32_t used = 0;
     char block[512];
 
     void put(char c) {
-        if (out == nullptr) return;
+        if (!writing) return;
         block[used++] = c;
         if (used == sizeof block) flush();
     }
     void flush() {
-        if (out != nullptr && used > 0) fwrite(block, 1, used, out);
+        if (writing && used > 0) cpp_write_comment_body(block, used);
         used = 0;
     }
 };
 
-// Reads a comment body after "/*". With out set, the characters read are
-// written there (the end character never). At the end of input the failure
+// Reads a comment body after "/*". With write set, the characters read are
+// written to the output (the end character never). At the end of input the failure
 // is reported when report_eof is set, reading is moved back onto the end
 // character, and the result is false.
-bool read_comment_body(FILE* out, bool report_eof) {
-    comment_writer writer{out};
+bool read_comment_body(bool write, bool report_eof) {
+    comment_writer writer{write};
     comment_state state = COMMENT_BODY;
     for (;;) {
         const int c = si_get_char();
@@ -249,15 +247,15 @@ bool cpp_copy_comment(preprocessor& pp) {
     si_position opening;
     si_get_mark_position(&opening);  // the "/*" the lexer just returned
     cpp_write_comment_opening(pp, opening.line);
-    return read_comment_body(pp.options.output_comments ? output_file : nullptr, true);
+    return read_comment_body(pp.options.output_comments, true);
 }
 
 bool cpp_skip_directive_comment() {
-    return read_comment_body(nullptr, true);
+    return read_comment_body(false, true);
 }
 
 bool cpp_skip_comment_quietly() {
-    return read_comment_body(nullptr, false);
+    return read_comment_body(false, false);
 }
 
 }  // namespace qrx

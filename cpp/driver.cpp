@@ -90,8 +90,11 @@ int cpp_main(int argc, char** argv) {
     cpp_make_current(pp);
     // The preprocessed text is the bulk of the program's writing; a larger
     // buffer on standard output, set before anything is written to it,
-    // means fewer system calls and changes nothing else.
-    static char output_buffer[1 << 16];
+    // means fewer system calls and changes nothing else. Where the output
+    // buffers the text itself, its buffer of the same size takes this one's
+    // place and sends the bytes on at the same points; the toolkit's flushes
+    // of standard output empty it first.
+    static char output_buffer[CPP_OUTPUT_BLOCK];
     setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     cpp_install_hooks();
     host_install_hooks(cpp_cleanup_files_signal_safe);
@@ -99,6 +102,7 @@ int cpp_main(int argc, char** argv) {
     lex_initialize();
     mm_initialize();
     cpp_initialize(pp);
+    fe_stdout_flush_hook = cpp_output_flush;
 
     si_stream input = 0;
     bool input_is_copy = false;
@@ -127,6 +131,7 @@ int cpp_main(int argc, char** argv) {
         fprintf(list_file, "\nMaximum error severity  %d\n", static_cast<int>(fe_highest_severity));
     }
     int status = completed_run_status();
+    cpp_output_flush();
     bool written = flush_standard(output_file, "Error writing the preprocessed output.\n");
     if (list_file != nullptr)
         written = flush_standard(list_file, "Error writing the listing file.\n") && written;

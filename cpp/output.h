@@ -3,6 +3,7 @@
 // the spacing table for expanded tokens that would run together.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cpp/macro_call.h"
@@ -12,7 +13,15 @@ namespace qrx {
 
 struct preprocessor;
 
+// The size of the output's buffer, and of standard output's own.
+inline constexpr size_t CPP_OUTPUT_BLOCK = size_t{1} << 16;
+
 void cpp_output_init(preprocessor& pp);
+// Hands the bytes the output holds to the stream they are for (standard
+// output: to the system, as a flush of its own buffer would). Needed before
+// output_file changes, and before anything else writes to, flushes or
+// closes that stream; exit() does it by itself.
+void cpp_output_flush();
 void cpp_write_token(preprocessor& pp, const pp_token& token);
 // Writes a line copied unchanged: the marker rule for its first item (white
 // space when starts_with_blank), its text (no trailing blanks, no line feed)
@@ -35,6 +44,8 @@ void cpp_write_separating_blank(preprocessor& pp);
 // as text on it, so the newline after it is written even with
 // compress_newlines on; elsewhere last_kind is left as it was.
 void cpp_write_comment_opening(preprocessor& pp, uint32_t line);
+// Characters of a comment copied to the output, with no other effect.
+void cpp_write_comment_body(const char* text, uint32_t length);
 // White space as read: the current lexeme (si_text) at position.
 void cpp_write_whitespace(preprocessor& pp, si_position position);
 // The spacing table: with separate_tokens on, an expanded token of kind next

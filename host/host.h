@@ -196,6 +196,11 @@ inline void host_write_chars(const char* text, size_t length, FILE* stream) {
 #endif
 }
 
+// True when the stream writes to a terminal (on Windows, any character
+// device), where the C library's own buffering must decide when the user
+// sees the bytes.
+bool host_is_terminal(FILE* stream);
+
 // The time `when` broken down into *out, as local time or (utc set) as
 // UTC; false when it cannot be had.
 bool host_broken_down_time(time_t when, bool utc, struct tm* out);

@@ -1,6 +1,7 @@
 // The POSIX host's file-system queries (existence, directories, one file
 // under two names), the command-line argument rule, the temporary directory
-// and temporary files, and the running program's path.
+// and temporary files, the running program's path and whether a stream is
+// a terminal.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,10 @@ bool host_program_path(char* buffer, size_t capacity) {
 
 bool host_broken_down_time(time_t when, bool utc, struct tm* out) {
     return (utc ? gmtime_r(&when, out) : localtime_r(&when, out)) != nullptr;
+}
+
+bool host_is_terminal(FILE* stream) {
+    return isatty(fileno(stream)) != 0;
 }
 
 }  // namespace qrx

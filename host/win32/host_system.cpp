@@ -1,7 +1,8 @@
 // The Windows host's file-system queries, the command-line argument rule
 // (every '/' starts an option), the temporary directory from GetTempPath,
 // temporary files created exclusively and removed by the system when their
-// last handle closes, and the running program's path.
+// last handle closes, the running program's path and whether a stream is a
+// terminal.
 #include "host/host_system.h"
 
 #include <fcntl.h>
@@ -188,6 +189,10 @@ bool host_broken_down_time(time_t when, bool utc, struct tm* out) {
     constexpr int before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     out->tm_yday = before_month[out->tm_mon] + out->tm_mday - 1 + (leap && out->tm_mon > 1 ? 1 : 0);
     return true;
+}
+
+bool host_is_terminal(FILE* stream) {
+    return _isatty(_fileno(stream)) != 0;
 }
 
 }  // namespace qrx

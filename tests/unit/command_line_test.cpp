@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpp/driver.h"
+#include "cpp/output.h"
 #include "cpp/records.h"
 #include "cpp/startup.h"
 #include "switch_table.h"
@@ -46,6 +47,7 @@ class CommandLineTest : public testing::Test {
         cpp_finish(pp);
         lex_terminate();
         fe_terminate();
+        cpp_output_flush();
         for (FILE** f : {&output_file, &list_file, &trace_file}) {
             if (*f != nullptr && *f != stdout && *f != stderr) fclose(*f);
         }

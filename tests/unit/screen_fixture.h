@@ -44,6 +44,7 @@ class PreprocessorTest : public testing::Test {
         cpp_finish(pp);
         lex_terminate();
         fe_terminate();
+        cpp_output_flush();
         output_file = stdout;
         if (out_ != nullptr) fclose(out_);
         for (const std::string& f : files_) unlink(f.c_str());
@@ -85,6 +86,7 @@ class PreprocessorTest : public testing::Test {
     }
 
     std::string output() {
+        cpp_output_flush();
         fflush(out_);
         std::string text;
         rewind(out_);

@@ -45,6 +45,10 @@ using fe_abort_fn = void (*)();
 
 extern fe_report_fn fe_report_hook;
 extern fe_flush_fn fe_flush_hook;
+// Run wherever the toolkit flushes standard output before it writes to
+// standard error, so that bytes the driver holds for standard output come
+// out first.
+extern fe_flush_fn fe_stdout_flush_hook;
 // Run last by fe_abort to end the process; the driver installs one that
 // removes its files first. Unset, or should it return, the process ends
 // with status 1.

@@ -41,6 +41,7 @@ FILE* fe_trace_stream = stdout;
 msg_severity fe_highest_severity = MSG_NO_ERROR;
 fe_report_fn fe_report_hook = nullptr;
 fe_flush_fn fe_flush_hook = nullptr;
+fe_flush_fn fe_stdout_flush_hook = nullptr;
 fe_abort_fn fe_abort_hook = nullptr;
 
 namespace {
@@ -59,8 +60,13 @@ struct fe_state {
 
 fe_state fe;
 
-void write_cannot_print() {
+void flush_stdout() {
+    if (fe_stdout_flush_hook != nullptr) fe_stdout_flush_hook();
     fflush(stdout);
+}
+
+void write_cannot_print() {
+    flush_stdout();
     fputs("[ Cannot print messages. ]\n", stderr);
 }
 
@@ -110,7 +116,7 @@ void fe_internal_error(const char* text, const char* second, const si_position* 
     ++fe.error_depth;
     if (text == nullptr) text = "";
     if (fe_report_hook == nullptr) {
-        fflush(stdout);
+        flush_stdout();
         if (second == nullptr || second[0] == '\0') {
             fprintf(stderr, "** TKW %s: %s\n", msg_severity_name(severity), text);
         } else {
@@ -143,7 +149,7 @@ void fe_abort() {
             break;
     }
     if (fe.abort_entries < 4 && fe_highest_severity > MSG_FATAL_ERROR) {
-        fflush(stdout);
+        flush_stdout();
         fputs("[ Aborting due to internal error. ]\n", stderr);
     }
     if (fe_abort_hook != nullptr) fe_abort_hook();
