@@ -798,7 +798,12 @@ void cpp_screen_token(preprocessor& pp, pp_token& token) {
     const text_reading_scope text(1);
     next_step step = next_step::MID_LINE;
     for (;;) {
-        if (step == next_step::RETURN) return;
+        if (step == next_step::RETURN) {
+            // A caller that wants only the output asks again at once for
+            // every token but the end of the file: the loop goes on here.
+            if (!pp.screen_output_only || token.kind == TOKEN_END_OF_FILE) return;
+            step = next_step::MID_LINE;
+        }
         if (step == next_step::MID_LINE && pp.expansion_top != nullptr) {
             step = from_expansion(pp, token);
             if (pp.expansion_ended) step = copy_after_expansion(pp);
