@@ -571,15 +571,19 @@ enum class name_run_result { COPY_ON, NONE, START };
 }
 
 #if defined(__SSE2__)
-// Bit i set where byte i of v lies in [lo, hi].
-inline uint32_t bytes_in_range(__m128i v, char lo, char hi) {
+// All ones in the bytes of v that lie in [lo, hi].
+inline __m128i bytes_in_range(__m128i v, char lo, char hi) {
     const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(lo));
     const __m128i over = _mm_subs_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo)));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())));
+    return _mm_cmpeq_epi8(over, _mm_setzero_si128());
 }
 
-inline uint32_t bytes_equal(__m128i v, char c) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+inline __m128i bytes_equal(__m128i v, char c) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+}
+
+inline uint32_t byte_mask(__m128i v) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(v));
 }
 #endif
 
@@ -604,15 +608,19 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
 #if defined(__SSE2__)
     while (i + 16 <= run.length) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const uint32_t names = bytes_in_range(v, '0', '9') |
-                               bytes_in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z') |
-                               bytes_equal(v, '_');
-        // Bytes that are neither name characters nor copied as they are.
-        const uint32_t special =
-            ((bytes_in_range(v, 0, 31) & ~bytes_equal(v, '\t')) | ~bytes_in_range(v, 0, 126) |
-             bytes_equal(v, '\'') | bytes_equal(v, '"') | bytes_equal(v, '/') |
-             bytes_equal(v, '\\') | bytes_equal(v, '?') | bytes_equal(v, '$')) &
-            ~names & 0xFFFFu;
+        const uint32_t names = byte_mask(_mm_or_si128(
+            _mm_or_si128(bytes_in_range(v, '0', '9'), bytes_equal(v, '_')),
+            bytes_in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z')));
+        // Bytes that are neither name characters nor copied as they are:
+        // controls but the tab, 127 and above, and the characters below.
+        const __m128i outside = _mm_or_si128(
+            _mm_andnot_si128(bytes_equal(v, '\t'), bytes_in_range(v, 0, 31)),
+            _mm_cmpeq_epi8(bytes_in_range(v, 0, 126), _mm_setzero_si128()));
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(bytes_equal(v, '\''), bytes_equal(v, '"')),
+                         _mm_or_si128(bytes_equal(v, '/'), bytes_equal(v, '\\'))),
+            _mm_or_si128(bytes_equal(v, '?'), bytes_equal(v, '$')));
+        const uint32_t special = byte_mask(_mm_or_si128(outside, marks));
         const uint32_t limit = special != 0 ? static_cast<uint32_t>(__builtin_ctz(special)) : 16;
         uint32_t bits = names & ((1u << limit) - 1);
         const uint32_t ends = ~names | 0x10000u;  // a run ends at its first byte not set
