@@ -98,7 +98,7 @@ next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
 // ending the call.
 next_step from_expansion(preprocessor& pp, pp_token& token) {
     pp.expansion_ended = false;
-    const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
+    const token_node* node = cpp_expand_next_top(pp, &pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
         cpp_write_separating_blank(pp);
         pp.expansion_ended = true;
@@ -608,18 +608,18 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
 #if defined(__SSE2__)
     while (i + 16 <= run.length) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const uint32_t names = byte_mask(_mm_or_si128(
-            _mm_or_si128(bytes_in_range(v, '0', '9'), bytes_equal(v, '_')),
-            bytes_in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z')));
+        const uint32_t names =
+            byte_mask(_mm_or_si128(_mm_or_si128(bytes_in_range(v, '0', '9'), bytes_equal(v, '_')),
+                                   bytes_in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z')));
         // Bytes that are neither name characters nor copied as they are:
         // controls but the tab, 127 and above, and the characters below.
-        const __m128i outside = _mm_or_si128(
-            _mm_andnot_si128(bytes_equal(v, '\t'), bytes_in_range(v, 0, 31)),
-            _mm_cmpeq_epi8(bytes_in_range(v, 0, 126), _mm_setzero_si128()));
-        const __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(bytes_equal(v, '\''), bytes_equal(v, '"')),
-                         _mm_or_si128(bytes_equal(v, '/'), bytes_equal(v, '\\'))),
-            _mm_or_si128(bytes_equal(v, '?'), bytes_equal(v, '$')));
+        const __m128i outside =
+            _mm_or_si128(_mm_andnot_si128(bytes_equal(v, '\t'), bytes_in_range(v, 0, 31)),
+                         _mm_cmpeq_epi8(bytes_in_range(v, 0, 126), _mm_setzero_si128()));
+        const __m128i marks =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(bytes_equal(v, '\''), bytes_equal(v, '"')),
+                                      _mm_or_si128(bytes_equal(v, '/'), bytes_equal(v, '\\'))),
+                         _mm_or_si128(bytes_equal(v, '?'), bytes_equal(v, '$')));
         const uint32_t special = byte_mask(_mm_or_si128(outside, marks));
         const uint32_t limit = special != 0 ? static_cast<uint32_t>(__builtin_ctz(special)) : 16;
         uint32_t bits = names & ((1u << limit) - 1);
