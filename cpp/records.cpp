@@ -50,6 +50,9 @@ cpp_pool_set spare_pools{};
 // both lists belong to the pools and are dropped when those close.
 expansion_frame* spare_frames = nullptr;
 macro_def* spare_macros = nullptr;
+// Conditional stack entries given back, for the same reason: each #if
+// takes one and its #endif gives it back. Linked through next.
+cond_entry* spare_conds = nullptr;
 
 // A zeroed record from pool; a pool that yields nothing ends the run.
 template <typename T>
@@ -128,6 +131,7 @@ void cpp_pools_open() {
 void cpp_pools_close(preprocessor& pp) {
     spare_frames = nullptr;
     spare_macros = nullptr;
+    spare_conds = nullptr;
     for (const pool_layout& layout : pool_layouts) {
         if (cpp_pools.*layout.handle != nullptr) mm_close_pool(cpp_pools.*layout.handle);
         cpp_pools.*layout.handle = nullptr;
@@ -525,7 +529,14 @@ void file_incl_pop(preprocessor& pp) {
 }
 
 cond_entry* cond_push(preprocessor& pp) {
-    cond_entry* entry = new_record<cond_entry>(cpp_pools.cond);
+    cond_entry* entry;
+    if (spare_conds != nullptr) {
+        entry = spare_conds;
+        spare_conds = entry->next;
+        *entry = cond_entry{};
+    } else {
+        entry = new_record<cond_entry>(cpp_pools.cond);
+    }
     entry->included = pp.cond_top != nullptr ? pp.cond_top->included : 1;
     entry->first_in_file = 0;
     entry->next = pp.cond_top;
@@ -539,7 +550,8 @@ void cond_pop(preprocessor& pp) {
     if (entry == nullptr) return;
     pp.cond_top = entry->next;
     lex_splice_flag = pp.cond_top != nullptr ? &pp.cond_top->included : &lex_top_splice_flag;
-    mm_free_fblock(cpp_pools.cond, entry);
+    entry->next = spare_conds;
+    spare_conds = entry;
 }
 
 // ---------------------------------------------------------------------------

@@ -408,7 +408,15 @@ TEST_F(Adts, ConditionalStackInheritsInclusionAndSteersSplicing) {
     cond_pop(pp);  // empty: nothing happens
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
 
-    cond_push(pp);
+    // An entry given back is taken again, as a new one would be.
+    outer->seen = SAW_ELSE;
+    outer->first_in_file = 1;
+    cond_entry* again = cond_push(pp);
+    EXPECT_EQ(again, outer);
+    EXPECT_EQ(again->included, 1);
+    EXPECT_EQ(again->seen, HAVE_NOT_SEEN_TRUE_CONDITION);
+    EXPECT_EQ(again->first_in_file, 0);
+    EXPECT_EQ(again->next, nullptr);
     cpp_stacks_reset(pp);
     EXPECT_EQ(pp.cond_top, nullptr);
     EXPECT_EQ(lex_splice_flag, &lex_top_splice_flag);
