@@ -620,6 +620,11 @@ void mm_reset_pool(mm_pool pool) {
     if (pool->kind != MM_FBLOCK_KIND) mm_error(4, {"mm_reset_pool", pool});
     mm_chunk* kept = pool->chunks;
     if (kept == nullptr) return;
+    // Already empty: one chunk, nothing handed out, nothing to fill.
+    if (kept->next == nullptr && kept->alloc == 0 && pool->frontier == kept->chunk_bound &&
+        pool->free_count == 0 && mm_state.old_pattern == 0 && mm_state.new_pattern == 0) {
+        return;
+    }
     // The older chunks go back to the system as mm_free_pool would give
     // them; the current one is emptied in place.
     pool->chunks = kept->next;
