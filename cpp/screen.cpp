@@ -96,7 +96,7 @@ next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
 // One token from the active expansion. FINISHED (the expansion is used up)
 // leaves a separating blank; pp-numbers and error tokens are written without
 // ending the call.
-next_step from_expansion(preprocessor& pp, pp_token& token) {
+[[gnu::always_inline]] inline next_step from_expansion(preprocessor& pp, pp_token& token) {
     pp.expansion_ended = false;
     const token_node* node = cpp_expand_next_top(pp, &pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
