@@ -16,6 +16,7 @@
 #include "toolkit/lex/lex_classes.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/lex/lex_spelling.h"
+#include "toolkit/lex/lex_tables.h"
 
 using namespace qrx;
 
@@ -651,6 +652,96 @@ void check(const std::vector<dfa_state>& dfa, const std::vector<row>& rows) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Fast path tables (see lex_tables.h): the automaton's own decisions, by
+// byte, for the first step from a start state and for the steps that follow
+// it while the state stays; whatever else may happen there (a refill at
+// NUL, a line feed to count, a move to another state, the stop of a state
+// that accepts nothing) is left to the automaton.
+
+struct fast_tables {
+    std::array<std::array<int, 256>, 2> first;
+    std::vector<std::array<int, 256>> run;
+    std::vector<int> run_state;
+};
+
+bool is_final(const std::vector<row>& rows, int s) {
+    return rows[s].lowest > rows[s].highest;
+}
+
+// The class the engine looks a byte up in: a line feed in its own column.
+int engine_class(int b) {
+    return b == '\n' ? LEX_CLASS_NEWLINE : lex_char_class[b];
+}
+
+int run_step(const std::vector<dfa_state>& dfa, int s, int b) {
+    if (b == 0) return LEX_RUN_RESUME;
+    const int n = dfa[s].next[engine_class(b)];
+    if (n == s) return b == '\n' ? LEX_RUN_RESUME : LEX_RUN_MORE;
+    if (n == 0 && dfa[s].kind != ERROR_TOKEN) return LEX_RUN_DONE;
+    return LEX_RUN_RESUME;
+}
+
+fast_tables build_fast(const std::vector<dfa_state>& dfa, const std::vector<row>& rows) {
+    fast_tables t;
+    std::array<int, 256> done{};
+    t.run.push_back(done);
+    t.run_state.push_back(0);
+    std::map<int, int> run_of;
+    for (int st = 1; st <= 2; ++st) {
+        if (dfa[st].kind != ERROR_TOKEN) fail("a start state accepts the empty text");
+        for (int b = 0; b < 256; ++b) {
+            int& e = t.first[st - 1][b];
+            e = LEX_FAST_SLOW << 8;
+            const int n = dfa[st].next[engine_class(b)];
+            if (b == 0 || n == 0 || n == st) continue;
+            const int kind = dfa[n].kind;
+            if (b == '\n') {
+                if (is_final(rows, n) && kind != ERROR_TOKEN) e = LEX_FAST_NEWLINE << 8 | kind;
+            } else if (is_final(rows, n)) {
+                if (kind != ERROR_TOKEN) e = LEX_FAST_RUN << 8 | kind;
+            } else if (rows[n].lowest < rows[n].highest) {
+                auto [it, fresh] = run_of.emplace(n, static_cast<int>(t.run.size()));
+                if (fresh) {
+                    std::array<int, 256> steps{};
+                    for (int c = 0; c < 256; ++c) steps[c] = run_step(dfa, n, c);
+                    t.run.push_back(steps);
+                    t.run_state.push_back(n);
+                }
+                e = (LEX_FAST_RUN + it->second) << 8 | kind;
+            }
+        }
+    }
+    if (LEX_FAST_RUN + t.run.size() > 256) fail("too many fast-path rows");
+    return t;
+}
+
+void write_fast(FILE* out, const fast_tables& t) {
+    fprintf(out, "const uint16_t lex_fast_first[2][256] = {\n");
+    for (const auto& first : t.first) {
+        fprintf(out, "    {");
+        for (int b = 0; b < 256; ++b) {
+            fprintf(out, "%s0x%04x,", b % 12 == 0 ? "\n        " : " ", first[b]);
+        }
+        fprintf(out, "\n    },\n");
+    }
+    fprintf(out, "};\n\nconst uint8_t lex_fast_run_count = %zu;\n\n", t.run.size());
+    fprintf(out, "const uint16_t lex_fast_run_state[] = {");
+    for (int s : t.run_state) fprintf(out, " %d,", s);
+    fprintf(out, "};\n\nconst uint8_t lex_fast_run[][256] = {\n");
+    for (size_t r = 0; r < t.run.size(); ++r) {
+        if (r == 0) {
+            fprintf(out, "    {  // after a first step to a state without transitions");
+        } else {
+            fprintf(out, "    {  // state %d", t.run_state[r]);
+        }
+        for (int b = 0; b < 256; ++b)
+            fprintf(out, "%s%d,", b % 32 == 0 ? "\n        " : " ", t.run[r][b]);
+        fprintf(out, "\n    },\n");
+    }
+    fprintf(out, "};\n\n");
+}
+
 void write_tables(FILE* out, const std::vector<dfa_state>& dfa, const std::vector<row>& rows,
                   const std::vector<int>& packed) {
     fprintf(out,
@@ -669,7 +760,9 @@ void write_tables(FILE* out, const std::vector<dfa_state>& dfa, const std::vecto
     for (size_t i = 0; i < packed.size(); ++i) {
         fprintf(out, "%s%d,", i % 16 == 0 ? "\n    " : " ", packed[i]);
     }
-    fprintf(out, "\n};\n\n}  // namespace qrx\n");
+    fprintf(out, "\n};\n\n");
+    write_fast(out, build_fast(dfa, rows));
+    fprintf(out, "}  // namespace qrx\n");
 }
 
 void list_states(const std::vector<dfa_state>& dfa, const std::vector<row>& rows) {
