@@ -709,15 +709,21 @@ TEST_F(LexerFastPath, TablesSendTheCommonStartsFastAndTheRestToTheAutomaton) {
         SCOPED_TRACE(static_cast<int>(c));
         EXPECT_EQ(how(LEX_MAIN_LEXER, c), LEX_FAST_SLOW);
     }
-    // A name goes on over letters, digits and '_' and leaves '?', '\\',
-    // '$' and NUL to the automaton.
+    // A name goes on over letters, digits and '_', moves on at '$' to a
+    // name with a dollar sign and leaves '?', '\\' and NUL to the automaton.
     const uint8_t* name = lex_fast_run[how(LEX_MAIN_LEXER, 'a') - LEX_FAST_RUN];
     for (char c : std::string("azAZ09_"))
         EXPECT_EQ(name[static_cast<unsigned char>(c)], LEX_RUN_MORE) << c;
     for (char c : std::string(" (,\n\x80"))
         EXPECT_EQ(name[static_cast<unsigned char>(c)], LEX_RUN_DONE) << c;
-    for (char c : std::string("?\\$\0", 4))
+    for (char c : std::string("?\\\0", 3))
         EXPECT_EQ(name[static_cast<unsigned char>(c)], LEX_RUN_RESUME) << c;
+    ASSERT_GE(name['$'], LEX_RUN_MOVE);
+    EXPECT_EQ(lex_fast_run_kind[name['$'] - LEX_RUN_MOVE], TOKEN_IDENTIFIER_DOL);
+    // A decimal number moves on at '.' to a floating constant.
+    const uint8_t* number = lex_fast_run[how(LEX_MAIN_LEXER, '1') - LEX_FAST_RUN];
+    ASSERT_GE(number['.'], LEX_RUN_MOVE);
+    EXPECT_EQ(lex_fast_run_kind[number['.'] - LEX_RUN_MOVE], TOKEN_FLOATCONST);
 }
 
 TEST_F(LexerFastPath, GeneratedTextsLexAsTheAutomatonLexesThem) {

@@ -103,8 +103,10 @@ void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
 // The rest of a token from state, the automaton's algorithm: kind is the
 // last accepting kind before the current state, save the point where it was
 // reached, last the current state's kind. From a start state last is
-// ERROR_TOKEN; the fast path may instead hand over after its first step,
-// from the state and with the kind that step reached.
+// ERROR_TOKEN; the fast path may instead hand over later, in a state of kind
+// last. It hands over in a state that accepts, or after the first step: in
+// either case the kind before is never used, as a stop there gives last and
+// a step on makes last the kind to fall back on.
 template <bool Debug>
 token_kind lex_scan(uint16_t state, token_kind last, lex_cursor cur) {
     token_kind kind = ERROR_TOKEN;
@@ -231,11 +233,33 @@ token_kind lex_scan(uint16_t state, token_kind last, lex_cursor cur) {
     if (fe_switch[FE_LEX_TRACE]) lex_trace_token(k, si_text_length(), si_text(), *position);
 }
 
+// The fast path after a move to another row (LEX_RUN_MOVE + m in step),
+// with the reader just before the character that moves: the runs and moves
+// that follow, then the token's end or the automaton from the state reached.
+[[gnu::noinline]] void lex_fast_moves(token_kind* kind, uint8_t step) {
+    si_reader& r = si_state;
+    char* q = r.read_position;
+    uint32_t column = r.column;
+    unsigned row;
+    do {
+        row = step - LEX_RUN_MOVE;
+        const uint8_t* run = lex_fast_run[row];
+        char* const from = q++;
+        while ((step = run[static_cast<unsigned char>(*q)]) == LEX_RUN_MORE) ++q;
+        column += static_cast<uint32_t>(q - from);
+    } while (step >= LEX_RUN_MOVE);
+    r.read_position = q;
+    r.column = column;
+    const token_kind k = lex_fast_run_kind[row];
+    *kind = step == LEX_RUN_DONE ? k : lex_scan<false>(lex_fast_run_state[row], k, lex_load());
+}
+
 }  // namespace
 
 // The fast path takes the first character by its byte (lex_fast_first) and
-// the characters after it while the state stays (lex_fast_run); both tables
-// are the automaton's own transitions, so the token, its end and the
+// the characters after it while the state stays or moves on between
+// accepting states (lex_fast_run); the tables are the automaton's own
+// transitions, so the token, its end and the
 // position are the automaton's. What they do not settle goes to the
 // automaton, from the start or from the state reached. With a trace on or
 // QRX_NO_SHORTCUTS set the automaton reads every token.
@@ -268,7 +292,11 @@ void lex_next_token(token_kind* kind, si_position* position) {
                 *kind = k;
                 return;
             }
-            lex_scan_slow(kind, position, lex_fast_run_state[how - LEX_FAST_RUN], k);
+            if (step == LEX_RUN_RESUME) {
+                lex_scan_slow(kind, position, lex_fast_run_state[how - LEX_FAST_RUN], k);
+                return;
+            }
+            lex_fast_moves(kind, step);
             return;
         }
         if (how == LEX_FAST_NEWLINE && column <= LEX_MAX_COLUMN) {

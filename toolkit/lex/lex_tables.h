@@ -42,18 +42,23 @@ inline constexpr uint8_t LEX_FAST_NEWLINE = 1;
 inline constexpr uint8_t LEX_FAST_RUN = 2;
 extern const uint16_t lex_fast_first[2][256];
 
-// lex_fast_run[r][byte], for the byte after the characters read so far:
-//   LEX_RUN_DONE    the token ends before it;
-//   LEX_RUN_MORE    it belongs to the token, the state stays;
-//   LEX_RUN_RESUME  the automaton goes on at it from lex_fast_run_state[r],
-//                   the kind of the first entry being the last one seen.
+// lex_fast_run[r][byte], for the byte after the characters read so far in
+// the state lex_fast_run_state[r], whose kind is lex_fast_run_kind[r]:
+//   LEX_RUN_DONE      the token ends before it;
+//   LEX_RUN_MORE      it belongs to the token, the state stays;
+//   LEX_RUN_RESUME    the automaton goes on at it from the state;
+//   LEX_RUN_MOVE + m  it belongs to the token, which goes on in row m, of
+//                     a state that accepts.
 // Row 0 is all LEX_RUN_DONE: the first step reached a state with no
-// transitions, so the token is its first character.
+// transitions, so the token is its first character, of the first entry's
+// kind.
 inline constexpr uint8_t LEX_RUN_DONE = 0;
 inline constexpr uint8_t LEX_RUN_MORE = 1;
 inline constexpr uint8_t LEX_RUN_RESUME = 2;
+inline constexpr uint8_t LEX_RUN_MOVE = 3;
 extern const uint8_t lex_fast_run[][256];
 extern const uint16_t lex_fast_run_state[];
+extern const token_kind lex_fast_run_kind[];
 extern const uint8_t lex_fast_run_count;
 
 }  // namespace qrx
