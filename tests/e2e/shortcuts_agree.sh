@@ -74,5 +74,39 @@ for options in "-m" "-m -g" "-m -n -P" "-m -C" "--gfortran" "--gfortran -DD0=_dp
         fail=1
     fi
 done
+# The lexer's fast path: directive lines in splice mode with trigraphs and
+# splices inside names and numbers, names with '$', constants with bytes of
+# 128 and above, NUL bytes, and lines that end just past the longest column.
+python3 - >lexer.F <<'PY'
+import random, sys
+rng = random.Random(9)
+out = sys.stdout.buffer
+out.write(b"#define A\\\nB 1\n#define C(x) x??/\n+2\n#define D 1??/\n5 ??' 3\n")
+out.write(b"#if A??/\nB ??! 0 && ??-0 != 0 || 1\n      X = C(AB) + D + A$B\n#endif\n")
+pieces = [b"AB", b"A$B", b"$X", b"L'x'", b"'\xc3\xa9'", b"\xc3\xa9", b"1.5D0", b"0x1F", b"1e+5",
+          b"(", b")", b",", b" ", b"\t", b"??=", b"??/", b"\\", b"?", b"+=", b"->", b"A\\\nB"]
+for n in range(300):
+    line = b"      " + b"".join(rng.choice(pieces) for _ in range(rng.randrange(1, 40)))
+    if line.count(b"'") % 2:
+        line += b"'"
+    if n % 100 == 7:
+        line = line[:9] + b"\0" + line[9:]
+    out.write(line + b"\n")
+for width in (65534, 65535, 65536, 70000):
+    out.write(b"x" * width + b"\n" + b" " * width + b"\n")
+PY
+for options in "" "-m" "-m -C -P" "--gfortran -m"; do
+    # shellcheck disable=SC2086
+    "$qrx" -nologo $options lexer.F >fast.out 2>fast.err
+    fast_status=$?
+    # shellcheck disable=SC2086
+    QRX_NO_SHORTCUTS=1 "$qrx" -nologo $options lexer.F >slow.out 2>slow.err
+    slow_status=$?
+    if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
+        [ "$fast_status" != "$slow_status" ]; then
+        echo "differs: lexer.F with options '$options'"
+        fail=1
+    fi
+done
 [ $fail -eq 0 ] && echo "all corpora agree"
 exit $fail

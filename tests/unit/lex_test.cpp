@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -629,6 +630,154 @@ TEST_F(Lexer, LongLineReportedOnceWhenItsLineFeedIsRead) {
     EXPECT_EQ(reports[0].text, "Line too long, maximum length is 65535");
     EXPECT_EQ(reports[0].severity, MSG_ERROR);
     EXPECT_EQ(reports[0].position.line, 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The fast path against the automaton: QRX_NO_SHORTCUTS (FE_NO_SHORTCUTS)
+// makes the automaton read every token.
+
+class LexerFastPath : public Lexer {
+  public:
+    // Every token of the text as one line (kind, text, start, the reader's
+    // line and column after it, whether the start names the file), then
+    // every report. A seeded choice reads some tokens with the first-token
+    // rule set.
+    std::vector<std::string> record(const std::string& text, bool fast, int splice_mode) {
+        fe_switch[FE_NO_SHORTCUTS] = fast ? 0 : 1;
+        // 0: ordinary text, 1: splice flag off, 2: splice mode on.
+        lex_text_reading = splice_mode == 0 ? 1 : 0;
+        lex_top_splice_flag = splice_mode == 2 ? 1 : 0;
+        const fe_report_fn saved = fe_report_hook;
+        fe_report_hook = capture_report;
+        reports.clear();
+        const si_stream stream = open_text(text);
+        std::vector<std::string> out;
+        std::mt19937 pick(11);
+        for (size_t guard = 0; guard <= text.size() + 1; ++guard) {
+            lex_ruleset = pick() % 8 == 0 ? LEX_FIRST_TOKEN_LEXER : LEX_MAIN_LEXER;
+            const lexeme t = next();
+            char where[96];
+            snprintf(where, sizeof where, " at %u:%u to %u:%u%s", t.position.line,
+                     t.position.column, si_state.line, si_state.column,
+                     t.position.stream == stream ? "" : " in another stream");
+            std::string line = render({{t.kind, t.text}});
+            line.insert(line.size() - 1, where);
+            out.push_back(line);
+            if (t.kind == TOKEN_END_OF_FILE) break;
+        }
+        si_close_stream();
+        for (const captured_report& r : reports) {
+            out.push_back("report " + r.text + " line " + std::to_string(r.position.line) + "\n");
+        }
+        fe_report_hook = saved;
+        fe_switch[FE_NO_SHORTCUTS] = 0;
+        lex_ruleset = LEX_MAIN_LEXER;
+        return out;
+    }
+
+    // Fails at the first token that differs.
+    void expect_same(const std::string& text, const std::string& label) {
+        for (int mode = 0; mode < 3; ++mode) {
+            const std::vector<std::string> slow = record(text, false, mode);
+            const std::vector<std::string> fast = record(text, true, mode);
+            const size_t n = std::min(slow.size(), fast.size());
+            size_t i = 0;
+            while (i < n && slow[i] == fast[i]) ++i;
+            if (i < n || slow.size() != fast.size()) {
+                ADD_FAILURE() << label << ", splice mode " << mode << ", token " << i
+                              << "\nautomaton: " << (i < slow.size() ? slow[i] : "(end)")
+                              << "fast path: " << (i < fast.size() ? fast[i] : "(end)");
+                return;
+            }
+        }
+    }
+};
+
+TEST_F(LexerFastPath, TablesSendTheCommonStartsFastAndTheRestToTheAutomaton) {
+    // Without this the comparison below could pass with the fast path off.
+    auto how = [](int ruleset, char c) {
+        return lex_fast_first[ruleset - 1][static_cast<unsigned char>(c)] >> 8;
+    };
+    for (char c : std::string("aZ_L09 \t(),+-*/=.'\"#")) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(how(LEX_MAIN_LEXER, c), LEX_FAST_RUN);
+        EXPECT_GE(how(LEX_FIRST_TOKEN_LEXER, c), LEX_FAST_RUN);
+    }
+    EXPECT_EQ(how(LEX_MAIN_LEXER, '\n'), LEX_FAST_NEWLINE);
+    EXPECT_EQ(how(LEX_FIRST_TOKEN_LEXER, '\n'), LEX_FAST_NEWLINE);
+    for (char c : std::string("?\\\0\x80\xff", 5)) {
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(how(LEX_MAIN_LEXER, c), LEX_FAST_SLOW);
+    }
+    // A name goes on over letters, digits and '_', moves on at '$' to a
+    // name with a dollar sign and leaves '?', '\\' and NUL to the automaton.
+    const uint8_t* name = lex_fast_run[how(LEX_MAIN_LEXER, 'a') - LEX_FAST_RUN];
+    for (char c : std::string("azAZ09_"))
+        EXPECT_EQ(name[static_cast<unsigned char>(c)], LEX_RUN_MORE) << c;
+    for (char c : std::string(" (,\n\x80"))
+        EXPECT_EQ(name[static_cast<unsigned char>(c)], LEX_RUN_DONE) << c;
+    for (char c : std::string("?\\\0", 3))
+        EXPECT_EQ(name[static_cast<unsigned char>(c)], LEX_RUN_RESUME) << c;
+    ASSERT_GE(name['$'], LEX_RUN_MOVE);
+    EXPECT_EQ(lex_fast_run_kind[name['$'] - LEX_RUN_MOVE], TOKEN_IDENTIFIER_DOL);
+    // A decimal number moves on at '.' to a floating constant.
+    const uint8_t* number = lex_fast_run[how(LEX_MAIN_LEXER, '1') - LEX_FAST_RUN];
+    ASSERT_GE(number['.'], LEX_RUN_MOVE);
+    EXPECT_EQ(lex_fast_run_kind[number['.'] - LEX_RUN_MOVE], TOKEN_FLOATCONST);
+}
+
+TEST_F(LexerFastPath, GeneratedTextsLexAsTheAutomatonLexesThem) {
+    using s = std::string;
+    static const std::vector<std::string> pieces = {
+        // Names and numbers.
+        "a", "abc", "A_9", "_x", "L", "Lx", "LONG_NAME_0123456789_abcdefghijklmnop", "a$b", "$",
+        "$x", "0", "7", "123", "0x1F", "0X", "0777", "08", "1.5", "24.217D0", "1.29e-3", "1e+",
+        "1e+5", "1.", ".5", "..", "...", "1uL", "0lu", "3f",
+        // Operators.
+        "(", ")", ",", "+", "-", "->", "--", "-=", "<<=", ">>", ">=", "==", "!=", "&&", "||", "#",
+        "##", ":", ";", "%", "%=", "^", "~", "[", "]", "{", "}", ".", "=", "*", "**", "/", "//",
+        "<", "|", "&", "!",
+        // Blanks and line ends.
+        " ", "  ", "\t", " \t ", "\v", "\f", "\r", "\r\n", "\n", "\n", "  \n", "\t\n",
+        // Splices and trigraphs.
+        "\\\n", "\\", "?\?/\n", "?\?/", "a\\\nb", "12\\\n3", "+\\\n=", "?\?=", "?\?(", "?\?)",
+        "?\?<", "?\?>", "?\?!", "?\?'", "?\?-", "?\?\?", "?", "??", "#?\?=",
+        // Constants and comments.
+        "'a'", "'\\''", "\"str\"", "\"a\\\"b\"", "L'x'", "L\"s\"", "'open", "\"open", "\"a\\\nb\"",
+        "/* c */", "/*", "*/", "! comment",
+        // NUL bytes, bytes of 128 and above, characters the grammar does not use.
+        s(1, '\0'), s("a\0b", 3), s("1\0.5", 4), "\xc3\xa9", "\xff", "\x80\x81", "@", "`", "\x01",
+        "\x7f"};
+    std::mt19937 rng(20240611);
+    for (int n = 0; n < 120; ++n) {
+        // Sizes across the 2048-byte ring, so runs meet refills at every offset.
+        const size_t size = 1 + rng() % (n % 4 == 0 ? 9000 : 600);
+        std::string text;
+        while (text.size() < size) text += pieces[rng() % pieces.size()];
+        expect_same(text, "text " + std::to_string(n));
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(LexerFastPath, LongLinesLexAsTheAutomatonLexesThem) {
+    const std::string name(70000, 'x');
+    const std::string blanks(70000, ' ');
+    std::string words;
+    for (int i = 0; i < 25000; ++i) words += "ab(";
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"a long name, then a line feed", name + "\n" + "y\n"},
+        // The line feed one column past the longest: no block read reports
+        // the line before its line feed does.
+        {"a line feed just past the longest column", std::string(65535, 'x') + "\n" + "y"},
+        {"a long name, then blanks and a line feed", name + "  \n"},
+        {"long blanks, then a line feed", blanks + "\nz"},
+        {"short tokens", words + "\n" + words + "\n"},
+        {"a long name ending in a splice", name + "\\\nq\n"},
+    };
+    for (const auto& c : cases) expect_same(c.text, c.label);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,16 +100,16 @@ void lex_back_to(lex_cursor& cur, const lex_cursor& save) {
     cur = lex_load();
 }
 
-// One token from the start state of the current rule set (the engine's
-// algorithm: kind is the last accepting kind before the current state, save
-// the point where it was reached, last the current state's kind).
+// The rest of a token from state, the automaton's algorithm: kind is the
+// last accepting kind before the current state, save the point where it was
+// reached, last the current state's kind. From a start state last is
+// ERROR_TOKEN; the fast path may instead hand over later, in a state of kind
+// last. It hands over in a state that accepts, or after the first step: in
+// either case the kind before is never used, as a stop there gives last and
+// a step on makes last the kind to fall back on.
 template <bool Debug>
-token_kind lex_scan() {
-    const bool splice = lex_text_reading == 0 && *lex_splice_flag == 1;
-    uint16_t state = lex_ruleset;
+token_kind lex_scan(uint16_t state, token_kind last, lex_cursor cur) {
     token_kind kind = ERROR_TOKEN;
-    token_kind last = ERROR_TOKEN;
-    lex_cursor cur = lex_load();
     lex_cursor save = cur;
     if (Debug) {
         fprintf(fe_trace_stream, "  enter lexer: rule set=%s, start state=%d\n",
@@ -180,7 +180,8 @@ token_kind lex_scan() {
         const lex_state& ns = lex_states[n];
         // A state with one class is a splice or trigraph lookahead; with
         // splice mode off the token stops there.
-        if (ns.lowest >= ns.highest && !(ns.lowest == ns.highest && splice)) {
+        if (ns.lowest >= ns.highest &&
+            !(ns.lowest == ns.highest && lex_text_reading == 0 && *lex_splice_flag == 1)) {
             if (ns.kind == ERROR_TOKEN) break;
             ++cur.at;
             ++cur.column;
@@ -221,21 +222,92 @@ token_kind lex_scan() {
     return kind;
 }
 
+// The token read on by the automaton from the reader's position, out of
+// line so that the fast path in lex_next_token stays small; *position is
+// the token's start.
+[[gnu::noinline]] void lex_scan_slow(token_kind* kind, const si_position* position, uint16_t state,
+                                     token_kind last) {
+    const token_kind k = fe_switch[FE_LEX_DEBUG] ? lex_scan<true>(state, last, lex_load())
+                                                 : lex_scan<false>(state, last, lex_load());
+    *kind = k;
+    if (fe_switch[FE_LEX_TRACE]) lex_trace_token(k, si_text_length(), si_text(), *position);
+}
+
+// The fast path after a move to another row (LEX_RUN_MOVE + m in step),
+// with the reader just before the character that moves: the runs and moves
+// that follow, then the token's end or the automaton from the state reached.
+[[gnu::noinline]] void lex_fast_moves(token_kind* kind, uint8_t step) {
+    si_reader& r = si_state;
+    char* q = r.read_position;
+    uint32_t column = r.column;
+    unsigned row;
+    do {
+        row = step - LEX_RUN_MOVE;
+        const uint8_t* run = lex_fast_run[row];
+        char* const from = q++;
+        while ((step = run[static_cast<unsigned char>(*q)]) == LEX_RUN_MORE) ++q;
+        column += static_cast<uint32_t>(q - from);
+    } while (step >= LEX_RUN_MOVE);
+    r.read_position = q;
+    r.column = column;
+    const token_kind k = lex_fast_run_kind[row];
+    *kind = step == LEX_RUN_DONE ? k : lex_scan<false>(lex_fast_run_state[row], k, lex_load());
+}
+
 }  // namespace
 
+// The fast path takes the first character by its byte (lex_fast_first) and
+// the characters after it while the state stays or moves on between
+// accepting states (lex_fast_run); the tables are the automaton's own
+// transitions, so the token, its end and the
+// position are the automaton's. What they do not settle goes to the
+// automaton, from the start or from the state reached. With a trace on or
+// QRX_NO_SHORTCUTS set the automaton reads every token.
 void lex_next_token(token_kind* kind, si_position* position) {
     si_reader& r = si_state;
-    r.mark_position = r.read_position;
-    r.mark_line = r.line;
-    r.mark_column = r.column;
+    char* const at = r.read_position;
+    const uint32_t line = r.line;
+    const uint32_t column = r.column;
+    r.mark_position = at;
+    r.mark_line = line;
+    r.mark_column = column;
     r.lost_count = 0;
-    const si_position start = {
-        r.line, static_cast<uint16_t>(r.column < LEX_MAX_COLUMN ? r.column : LEX_MAX_COLUMN),
-        r.stream};
-    *position = start;
-    const token_kind k = fe_switch[FE_LEX_DEBUG] ? lex_scan<true>() : lex_scan<false>();
-    *kind = k;
-    if (fe_switch[FE_LEX_TRACE]) lex_trace_token(k, si_text_length(), si_text(), start);
+    *position = {line, static_cast<uint16_t>(column < LEX_MAX_COLUMN ? column : LEX_MAX_COLUMN),
+                 r.stream};
+    const uint8_t ruleset = lex_ruleset;
+    if ((fe_switch[FE_LEX_DEBUG] | fe_switch[FE_LEX_TRACE] | fe_switch[FE_NO_SHORTCUTS]) == 0 &&
+        ruleset - 1u <= LEX_FIRST_TOKEN_LEXER - 1u) {
+        const uint16_t first = lex_fast_first[ruleset - 1][static_cast<unsigned char>(*at)];
+        const unsigned how = first >> 8;
+        const auto k = static_cast<token_kind>(first & 0xff);
+        if (how >= LEX_FAST_RUN) {
+            const uint8_t* run = lex_fast_run[how - LEX_FAST_RUN];
+            char* q = at + 1;
+            uint8_t step;
+            while ((step = run[static_cast<unsigned char>(*q)]) == LEX_RUN_MORE) ++q;
+            const uint32_t end_column = column + static_cast<uint32_t>(q - at);
+            r.read_position = q;
+            r.column = end_column;
+            if (step == LEX_RUN_DONE) {
+                *kind = k;
+                return;
+            }
+            if (step == LEX_RUN_RESUME) {
+                lex_scan_slow(kind, position, lex_fast_run_state[how - LEX_FAST_RUN], k);
+                return;
+            }
+            lex_fast_moves(kind, step);
+            return;
+        }
+        if (how == LEX_FAST_NEWLINE && column <= LEX_MAX_COLUMN) {
+            r.read_position = at + 1;
+            r.line = line + 1;
+            r.column = 1;
+            *kind = k;
+            return;
+        }
+    }
+    lex_scan_slow(kind, position, ruleset, ERROR_TOKEN);
 }
 
 void lex_trace_step(uint16_t state, int c) {

@@ -16,6 +16,7 @@
 #include "toolkit/lex/lex_classes.h"
 #include "toolkit/lex/lex_kinds.h"
 #include "toolkit/lex/lex_spelling.h"
+#include "toolkit/lex/lex_tables.h"
 
 using namespace qrx;
 
@@ -651,6 +652,131 @@ void check(const std::vector<dfa_state>& dfa, const std::vector<row>& rows) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Fast path tables (see lex_tables.h): the automaton's own decisions, by
+// byte, for the first step from a start state, for the steps that follow it
+// while the state stays and for moves between accepting states; whatever
+// else may happen there (a refill at NUL, a line feed to count, the stop of
+// a state that accepts nothing, a lookahead state) is left to the automaton.
+
+struct fast_tables {
+    std::array<std::array<int, 256>, 2> first;
+    std::vector<std::array<int, 256>> run;
+    std::vector<int> run_state;
+    std::vector<int> run_kind;
+};
+
+bool is_final(const std::vector<row>& rows, int s) {
+    return rows[s].lowest > rows[s].highest;
+}
+
+// The class the engine looks a byte up in: a line feed in its own column.
+int engine_class(int b) {
+    return b == '\n' ? LEX_CLASS_NEWLINE : lex_char_class[b];
+}
+
+// Rows are numbered as they are first needed; state_row gives a state its
+// row, filled when the worklist reaches it.
+class fast_builder {
+  public:
+    fast_builder(const std::vector<dfa_state>& dfa, const std::vector<row>& rows)
+        : dfa_(dfa), rows_(rows) {
+        t_.run.push_back({});  // all LEX_RUN_DONE
+        t_.run_state.push_back(0);
+        t_.run_kind.push_back(ERROR_TOKEN);
+    }
+
+    fast_tables build() {
+        for (int st = 1; st <= 2; ++st) {
+            if (dfa_[st].kind != ERROR_TOKEN) fail("a start state accepts the empty text");
+            for (int b = 0; b < 256; ++b) t_.first[st - 1][b] = first_step(st, b);
+        }
+        for (size_t r = 1; r < t_.run.size(); ++r) {
+            const int s = t_.run_state[r];
+            std::array<int, 256> steps{};
+            for (int b = 0; b < 256; ++b) steps[b] = run_step(s, b);
+            t_.run[r] = steps;
+        }
+        if (LEX_FAST_RUN + t_.run.size() > 256) fail("too many fast-path rows");
+        return t_;
+    }
+
+  private:
+    // A state the fast loop may stand in: more than one class, so no
+    // lookahead, and transitions, so not final.
+    bool runnable(int s) const { return s != 0 && rows_[s].lowest < rows_[s].highest; }
+
+    int state_row(int s) {
+        auto [it, fresh] = row_of_.emplace(s, static_cast<int>(t_.run.size()));
+        if (fresh) {
+            t_.run.push_back({});
+            t_.run_state.push_back(s);
+            t_.run_kind.push_back(dfa_[s].kind);
+        }
+        return it->second;
+    }
+
+    int first_step(int st, int b) {
+        const int n = dfa_[st].next[engine_class(b)];
+        if (b == 0 || n == 0 || n == st) return LEX_FAST_SLOW << 8;
+        const int kind = dfa_[n].kind;
+        if (b == '\n') {
+            const bool token = is_final(rows_, n) && kind != ERROR_TOKEN;
+            return token ? LEX_FAST_NEWLINE << 8 | kind : LEX_FAST_SLOW << 8;
+        }
+        if (is_final(rows_, n)) return kind != ERROR_TOKEN ? LEX_FAST_RUN << 8 | kind : 0;
+        if (!runnable(n)) return LEX_FAST_SLOW << 8;
+        return (LEX_FAST_RUN + state_row(n)) << 8 | kind;
+    }
+
+    // A move goes to a state that accepts: a stop there gives its kind, and
+    // should the automaton go on from it, the kind before is never used.
+    int run_step(int s, int b) {
+        if (b == 0) return LEX_RUN_RESUME;
+        const int n = dfa_[s].next[engine_class(b)];
+        if (n == s) return b == '\n' ? LEX_RUN_RESUME : LEX_RUN_MORE;
+        if (n == 0) return dfa_[s].kind != ERROR_TOKEN ? LEX_RUN_DONE : LEX_RUN_RESUME;
+        if (b != '\n' && runnable(n) && dfa_[n].kind != ERROR_TOKEN &&
+            LEX_RUN_MOVE + t_.run.size() < 256) {
+            return LEX_RUN_MOVE + state_row(n);
+        }
+        return LEX_RUN_RESUME;
+    }
+
+    const std::vector<dfa_state>& dfa_;
+    const std::vector<row>& rows_;
+    fast_tables t_;
+    std::map<int, int> row_of_;
+};
+
+void write_fast(FILE* out, const fast_tables& t) {
+    fprintf(out, "const uint16_t lex_fast_first[2][256] = {\n");
+    for (const auto& first : t.first) {
+        fprintf(out, "    {");
+        for (int b = 0; b < 256; ++b) {
+            fprintf(out, "%s0x%04x,", b % 12 == 0 ? "\n        " : " ", first[b]);
+        }
+        fprintf(out, "\n    },\n");
+    }
+    fprintf(out, "};\n\nconst uint8_t lex_fast_run_count = %zu;\n\n", t.run.size());
+    fprintf(out, "const uint16_t lex_fast_run_state[] = {");
+    for (int s : t.run_state) fprintf(out, " %d,", s);
+    fprintf(out, "};\n\nconst token_kind lex_fast_run_kind[] = {");
+    for (int k : t.run_kind) fprintf(out, " %s,", kind_identifier[k]);
+    fprintf(out, "};\n\nconst uint8_t lex_fast_run[][256] = {\n");
+    for (size_t r = 0; r < t.run.size(); ++r) {
+        if (r == 0) {
+            fprintf(out, "    {  // after a first step to a state without transitions");
+        } else {
+            fprintf(out, "    {  // state %d", t.run_state[r]);
+        }
+        for (int b = 0; b < 256; ++b)
+            fprintf(out, "%s%d,", b % 32 == 0 ? "\n        " : " ", t.run[r][b]);
+        fprintf(out, "\n    },\n");
+    }
+    fprintf(out, "};\n\n");
+}
+
 void write_tables(FILE* out, const std::vector<dfa_state>& dfa, const std::vector<row>& rows,
                   const std::vector<int>& packed) {
     fprintf(out,
@@ -669,7 +795,9 @@ void write_tables(FILE* out, const std::vector<dfa_state>& dfa, const std::vecto
     for (size_t i = 0; i < packed.size(); ++i) {
         fprintf(out, "%s%d,", i % 16 == 0 ? "\n    " : " ", packed[i]);
     }
-    fprintf(out, "\n};\n\n}  // namespace qrx\n");
+    fprintf(out, "\n};\n\n");
+    write_fast(out, fast_builder(dfa, rows).build());
+    fprintf(out, "}  // namespace qrx\n");
 }
 
 void list_states(const std::vector<dfa_state>& dfa, const std::vector<row>& rows) {
