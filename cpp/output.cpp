@@ -228,7 +228,18 @@ inline void put_char(char c) {
 
 void put_text(text_handle handle) {
     if (handle <= 0) return;
-    put_chars(text_string(handle), text_length(handle));
+    const char* text = text_string(handle);
+    const uint32_t length = text_length(handle);
+    char* const at = out.at;
+    // A short spelling is copied as one piece of TEXT_READ_AHEAD bytes,
+    // which its block holds; only its length counts.
+    if (length < TEXT_READ_AHEAD && out.end - at >= static_cast<ptrdiff_t>(TEXT_READ_AHEAD))
+        [[likely]] {
+        std::memcpy(at, text, TEXT_READ_AHEAD);
+        out.at = at + length;
+        return;
+    }
+    put_chars(text, length);
 }
 
 // A line marker's form: "\n# " or "\n#line ".

@@ -10,6 +10,10 @@
 namespace qrx {
 
 inline constexpr int TEXT_BUCKETS = 503;
+// Every spelling lies in a block of at least this many bytes, so that a
+// short one may be read as one fixed-size piece (what follows its NUL is
+// unspecified).
+inline constexpr uint32_t TEXT_READ_AHEAD = 16;
 
 // One interned spelling. Lookups go through an open-addressed index keyed
 // by hash; the 503 chains with move-to-front exist only in the reports, as

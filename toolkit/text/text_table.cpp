@@ -117,9 +117,11 @@ text_handle text_new_handle() {
     return text_state.next_handle++;
 }
 
-// Copies a spelling into the char pool with a NUL after it.
+// Copies a spelling into the char pool with a NUL after it, in a block of
+// at least TEXT_READ_AHEAD bytes (see text.h).
 const char* text_copy(const char* chars, uint32_t length) {
-    auto* copy = static_cast<char*>(mm_get_vblock(text_state.char_pool, length + 1));
+    const uint32_t size = length + 1 < TEXT_READ_AHEAD ? TEXT_READ_AHEAD : length + 1;
+    auto* copy = static_cast<char*>(mm_get_vblock(text_state.char_pool, size));
     if (length != 0) std::memcpy(copy, chars, length);
     copy[length] = '\0';
     text_state.total_chars += static_cast<long>(length) + 1;
