@@ -94,14 +94,19 @@ constexpr spacing_matrix spacing_table = make_spacing_table();
 // must appear as the C library writes them).
 struct output_buffer {
     FILE* stream = nullptr;  // the stream adopted; none until the next write
-    char* at = bytes;        // next free byte
-    char* end = bytes;       // end of the room: at itself unless buffering
     bool direct = false;
     bool exit_hook = false;  // the hand-over at exit registered
     char bytes[CPP_OUTPUT_BLOCK];
 };
 
 output_buffer out;
+
+}  // namespace
+
+// The room of the buffer: at itself at the end unless buffering.
+cpp_output_room cpp_out_room = {out.bytes, out.bytes};
+
+namespace {
 
 // True when a trace writes to stream: those lines and the output are one
 // sequence that must stay in order.
@@ -115,8 +120,8 @@ bool traced(FILE* stream) {
 
 // Hands the bytes held to the stream.
 void write_held() {
-    const size_t held = static_cast<size_t>(out.at - out.bytes);
-    out.at = out.bytes;
+    const size_t held = static_cast<size_t>(cpp_out_room.at - out.bytes);
+    cpp_out_room.at = out.bytes;
     if (held != 0) host_write_chars(out.bytes, held, out.stream);
 }
 
@@ -127,7 +132,7 @@ void adopt_stream() {
     out.stream = output_file;
     out.direct = host_is_terminal(out.stream) || traced(out.stream);
     if (out.direct) return;
-    out.end = out.bytes + sizeof out.bytes;
+    cpp_out_room.end = out.bytes + sizeof out.bytes;
     // Nothing has been written to standard output before the text.
     if (out.stream == stdout) setvbuf(stdout, nullptr, _IONBF, 0);
     if (!out.exit_hook) {
@@ -150,17 +155,17 @@ void adopt_stream() {
         }
         return;
     }
-    const uint32_t room = static_cast<uint32_t>(out.end - out.at);
+    const uint32_t room = static_cast<uint32_t>(cpp_out_room.end - cpp_out_room.at);
     if (length <= room) {
-        std::memcpy(out.at, text, length);
-        out.at += length;
+        std::memcpy(cpp_out_room.at, text, length);
+        cpp_out_room.at += length;
         return;
     }
     // Fill the buffer and hand it over; what would fill it again goes to the
     // stream at once, in whole buffers; the rest is held. The C library
     // treats a long write to its own buffer the same way.
-    std::memcpy(out.at, text, room);
-    out.at = out.end;
+    std::memcpy(cpp_out_room.at, text, room);
+    cpp_out_room.at = cpp_out_room.end;
     text += room;
     length -= room;
     write_held();
@@ -170,8 +175,8 @@ void adopt_stream() {
         text += whole;
         length -= whole;
     }
-    std::memcpy(out.at, text, length);
-    out.at += length;
+    std::memcpy(cpp_out_room.at, text, length);
+    cpp_out_room.at += length;
 }
 
 // Copies up to 16 bytes with at most two fixed-size copies that may
@@ -203,24 +208,24 @@ inline void copy_short(char* to, const char* from, uint32_t length) {
 // Writes characters to output_file, which is set and, while bytes are held,
 // stays the stream adopted.
 inline void put_chars(const char* text, uint32_t length) {
-    char* const at = out.at;  // read once: the copy may alias it
-    if (length <= static_cast<size_t>(out.end - at)) [[likely]] {
+    char* const at = cpp_out_room.at;  // read once: the copy may alias it
+    if (length <= static_cast<size_t>(cpp_out_room.end - at)) [[likely]] {
         if (length <= 16) {
             copy_short(at, text, length);
         } else {
             std::memcpy(at, text, length);
         }
-        out.at = at + length;
+        cpp_out_room.at = at + length;
         return;
     }
     put_chars_slow(text, length);
 }
 
 inline void put_char(char c) {
-    char* const at = out.at;
-    if (at != out.end) [[likely]] {
+    char* const at = cpp_out_room.at;
+    if (at != cpp_out_room.end) [[likely]] {
         *at = c;
-        out.at = at + 1;
+        cpp_out_room.at = at + 1;
         return;
     }
     put_char_slow(c);
@@ -230,13 +235,13 @@ void put_text(text_handle handle) {
     if (handle <= 0) return;
     const char* text = text_string(handle);
     const uint32_t length = text_length(handle);
-    char* const at = out.at;
+    char* const at = cpp_out_room.at;
     // A short spelling is copied as one piece of TEXT_READ_AHEAD bytes,
     // which its block holds; only its length counts.
-    if (length < TEXT_READ_AHEAD && out.end - at >= static_cast<ptrdiff_t>(TEXT_READ_AHEAD))
-        [[likely]] {
+    if (length < TEXT_READ_AHEAD &&
+        cpp_out_room.end - at >= static_cast<ptrdiff_t>(TEXT_READ_AHEAD)) [[likely]] {
         std::memcpy(at, text, TEXT_READ_AHEAD);
-        out.at = at + length;
+        cpp_out_room.at = at + length;
         return;
     }
     put_chars(text, length);
@@ -324,7 +329,7 @@ void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_
     put_chars(text, length);
 }
 
-void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
+void cpp_write_spaced_general(preprocessor& pp, const pp_token& token, bool space_before) {
     if (output_file == nullptr) return;
     if (!marker_rule(pp, token.position.line, true) &&
         (space_before ||
@@ -401,7 +406,7 @@ void cpp_output_flush() {
     if (out.stream == nullptr) return;
     write_held();
     out.stream = nullptr;
-    out.end = out.at;
+    cpp_out_room.end = cpp_out_room.at;
 }
 
 }  // namespace qrx

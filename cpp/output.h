@@ -5,9 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cpp/macro_call.h"
+#include "cpp/preprocessor.h"
+#include "cpp/streams.h"
 #include "toolkit/lex/lex_kinds.h"
+#include "toolkit/text/text.h"
 
 namespace qrx {
 
@@ -15,6 +19,15 @@ struct preprocessor;
 
 // The size of the output's buffer, and of standard output's own.
 inline constexpr size_t CPP_OUTPUT_BLOCK = size_t{1} << 16;
+
+// Where the output's buffer is written next, and the end of its room (at
+// itself when the buffer is not in use). Read and advanced inline by the
+// commonest writers.
+struct cpp_output_room {
+    char* at;
+    char* end;
+};
+extern cpp_output_room cpp_out_room;
 
 void cpp_output_init(preprocessor& pp);
 // Hands the bytes the output holds to the stream they are for (standard
@@ -35,7 +48,29 @@ void cpp_write_plain_start(preprocessor& pp, uint32_t line, bool starts_with_bla
 // As cpp_write_token for a token given by its characters (not interned).
 void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_t length,
                     si_position position);
-void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before);
+// An expanded token, after a blank when space_before (or, with
+// separate_tokens on, when the spacing table asks for one), under the
+// marker rule. The commonest case (no marker, no spacing table, a short
+// spelling and room in the buffer) is written inline.
+void cpp_write_spaced_general(preprocessor& pp, const pp_token& token, bool space_before);
+inline void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
+    if (output_file != nullptr && token.position.line == pp.output_line &&
+        !pp.options.separate_tokens && token.handle > 0) {
+        const uint32_t length = text_length(token.handle);
+        char* at = cpp_out_room.at;
+        if (length < TEXT_READ_AHEAD &&
+            cpp_out_room.end - at > static_cast<ptrdiff_t>(TEXT_READ_AHEAD)) {
+            *at = ' ';
+            at += space_before ? 1 : 0;
+            // The spelling's block holds TEXT_READ_AHEAD bytes.
+            std::memcpy(at, text_string(token.handle), TEXT_READ_AHEAD);
+            cpp_out_room.at = at + length;
+            pp.last_kind = token.kind;
+            return;
+        }
+    }
+    cpp_write_spaced_general(pp, token, space_before);
+}
 void cpp_write_newline(preprocessor& pp);
 void cpp_write_separating_blank(preprocessor& pp);
 // The opening of a comment that starts on line: "/*" with output_comments
