@@ -445,7 +445,7 @@ step_result deliver(preprocessor& pp, expansion_frame** top, token_node* t, orig
             // Any kind before the markers of bodies is no operator of the
             // body (the operand of a paste is announced before it): it is
             // delivered as it stands.
-            if (cpp_ordinary_body_kind(node->kind)) {
+            if (cpp_ordinary_body_kind(node->kind) && !fe_switch[FE_NO_SHORTCUTS]) {
                 frame->body_cursor = token_after(node, frame->body_end);
                 return {step::TOKEN, node};
             }

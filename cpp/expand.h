@@ -6,6 +6,7 @@
 
 #include "cpp/records.h"
 #include "toolkit/lex/lex_kinds.h"
+#include "toolkit/runtime/fe.h"
 
 namespace qrx {
 
@@ -32,7 +33,8 @@ inline token_node* cpp_expand_next_top(preprocessor& pp, expansion_frame** top) 
     expansion_frame* frame = *top;
     token_node* node = frame->body_cursor;
     if (node != nullptr && frame->top_of_stack == nullptr && frame->actuals_cursor == nullptr &&
-        cpp_ordinary_body_kind(node->kind) && cpp_expansion_records < cpp_reclaim_at) {
+        cpp_ordinary_body_kind(node->kind) && cpp_expansion_records < cpp_reclaim_at &&
+        !fe_switch[FE_NO_SHORTCUTS]) {
         frame->body_cursor = token_after(node, frame->body_end);
         return node;
     }

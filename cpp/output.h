@@ -11,6 +11,7 @@
 #include "cpp/preprocessor.h"
 #include "cpp/streams.h"
 #include "toolkit/lex/lex_kinds.h"
+#include "toolkit/runtime/fe.h"
 #include "toolkit/text/text.h"
 
 namespace qrx {
@@ -55,7 +56,7 @@ void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_
 void cpp_write_spaced_general(preprocessor& pp, const pp_token& token, bool space_before);
 inline void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
     if (output_file != nullptr && token.position.line == pp.output_line &&
-        !pp.options.separate_tokens && token.handle > 0) {
+        !pp.options.separate_tokens && token.handle > 0 && !fe_switch[FE_NO_SHORTCUTS]) {
         const uint32_t length = text_length(token.handle);
         char* at = cpp_out_room.at;
         if (length < TEXT_READ_AHEAD &&
