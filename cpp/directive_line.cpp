@@ -205,6 +205,21 @@ void cpp_directive_lex(token_kind* kind, si_position* position) {
     lex_next_token(kind, position);
 }
 
+bool cpp_quick_line_allowed(size_t n) {
+    const si_reader& r = si_state;
+    return lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed() &&
+           r.column + n <= SI_MAX_COLUMN - SI_BUFFER_SIZE;
+}
+
+void cpp_quick_line_end(size_t start, size_t line_feed) {
+    si_reader& r = si_state;
+    r.mark_position = r.read_position + start;
+    r.mark_line = r.line;
+    r.mark_column = r.column + static_cast<uint32_t>(start);
+    r.lost_count = 0;
+    si_advance_in_line(line_feed);
+}
+
 namespace {
 
 bool is_identifier(token_kind kind) {

@@ -4,6 +4,7 @@
 // interned) is a field of the rules value it reads under.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/lex/lex.h"
@@ -170,6 +171,16 @@ inline lex_token cpp_directive_next() {
     cpp_directive_lex(&token.kind, &token.position);
     return token;
 }
+
+// Whether the n buffered bytes at the read position may be read straight
+// from the buffer as the quick reader reads them: shortcuts allowed, the
+// main lexer reading, no column near the longest.
+bool cpp_quick_line_allowed(size_t n);
+// After a line was read straight from the buffered bytes: the read
+// position moves to the line feed line_feed bytes on, left unread, and the
+// lexeme mark to the line-end token that began start bytes on, as if that
+// token had been read by the lexer and its line feed given back.
+void cpp_quick_line_end(size_t start, size_t line_feed);
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);
