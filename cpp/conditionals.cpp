@@ -68,15 +68,82 @@ struct level_name {
     token_kind kind;
     si_position position;
     text_handle name;
+    // The line was read straight from the buffer: the reader stands at its
+    // line feed, and the rest of the line is known to be empty.
+    bool quick;
 };
 
-// Opens the level and reads the name; false (nothing read) when the level
-// was opened inside skipped text.
-bool open_named_level(preprocessor& pp, level_name& n) {
-    n.level = open_level(pp);
-    if (opened_in_skipped_text(pp, n.level)) return false;
-    cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
+bool is_name_start(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool is_name_char(unsigned char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
+
+// An #ifdef or #ifndef line that holds only blanks and a name of letters,
+// digits and underscores, read straight from the buffer: n is filled as the
+// line's reader fills it and the reader left at the line feed (unread), the
+// lexeme mark where the lexer would leave it. The name is entered in the
+// text table only with enter; otherwise it is looked up, which only the
+// table's trace could tell apart. False (nothing read) where the lexer must
+// read the line.
+bool quick_level_name(level_name& n, bool enter) {
+    if (fe_switch[FE_TEXT_TRACE]) return false;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return false;
+    const unsigned char* s = run.bytes;
+    size_t i = cpp_leading_blanks(s);
+    const size_t start = i;
+    if (!is_name_start(s[i])) return false;
+    while (is_name_char(s[i])) ++i;
+    const size_t name_end = i;
+    i += cpp_leading_blanks(s + i);
+    // The byte after the line feed is buffered too, so that giving the
+    // line feed back reads as it does after the lexer.
+    if (s[i] != '\n' || i + 1 >= run.length || !cpp_quick_line_allowed(i)) return false;
+    const char* text = reinterpret_cast<const char*>(s + start);
+    const auto length = static_cast<uint32_t>(name_end - start);
+    n.kind = TOKEN_IDENTIFIER;
+    si_get_position(&n.position);
+    n.position.column = static_cast<uint16_t>(n.position.column + start);
+    if (enter) {
+        n.name = text_enter(text, length);
+    } else {
+        n.name = macro_name_possible(text, length) ? text_find(text, length) : 0;
+    }
+    n.quick = true;
+    cpp_quick_line_end(name_end, i);
     return true;
+}
+
+// Opens the level and reads the name; false (nothing read) when the level
+// was opened inside skipped text. enter: the name must be in the text table.
+bool open_named_level(preprocessor& pp, level_name& n, bool enter = false) {
+    n.level = open_level(pp);
+    n.quick = false;
+    if (opened_in_skipped_text(pp, n.level)) return false;
+    if (!quick_level_name(n, enter)) cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
+    return true;
+}
+
+// After the name of #ifdef or #ifndef: the rest of the line must be empty.
+void finish_named_line(preprocessor& pp, const level_name& n) {
+    if (n.quick) {
+        si_advance_past_line_feed(0);
+        return;
+    }
+    cpp_check_directive_end(pp);
+}
+
+// The group of #ifdef or #ifndef is skipped after the line.
+void skip_after_named_line(preprocessor& pp, const level_name& n) {
+    if (!n.quick) {
+        skip_after_line(pp, n.level);
+        return;
+    }
+    exclude(n.level);
+    cpp_skip_group(pp);
 }
 
 // After #endif of a level opened by a file's leading #ifndef: when only
@@ -197,42 +264,70 @@ void skip_include_tokens() {
     }
 }
 
-// Skips, in one step, a skipped line that cannot matter: it holds no
-// character that could begin a comment, a splice or a trigraph, no NUL, end
-// character or vertical white space, no column past the longest line, and
-// (at the start of a line) does not begin with '#'. When the reader's buffer
-// ends before the line feed, the part read so far is passed over if it
-// holds no quote and does not end in '/'; skipping then goes on in the rest
-// of the line. Returns whether anything was passed over; step is then the
-// next step.
-bool skip_plain_line(skip_step& step) {
+// Whether s[from, to) holds only blanks and tabs.
+bool only_blanks(const unsigned char* s, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        if (s[k] != ' ' && s[k] != '\t') return false;
+    }
+    return true;
+}
+
+// Skips, in one scan of the reader's buffer, the skipped lines that cannot
+// matter: each holds no character that could begin a comment, a splice or a
+// trigraph, no NUL, end character or vertical white space, no column past
+// the longest line, and (at the start of a line) does not begin with '#'.
+// When the buffer ends before a line's line feed, the part read so far is
+// passed over if it holds no quote, does not end in '/' and (at the start of
+// a line) is not all blanks; skipping then goes on in the rest of the line.
+// Returns whether anything was passed over; step is then the next step.
+bool skip_plain_lines(skip_step& step) {
     if (!cpp_line_shortcuts_allowed()) return false;
     const si_run run = si_buffered_run();
     if (run.length == 0) return false;
     const unsigned char* s = run.bytes;
-    size_t from = 0;
-    if (step == skip_step::LINE_START) {
-        from = cpp_leading_blanks(s);
-        if (s[from] == '#' || s[from] == '\0') return false;
+    const size_t n = run.length;
+    // The line being scanned begins at line_start, where the reader stands:
+    // every line before it has been passed.
+    size_t line_start = 0;
+    bool at_line_start = step == skip_step::LINE_START;
+    bool quoted = false;
+    bool passed = false;
+    const size_t end = cpp_walk_marked<false, true>(s, n, 0, [&](size_t i) {
+        switch (s[i]) {
+            case '\t':
+                return true;
+            case '\'':
+            case '"':
+                quoted = true;
+                return true;
+            case '/':
+                return s[i + 1] != '*';
+            case '#':
+                return !at_line_start || !only_blanks(s, line_start, i);
+            case '\n': {
+                // The line feed is read at the column length bytes on; past
+                // the longest column the lexer reports the line as too long.
+                const size_t length = i - line_start;
+                if (!si_within_line_limit(length)) return false;
+                si_advance_past_line_feed(length);
+                line_start = i + 1;
+                at_line_start = true;
+                quoted = false;
+                passed = true;
+                return true;
+            }
+            default:
+                return false;
+        }
+    });
+    if (end == n && n > line_start && !quoted && s[n - 1] != '/' &&
+        !(at_line_start && only_blanks(s, line_start, n))) {
+        si_advance_in_line(n - line_start);
+        step = skip_step::REST_OF_LINE;
+        return true;
     }
-    const cpp_plain_line line = cpp_scan_plain_line<CPP_SKIP_RULES>(s, run.length, from);
-    switch (line.end) {
-        case cpp_plain_end::LINE_FEED:
-            // The line feed is read at the column length bytes on; past the
-            // longest column the lexer reports the line as too long.
-            if (!si_within_line_limit(line.length)) return false;
-            si_advance_past_line_feed(line.length);
-            step = skip_step::LINE_START;
-            return true;
-        case cpp_plain_end::BUFFER_END:
-            if (line.quoted || line.length == 0 || s[line.length - 1] == '/') return false;
-            si_advance_in_line(line.length);
-            step = skip_step::REST_OF_LINE;
-            return true;
-        case cpp_plain_end::STOP:
-            break;
-    }
-    return false;
+    if (passed) step = skip_step::LINE_START;
+    return passed;
 }
 
 }  // namespace
@@ -272,16 +367,17 @@ void cpp_ifdef_directive(preprocessor& pp) {
         return;
     }
     if (macro_lookup(n.name) == nullptr) {
-        skip_after_line(pp, n.level);
+        skip_after_named_line(pp, n);
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end(pp);
+    finish_named_line(pp, n);
 }
 
 void cpp_ifndef_directive(preprocessor& pp) {
     level_name n;
-    if (!open_named_level(pp, n)) return;
+    // At the file's start the name may become the guard's.
+    if (!open_named_level(pp, n, pp.at_file_start)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
         cpp_warning("ifndef argument is not an identifier", n.position);
@@ -294,11 +390,11 @@ void cpp_ifndef_directive(preprocessor& pp) {
         pp.include_guards[n.position.stream].guard_macro = n.name;
     }
     if (macro_lookup(n.name) != nullptr) {
-        skip_after_line(pp, n.level);
+        skip_after_named_line(pp, n);
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end(pp);
+    finish_named_line(pp, n);
 }
 
 void cpp_elif_directive(preprocessor& pp) {
@@ -369,7 +465,7 @@ void cpp_skip_group(preprocessor& pp) {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
         if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
-            skip_plain_line(step)) {
+            skip_plain_lines(step)) {
             continue;
         }
         auto [kind, position] = cpp_directive_next();
