@@ -113,7 +113,7 @@ bool quick_level_name(level_name& n, bool enter) {
         n.name = macro_name_possible(text, length) ? text_find(text, length) : 0;
     }
     n.quick = true;
-    cpp_quick_line_end(name_end, i);
+    cpp_quick_read_to(name_end, i);
     return true;
 }
 
@@ -187,6 +187,17 @@ bool skip_reaches_end_of_file(preprocessor& pp, bool given_back) {
 // the start of a line, or after its '#'.
 enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
 
+// The handler of a directive in skipped text, its name at position just
+// read; the next step.
+skip_step run_skipped_directive(preprocessor& pp, cpp_directive_handler handler,
+                                si_position position) {
+    pp.directive_position = position;
+    pp.skip_rest_unread = false;
+    handler(pp);
+    if (cpp_inclusion_on(pp)) return skip_step::DONE;
+    return pp.skip_rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+}
+
 // A candidate directive name in skipped text; its handler runs when it is
 // one of the conditional directives or #include.
 skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position position) {
@@ -199,11 +210,7 @@ skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position pos
     const cpp_directive_handler handler =
         cpp_skipped_directive_handler(std::string_view(text, length));
     if (handler == nullptr) return skip_step::REST_OF_LINE;
-    pp.directive_position = position;
-    pp.skip_rest_unread = false;
-    handler(pp);
-    if (cpp_inclusion_on(pp)) return skip_step::DONE;
-    return pp.skip_rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+    return run_skipped_directive(pp, handler, position);
 }
 
 // The next step after token (kind, position) in skipping step `step`;
@@ -272,18 +279,30 @@ bool only_blanks(const unsigned char* s, size_t from, size_t to) {
     return true;
 }
 
+// What a scan of skip_plain_lines came to.
+struct skip_scan {
+    bool passed = false;  // lines or a part of one were passed over
+    // A directive acted on in skipped text was found: its name has been
+    // read (reading stands after it), at position.
+    cpp_directive_handler handler = nullptr;
+    si_position position{};
+};
+
 // Skips, in one scan of the reader's buffer, the skipped lines that cannot
 // matter: each holds no character that could begin a comment, a splice or a
 // trigraph, no NUL, end character or vertical white space, no column past
-// the longest line, and (at the start of a line) does not begin with '#'.
-// When the buffer ends before a line's line feed, the part read so far is
-// passed over if it holds no quote, does not end in '/' and (at the start of
-// a line) is not all blanks; skipping then goes on in the rest of the line.
-// Returns whether anything was passed over; step is then the next step.
-bool skip_plain_lines(skip_step& step) {
-    if (!cpp_line_shortcuts_allowed()) return false;
+// the longest line, and does not begin with '#' (before blanks) unless it is
+// a directive that skipping passes over. The name of a directive acted on
+// in skipped text is read, which ends the scan. When the buffer ends before
+// a line's line feed, the part read so far is passed over if it holds no
+// quote, does not end in '/' and (at the start of a line) is not all
+// blanks; skipping then goes on in the rest of the line. step is then the
+// next step.
+skip_scan skip_plain_lines(skip_step& step) {
+    skip_scan result;
+    if (!cpp_line_shortcuts_allowed()) return result;
     const si_run run = si_buffered_run();
-    if (run.length == 0) return false;
+    if (run.length == 0) return result;
     const unsigned char* s = run.bytes;
     const size_t n = run.length;
     // The line being scanned begins at line_start, where the reader stands:
@@ -291,7 +310,9 @@ bool skip_plain_lines(skip_step& step) {
     size_t line_start = 0;
     bool at_line_start = step == skip_step::LINE_START;
     bool quoted = false;
-    bool passed = false;
+    // The name of a directive to act on, s[name_start, name_end).
+    size_t name_start = 0;
+    size_t name_end = 0;
     const size_t end = cpp_walk_marked<false, true>(s, n, 0, [&](size_t i) {
         switch (s[i]) {
             case '\t':
@@ -302,8 +323,26 @@ bool skip_plain_lines(skip_step& step) {
                 return true;
             case '/':
                 return s[i + 1] != '*';
-            case '#':
-                return !at_line_start || !only_blanks(s, line_start, i);
+            case '#': {
+                if (!at_line_start || !only_blanks(s, line_start, i)) return true;
+                // A directive line: '#', blanks and a name ended by a blank
+                // or the line feed; anything else is left to the lexer.
+                size_t k = i + 1 + cpp_leading_blanks(s + i + 1);
+                if (!is_name_start(s[k])) return false;
+                const size_t start = k;
+                while (is_name_char(s[k])) ++k;
+                if (s[k] != ' ' && s[k] != '\t' && s[k] != '\n') return false;
+                result.handler = cpp_skipped_directive_handler(
+                    std::string_view(reinterpret_cast<const char*>(s + start), k - start));
+                if (result.handler == nullptr) {
+                    // Any other directive is passed over as text.
+                    at_line_start = false;
+                    return true;
+                }
+                name_start = start;
+                name_end = k;
+                return false;
+            }
             case '\n': {
                 // The line feed is read at the column length bytes on; past
                 // the longest column the lexer reports the line as too long.
@@ -313,21 +352,32 @@ bool skip_plain_lines(skip_step& step) {
                 line_start = i + 1;
                 at_line_start = true;
                 quoted = false;
-                passed = true;
+                result.passed = true;
                 return true;
             }
             default:
                 return false;
         }
     });
-    if (end == n && n > line_start && !quoted && s[n - 1] != '/' &&
-        !(at_line_start && only_blanks(s, line_start, n))) {
+    if (result.handler != nullptr) {
+        if (!cpp_quick_line_allowed(name_end - line_start)) {
+            result.handler = nullptr;
+        } else {
+            si_get_position(&result.position);
+            result.position.column =
+                static_cast<uint16_t>(result.position.column + (name_start - line_start));
+            cpp_quick_read_to(name_start - line_start, name_end - line_start);
+            return result;
+        }
+    } else if (end == n && n > line_start && !quoted && s[n - 1] != '/' &&
+               !(at_line_start && only_blanks(s, line_start, n))) {
         si_advance_in_line(n - line_start);
         step = skip_step::REST_OF_LINE;
-        return true;
+        result.passed = true;
+        return result;
     }
-    if (passed) step = skip_step::LINE_START;
-    return passed;
+    if (result.passed) step = skip_step::LINE_START;
+    return result;
 }
 
 }  // namespace
@@ -464,9 +514,14 @@ void cpp_endif_directive(preprocessor& pp) {
 void cpp_skip_group(preprocessor& pp) {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
-        if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
-            skip_plain_lines(step)) {
-            continue;
+        if (step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) {
+            const skip_scan scan = skip_plain_lines(step);
+            if (scan.handler != nullptr) {
+                step = run_skipped_directive(pp, scan.handler, scan.position);
+                if (step == skip_step::DONE) return;
+                continue;
+            }
+            if (scan.passed) continue;
         }
         auto [kind, position] = cpp_directive_next();
         // A comment is skipped whole, even across lines, in every step.

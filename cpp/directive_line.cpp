@@ -211,13 +211,13 @@ bool cpp_quick_line_allowed(size_t n) {
            r.column + n <= SI_MAX_COLUMN - SI_BUFFER_SIZE;
 }
 
-void cpp_quick_line_end(size_t start, size_t line_feed) {
+void cpp_quick_read_to(size_t mark, size_t to) {
     si_reader& r = si_state;
-    r.mark_position = r.read_position + start;
+    r.mark_position = r.read_position + mark;
     r.mark_line = r.line;
-    r.mark_column = r.column + static_cast<uint32_t>(start);
+    r.mark_column = r.column + static_cast<uint32_t>(mark);
     r.lost_count = 0;
-    si_advance_in_line(line_feed);
+    si_advance_in_line(to);
 }
 
 namespace {

@@ -176,11 +176,12 @@ inline lex_token cpp_directive_next() {
 // from the buffer as the quick reader reads them: shortcuts allowed, the
 // main lexer reading, no column near the longest.
 bool cpp_quick_line_allowed(size_t n);
-// After a line was read straight from the buffered bytes: the read
-// position moves to the line feed line_feed bytes on, left unread, and the
-// lexeme mark to the line-end token that began start bytes on, as if that
-// token had been read by the lexer and its line feed given back.
-void cpp_quick_line_end(size_t start, size_t line_feed);
+// After tokens of the line were read straight from the buffered bytes: the
+// read position moves on `to` bytes in the line (no line feed among them),
+// and the lexeme mark to the last token, which began `mark` bytes on, as if
+// the lexer had read it. A line-end token's line feed is left unread, as if
+// given back.
+void cpp_quick_read_to(size_t mark, size_t to);
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);

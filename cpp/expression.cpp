@@ -1023,7 +1023,7 @@ bool quick_condition(preprocessor& pp, bool* value) {
         pp.invocation_position.column =
             static_cast<uint16_t>(pp.invocation_position.column + q.invoked_at);
     }
-    cpp_quick_line_end(end, line_feed);
+    cpp_quick_read_to(end, line_feed);
     *value = v.bits != 0;
     return true;
 }
