@@ -399,11 +399,20 @@ void cpp_directive_identifier(preprocessor& pp, token_kind* kind, si_position* p
 void cpp_if_directive(preprocessor& pp) {
     cond_entry* level = open_level(pp);
     if (opened_in_skipped_text(pp, level)) return;
-    if (cpp_evaluate_condition(pp)) {
+    bool quick = false;
+    if (cpp_evaluate_condition(pp, &quick)) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
-    skip_after_line(pp, level);
+    if (!quick) {
+        skip_after_line(pp, level);
+        return;
+    }
+    // The line ends at the line feed where reading stands, which the
+    // check of the line's end would read as a token and give back.
+    exclude(level);
+    cpp_quick_read_to(0, 0);
+    cpp_skip_group(pp);
 }
 
 void cpp_ifdef_directive(preprocessor& pp) {

@@ -1034,9 +1034,11 @@ bool cpp_quick_evaluate_condition(preprocessor& pp, bool* value) {
     return quick_condition(pp, value);
 }
 
-bool cpp_evaluate_condition(preprocessor& pp) {
+bool cpp_evaluate_condition(preprocessor& pp, bool* quick) {
     bool value = false;
-    if (quick_condition(pp, &value)) return value;
+    const bool taken = quick_condition(pp, &value);
+    if (quick != nullptr) *quick = taken;
+    if (taken) return value;
     expr.error_reported = false;
     expr.skip_depth = 0;
     expr.defined_name = 0;
