@@ -148,3 +148,62 @@ NX
 #if NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX > 0
       Z = 26
 #endif
+#ifdef NX
+      AA = 27
+#endif
+#ifdef	NX	
+      AB = 28
+#endif
+#ifndef NX   
+#else
+      AC = 29
+#endif
+#ifdef NX$Y
+#endif
+#ifdef NX /* c */
+#endif
+#ifdef NX // c
+#endif
+#ifdef NX extra
+#endif
+#ifndef NOPE2 extra
+#endif
+#ifdef NX\
+Y
+#endif
+#ifdef NOPE
+      skipped = 1
+#define INSIDE2 2
+	#	define	TABS 3
+#DEFINE UPPER 4
+#define$X 5
+#  undef NX
+##
+# 12 "x.F"
+#
+#	
+#if NX > (
+#  ifdef NX
+#  elif 1/0
+#  else garbage
+#  endif junk
+#endif
+#ifndef NX
+#endif
+#include "nothing.h"
+#include <nothing.h>
+#include NOTHING
+#pragma anything
+#error not reported
+#line 99
+#ifdef/**/NX
+#endif
+#else
+      AD = 30
+#endif
+#if NX > 3
+      AE = 31
+#else
+      skipped = 2
+# define SKIPPED 1
+#endif
