@@ -68,15 +68,82 @@ struct level_name {
     token_kind kind;
     si_position position;
     text_handle name;
+    // The line was read straight from the buffer: the reader stands at its
+    // line feed, and the rest of the line is known to be empty.
+    bool quick;
 };
 
-// Opens the level and reads the name; false (nothing read) when the level
-// was opened inside skipped text.
-bool open_named_level(preprocessor& pp, level_name& n) {
-    n.level = open_level(pp);
-    if (opened_in_skipped_text(pp, n.level)) return false;
-    cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
+bool is_name_start(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool is_name_char(unsigned char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
+
+// An #ifdef or #ifndef line that holds only blanks and a name of letters,
+// digits and underscores, read straight from the buffer: n is filled as the
+// line's reader fills it and the reader left at the line feed (unread), the
+// lexeme mark where the lexer would leave it. The name is entered in the
+// text table only with enter; otherwise it is looked up, which only the
+// table's trace could tell apart. False (nothing read) where the lexer must
+// read the line.
+bool quick_level_name(level_name& n, bool enter) {
+    if (fe_switch[FE_TEXT_TRACE]) return false;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return false;
+    const unsigned char* s = run.bytes;
+    size_t i = cpp_leading_blanks(s);
+    const size_t start = i;
+    if (!is_name_start(s[i])) return false;
+    while (is_name_char(s[i])) ++i;
+    const size_t name_end = i;
+    i += cpp_leading_blanks(s + i);
+    // The byte after the line feed is buffered too, so that giving the
+    // line feed back reads as it does after the lexer.
+    if (s[i] != '\n' || i + 1 >= run.length || !cpp_quick_line_allowed(i)) return false;
+    const char* text = reinterpret_cast<const char*>(s + start);
+    const auto length = static_cast<uint32_t>(name_end - start);
+    n.kind = TOKEN_IDENTIFIER;
+    si_get_position(&n.position);
+    n.position.column = static_cast<uint16_t>(n.position.column + start);
+    if (enter) {
+        n.name = text_enter(text, length);
+    } else {
+        n.name = macro_name_possible(text, length) ? text_find(text, length) : 0;
+    }
+    n.quick = true;
+    cpp_quick_read_to(name_end, i);
     return true;
+}
+
+// Opens the level and reads the name; false (nothing read) when the level
+// was opened inside skipped text. enter: the name must be in the text table.
+bool open_named_level(preprocessor& pp, level_name& n, bool enter = false) {
+    n.level = open_level(pp);
+    n.quick = false;
+    if (opened_in_skipped_text(pp, n.level)) return false;
+    if (!quick_level_name(n, enter)) cpp_directive_identifier(pp, &n.kind, &n.position, &n.name);
+    return true;
+}
+
+// After the name of #ifdef or #ifndef: the rest of the line must be empty.
+void finish_named_line(preprocessor& pp, const level_name& n) {
+    if (n.quick) {
+        si_advance_past_line_feed(0);
+        return;
+    }
+    cpp_check_directive_end(pp);
+}
+
+// The group of #ifdef or #ifndef is skipped after the line.
+void skip_after_named_line(preprocessor& pp, const level_name& n) {
+    if (!n.quick) {
+        skip_after_line(pp, n.level);
+        return;
+    }
+    exclude(n.level);
+    cpp_skip_group(pp);
 }
 
 // After #endif of a level opened by a file's leading #ifndef: when only
@@ -120,6 +187,17 @@ bool skip_reaches_end_of_file(preprocessor& pp, bool given_back) {
 // the start of a line, or after its '#'.
 enum class skip_step { REST_OF_LINE, LINE_START, AFTER_SHARP, DONE };
 
+// The handler of a directive in skipped text, its name at position just
+// read; the next step.
+skip_step run_skipped_directive(preprocessor& pp, cpp_directive_handler handler,
+                                si_position position) {
+    pp.directive_position = position;
+    pp.skip_rest_unread = false;
+    handler(pp);
+    if (cpp_inclusion_on(pp)) return skip_step::DONE;
+    return pp.skip_rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+}
+
 // A candidate directive name in skipped text; its handler runs when it is
 // one of the conditional directives or #include.
 skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position position) {
@@ -132,11 +210,7 @@ skip_step skip_directive_name(preprocessor& pp, token_kind kind, si_position pos
     const cpp_directive_handler handler =
         cpp_skipped_directive_handler(std::string_view(text, length));
     if (handler == nullptr) return skip_step::REST_OF_LINE;
-    pp.directive_position = position;
-    pp.skip_rest_unread = false;
-    handler(pp);
-    if (cpp_inclusion_on(pp)) return skip_step::DONE;
-    return pp.skip_rest_unread ? skip_step::REST_OF_LINE : skip_step::LINE_START;
+    return run_skipped_directive(pp, handler, position);
 }
 
 // The next step after token (kind, position) in skipping step `step`;
@@ -197,42 +271,113 @@ void skip_include_tokens() {
     }
 }
 
-// Skips, in one step, a skipped line that cannot matter: it holds no
-// character that could begin a comment, a splice or a trigraph, no NUL, end
-// character or vertical white space, no column past the longest line, and
-// (at the start of a line) does not begin with '#'. When the reader's buffer
-// ends before the line feed, the part read so far is passed over if it
-// holds no quote and does not end in '/'; skipping then goes on in the rest
-// of the line. Returns whether anything was passed over; step is then the
+// Whether s[from, to) holds only blanks and tabs.
+bool only_blanks(const unsigned char* s, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        if (s[k] != ' ' && s[k] != '\t') return false;
+    }
+    return true;
+}
+
+// What a scan of skip_plain_lines came to.
+struct skip_scan {
+    bool passed = false;  // lines or a part of one were passed over
+    // A directive acted on in skipped text was found: its name has been
+    // read (reading stands after it), at position.
+    cpp_directive_handler handler = nullptr;
+    si_position position{};
+};
+
+// Skips, in one scan of the reader's buffer, the skipped lines that cannot
+// matter: each holds no character that could begin a comment, a splice or a
+// trigraph, no NUL, end character or vertical white space, no column past
+// the longest line, and does not begin with '#' (before blanks) unless it is
+// a directive that skipping passes over. The name of a directive acted on
+// in skipped text is read, which ends the scan. When the buffer ends before
+// a line's line feed, the part read so far is passed over if it holds no
+// quote, does not end in '/' and (at the start of a line) is not all
+// blanks; skipping then goes on in the rest of the line. step is then the
 // next step.
-bool skip_plain_line(skip_step& step) {
-    if (!cpp_line_shortcuts_allowed()) return false;
+skip_scan skip_plain_lines(skip_step& step) {
+    skip_scan result;
+    if (!cpp_line_shortcuts_allowed()) return result;
     const si_run run = si_buffered_run();
-    if (run.length == 0) return false;
+    if (run.length == 0) return result;
     const unsigned char* s = run.bytes;
-    size_t from = 0;
-    if (step == skip_step::LINE_START) {
-        from = cpp_leading_blanks(s);
-        if (s[from] == '#' || s[from] == '\0') return false;
+    const size_t n = run.length;
+    // The line being scanned begins at line_start, where the reader stands:
+    // every line before it has been passed.
+    size_t line_start = 0;
+    bool at_line_start = step == skip_step::LINE_START;
+    bool quoted = false;
+    // The name of a directive to act on, s[name_start, name_end).
+    size_t name_start = 0;
+    size_t name_end = 0;
+    const size_t end = cpp_walk_marked<false, true>(s, n, 0, [&](size_t i) {
+        switch (s[i]) {
+            case '\t':
+                return true;
+            case '\'':
+            case '"':
+                quoted = true;
+                return true;
+            case '/':
+                return s[i + 1] != '*';
+            case '#': {
+                if (!at_line_start || !only_blanks(s, line_start, i)) return true;
+                // A directive line: '#', blanks and a name ended by a blank
+                // or the line feed; anything else is left to the lexer.
+                size_t k = i + 1 + cpp_leading_blanks(s + i + 1);
+                if (!is_name_start(s[k])) return false;
+                const size_t start = k;
+                while (is_name_char(s[k])) ++k;
+                if (s[k] != ' ' && s[k] != '\t' && s[k] != '\n') return false;
+                result.handler = cpp_skipped_directive_handler(
+                    std::string_view(reinterpret_cast<const char*>(s + start), k - start));
+                if (result.handler == nullptr) {
+                    // Any other directive is passed over as text.
+                    at_line_start = false;
+                    return true;
+                }
+                name_start = start;
+                name_end = k;
+                return false;
+            }
+            case '\n': {
+                // The line feed is read at the column length bytes on; past
+                // the longest column the lexer reports the line as too long.
+                const size_t length = i - line_start;
+                if (!si_within_line_limit(length)) return false;
+                si_advance_past_line_feed(length);
+                line_start = i + 1;
+                at_line_start = true;
+                quoted = false;
+                result.passed = true;
+                return true;
+            }
+            default:
+                return false;
+        }
+    });
+    if (result.handler != nullptr) {
+        if (!cpp_quick_line_allowed(name_end - line_start)) {
+            result.handler = nullptr;
+        } else {
+            si_get_position(&result.position);
+            result.position.column =
+                static_cast<uint16_t>(result.position.column + (name_start - line_start));
+            cpp_quick_read_to(name_start - line_start, name_end - line_start);
+            return result;
+        }
+    } else if (end == n && n > line_start && !quoted && s[n - 1] != '/' &&
+               !(at_line_start && only_blanks(s, line_start, n))) {
+        si_advance_in_line(n - line_start);
+        step = skip_step::REST_OF_LINE;
+        result.passed = true;
+        return result;
     }
-    const cpp_plain_line line = cpp_scan_plain_line<CPP_SKIP_RULES>(s, run.length, from);
-    switch (line.end) {
-        case cpp_plain_end::LINE_FEED:
-            // The line feed is read at the column length bytes on; past the
-            // longest column the lexer reports the line as too long.
-            if (!si_within_line_limit(line.length)) return false;
-            si_advance_past_line_feed(line.length);
-            step = skip_step::LINE_START;
-            return true;
-        case cpp_plain_end::BUFFER_END:
-            if (line.quoted || line.length == 0 || s[line.length - 1] == '/') return false;
-            si_advance_in_line(line.length);
-            step = skip_step::REST_OF_LINE;
-            return true;
-        case cpp_plain_end::STOP:
-            break;
-    }
-    return false;
+    if (result.passed) step = skip_step::LINE_START;
+    return result;
 }
 
 }  // namespace
@@ -254,11 +399,20 @@ void cpp_directive_identifier(preprocessor& pp, token_kind* kind, si_position* p
 void cpp_if_directive(preprocessor& pp) {
     cond_entry* level = open_level(pp);
     if (opened_in_skipped_text(pp, level)) return;
-    if (cpp_evaluate_condition(pp)) {
+    bool quick = false;
+    if (cpp_evaluate_condition(pp, &quick)) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
-    skip_after_line(pp, level);
+    if (!quick) {
+        skip_after_line(pp, level);
+        return;
+    }
+    // The line ends at the line feed where reading stands, which the
+    // check of the line's end would read as a token and give back.
+    exclude(level);
+    cpp_quick_read_to(0, 0);
+    cpp_skip_group(pp);
 }
 
 void cpp_ifdef_directive(preprocessor& pp) {
@@ -272,16 +426,17 @@ void cpp_ifdef_directive(preprocessor& pp) {
         return;
     }
     if (macro_lookup(n.name) == nullptr) {
-        skip_after_line(pp, n.level);
+        skip_after_named_line(pp, n);
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end(pp);
+    finish_named_line(pp, n);
 }
 
 void cpp_ifndef_directive(preprocessor& pp) {
     level_name n;
-    if (!open_named_level(pp, n)) return;
+    // At the file's start the name may become the guard's.
+    if (!open_named_level(pp, n, pp.at_file_start)) return;
     if (n.kind != TOKEN_IDENTIFIER) {
         // Unlike #ifdef, the group is included.
         cpp_warning("ifndef argument is not an identifier", n.position);
@@ -294,11 +449,11 @@ void cpp_ifndef_directive(preprocessor& pp) {
         pp.include_guards[n.position.stream].guard_macro = n.name;
     }
     if (macro_lookup(n.name) != nullptr) {
-        skip_after_line(pp, n.level);
+        skip_after_named_line(pp, n);
         return;
     }
     n.level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
-    cpp_check_directive_end(pp);
+    finish_named_line(pp, n);
 }
 
 void cpp_elif_directive(preprocessor& pp) {
@@ -368,9 +523,14 @@ void cpp_endif_directive(preprocessor& pp) {
 void cpp_skip_group(preprocessor& pp) {
     skip_step step = skip_step::REST_OF_LINE;
     for (;;) {
-        if ((step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) &&
-            skip_plain_line(step)) {
-            continue;
+        if (step == skip_step::LINE_START || step == skip_step::REST_OF_LINE) {
+            const skip_scan scan = skip_plain_lines(step);
+            if (scan.handler != nullptr) {
+                step = run_skipped_directive(pp, scan.handler, scan.position);
+                if (step == skip_step::DONE) return;
+                continue;
+            }
+            if (scan.passed) continue;
         }
         auto [kind, position] = cpp_directive_next();
         // A comment is skipped whole, even across lines, in every step.

@@ -195,6 +195,24 @@ bool quick_token(token_kind* kind, si_position* position) {
     return true;
 }
 
+// The line's end read straight from the buffer when only blanks stand
+// before its line feed, as the quick reader reads it; false (nothing moved)
+// otherwise.
+bool quick_line_end() {
+    if (lex_ruleset != LEX_MAIN_LEXER || !cpp_line_shortcuts_allowed()) return false;
+    si_reader& r = si_state;
+    if (r.read_position >= r.fill_end || r.column > SI_MAX_COLUMN - SI_BUFFER_SIZE) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
+    const size_t n = cpp_leading_blanks(s);
+    if (s[n] != '\n') return false;
+    r.mark_position = r.read_position;
+    r.mark_line = r.line;
+    r.mark_column = r.column;
+    r.lost_count = 0;
+    si_advance_past_line_feed(n);
+    return true;
+}
+
 }  // namespace
 
 void cpp_directive_lex(token_kind* kind, si_position* position) {
@@ -203,6 +221,21 @@ void cpp_directive_lex(token_kind* kind, si_position* position) {
         return;
     }
     lex_next_token(kind, position);
+}
+
+bool cpp_quick_line_allowed(size_t n) {
+    const si_reader& r = si_state;
+    return lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed() &&
+           r.column + n <= SI_MAX_COLUMN - SI_BUFFER_SIZE;
+}
+
+void cpp_quick_read_to(size_t mark, size_t to) {
+    si_reader& r = si_state;
+    r.mark_position = r.read_position + mark;
+    r.mark_line = r.line;
+    r.mark_column = r.column + static_cast<uint32_t>(mark);
+    r.lost_count = 0;
+    si_advance_in_line(to);
 }
 
 namespace {
@@ -429,6 +462,8 @@ bool cpp_directive_line::skip_rest() {
         // A line feed or end already taken ends the line here.
         if (ahead_.kind == TOKEN_NEWLINE && !rules.give_back_newline) return true;
         if (ahead_.kind == TOKEN_END_OF_FILE && !rules.give_back_end) return false;
+    } else if (quick_line_end()) {
+        return true;
     }
     for (;;) {
         auto [kind, position] = cpp_directive_next();
@@ -459,6 +494,7 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
         expect_end_expanding(pp);
         return;
     }
+    if (quick_line_end()) return;
     for (;;) {
         auto [kind, position] = cpp_directive_next();
         switch (kind) {
@@ -488,12 +524,30 @@ void cpp_directive_line::expect_end(cpp_line_end how) {
     }
 }
 
-bool cpp_directive_line_token(preprocessor& pp, token_kind* kind, si_position* position) {
-    cpp_directive_line line{pp, {.give_back_end = false}};
-    const cpp_line_token t = line.next();
-    *kind = t.kind;
-    *position = t.position;
-    return !t.unended_comment;
+bool cpp_directive_line_token(preprocessor&, token_kind* kind, si_position* position) {
+    // The line's reader under {.give_back_end = false}, which delivers the
+    // first token that is no splice, blank, comment or vertical white space.
+    for (;;) {
+        cpp_directive_lex(kind, position);
+        switch (*kind) {
+            case TOKEN_BSLASH_NL:
+            case TOKEN_HORIZ_WHITESPACE:
+                break;
+            case TOKEN_COMMENT:
+                if (!cpp_skip_directive_comment()) {
+                    // The end character has been given back already.
+                    *kind = TOKEN_END_OF_FILE;
+                    si_get_position(position);
+                    return false;
+                }
+                break;
+            case TOKEN_OTHER_WHITESPACE:
+                cpp_report_vertical_whitespace(*position);
+                break;
+            default:
+                return true;
+        }
+    }
 }
 
 void cpp_check_directive_end(preprocessor& pp) {

@@ -4,6 +4,7 @@
 // interned) is a field of the rules value it reads under.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/lex/lex.h"
@@ -170,6 +171,17 @@ inline lex_token cpp_directive_next() {
     cpp_directive_lex(&token.kind, &token.position);
     return token;
 }
+
+// Whether the n buffered bytes at the read position may be read straight
+// from the buffer as the quick reader reads them: shortcuts allowed, the
+// main lexer reading, no column near the longest.
+bool cpp_quick_line_allowed(size_t n);
+// After tokens of the line were read straight from the buffered bytes: the
+// read position moves on `to` bytes in the line (no line feed among them),
+// and the lexeme mark to the last token, which began `mark` bytes on, as if
+// the lexer had read it. A line-end token's line feed is left unread, as if
+// given back.
+void cpp_quick_read_to(size_t mark, size_t to);
 
 // Reports "vertical whitespace within pp directive" at position.
 void cpp_report_vertical_whitespace(si_position position);

@@ -63,7 +63,10 @@ const cpp_directive* cpp_find_directive(std::string_view name) {
     for (const uint8_t row : index.rows[name.size() * 26 + static_cast<size_t>(name[0] - 'a')]) {
         if (row == 0) return nullptr;
         const cpp_directive& entry = directive_table[row - 1];
-        if (entry.name == name) return &entry;
+        // The row has the name's length and first letter.
+        size_t i = 1;
+        while (i < name.size() && entry.name[i] == name[i]) ++i;
+        if (i == name.size()) return &entry;
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 // also the start of macro expansions on directive lines.
 #include "cpp/expression.h"
 
+#include <array>
 #include <string_view>
 
 #include "cpp/char_level.h"
@@ -649,9 +650,395 @@ void expression_end_check(preprocessor& pp) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The quick evaluator: a whole line read once from the buffer, made of
+// decimal numbers of up to nine digits, 0, names that are no macro or an
+// object-like macro whose body is such a number, `defined`, parentheses,
+// the prefix operators and the binary ones from || to *, evaluated by
+// operator precedence on two small stacks. It declines (false, nothing
+// read) wherever the full evaluator could report anything or the lexer
+// could read the bytes differently: then the full evaluator reads the line.
+
+// The value of a number spelling that converts without a message and
+// reads the same in every base: 0, or up to nine decimal digits.
+bool quick_number(const char* text, uint32_t length, expr_value* v) {
+    if (length == 1 && text[0] == '0') {
+        *v = signed_zero;
+        return true;
+    }
+    if (length > 9 || text[0] < '1' || text[0] > '9') return false;
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        bits = bits * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    *v = {bits, true};
+    return true;
+}
+
+// The macro of a name, or none; looked up without entering the name (the
+// caller leaves the text table's trace off).
+const macro_def* quick_macro(const char* text, uint32_t length) {
+    if (!macro_name_possible(text, length)) return nullptr;
+    return macro_lookup(text_find(text, length));
+}
+
+// Byte classes of the quick evaluator.
+enum quick_byte : uint8_t {
+    QB_OTHER,  // anything the quick evaluator leaves to the lexer
+    QB_BLANK,
+    QB_NAME,   // starts or continues a name
+    QB_DIGIT,  // continues a name too
+    QB_LINE_FEED,
+    QB_OPERATOR,
+};
+
+constexpr std::array<uint8_t, 256> make_quick_bytes() {
+    std::array<uint8_t, 256> t{};
+    t[' '] = t['\t'] = QB_BLANK;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = QB_NAME;
+    t['_'] = QB_NAME;
+    for (int c = '0'; c <= '9'; ++c) t[c] = QB_DIGIT;
+    t['\n'] = QB_LINE_FEED;
+    for (const unsigned char c : std::string_view("()!~*/%+-<>=&|^")) t[c] = QB_OPERATOR;
+    return t;
+}
+constexpr std::array<uint8_t, 256> quick_bytes = make_quick_bytes();
+
+// Bytes that may follow a name or a number: they start a token of their own
+// and cannot join the one before (no name character, '.', '$', quote,
+// backslash, '?' or NUL).
+constexpr std::array<bool, 256> make_quick_token_ends() {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : std::string_view(" \t\n()!~*/%+-<>=&|^,:;#")) t[c] = true;
+    return t;
+}
+constexpr std::array<bool, 256> quick_token_ends = make_quick_token_ends();
+
+// Binding strength of a binary operator on the quick evaluator's stack:
+// || and && below binary_level's operators.
+int quick_level(token_kind op) {
+    switch (op) {
+        case TOKEN_BARBAR:
+            return 1;
+        case TOKEN_AMPAMP:
+            return 2;
+        default:
+            return binary_level(op) + 2;
+    }
+}
+
+constexpr int QUICK_STACK = 32;
+
+struct quick_eval {
+    const unsigned char* s = nullptr;
+    size_t at = 0;
+    std::array<expr_value, QUICK_STACK> values;
+    int n_values = 0;
+    // Pending operators: binary ones, prefix ones and '(' (TOKEN_LPAREN).
+    struct pending {
+        token_kind op;
+        int8_t level;  // of a binary operator; 0 for '(' and -1 for a prefix one
+    };
+    std::array<pending, QUICK_STACK> ops;
+    int n_ops = 0;
+    // Where the last number macro was read: the expansion it stands for
+    // would have been invoked there.
+    size_t invoked_at = 0;
+    bool invoked = false;
+
+    void skip_blanks() {
+        while (quick_bytes[s[at]] == QB_BLANK) ++at;
+    }
+
+    // A name or number from s[at], which is in class first; its length, or 0
+    // when the byte after it could join it.
+    uint32_t word_length() const {
+        size_t i = at + 1;
+        while (quick_bytes[s[i]] == QB_NAME || quick_bytes[s[i]] == QB_DIGIT) ++i;
+        return quick_token_ends[s[i]] ? static_cast<uint32_t>(i - at) : 0;
+    }
+
+    // Pushes an operand and applies the prefix operators waiting for it.
+    bool push_value(expr_value v) {
+        while (n_ops > 0 && ops[n_ops - 1].level < 0) v = apply_unary(ops[--n_ops].op, v);
+        if (n_values == QUICK_STACK) return false;
+        values[n_values++] = v;
+        return true;
+    }
+
+    // Applies the binary operator on top of the stack; false on a division
+    // by zero, which the full evaluator reports or not.
+    bool reduce() {
+        const token_kind op = ops[--n_ops].op;
+        const expr_value r = values[--n_values];
+        expr_value& l = values[n_values - 1];
+        switch (op) {
+            case TOKEN_AMPAMP:
+                l = l.bits == 0 ? signed_zero : truth(r.bits != 0);
+                return true;
+            case TOKEN_BARBAR:
+                l = l.bits != 0 ? truth(true) : truth(r.bits != 0);
+                return true;
+            case TOKEN_SLASH:
+            case TOKEN_PCT:
+                if (r.bits == 0) return false;
+                break;
+            default:
+                break;
+        }
+        l = apply_binary(op, l, r);
+        return true;
+    }
+
+    bool push_op(token_kind op, int8_t level) {
+        if (n_ops == QUICK_STACK) return false;
+        ops[n_ops++] = {op, level};
+        return true;
+    }
+
+    // `defined NAME` or `defined ( NAME )`, s[at] just after `defined`.
+    bool defined_operand() {
+        skip_blanks();
+        const bool parenthesised = s[at] == '(';
+        if (parenthesised) {
+            ++at;
+            skip_blanks();
+        }
+        if (quick_bytes[s[at]] != QB_NAME) return false;
+        const uint32_t length = word_length();
+        if (length == 0) return false;
+        const expr_value v = truth(quick_macro(reinterpret_cast<const char*>(s + at), length));
+        at += length;
+        if (parenthesised) {
+            skip_blanks();
+            if (s[at] != ')') return false;
+            ++at;
+        }
+        return push_value(v);
+    }
+
+    // A name at s[at]: `defined`, a name that is no macro, or a number macro.
+    bool name() {
+        const uint32_t length = word_length();
+        if (length == 0) return false;
+        const char* text = reinterpret_cast<const char*>(s + at);
+        if (std::string_view(text, length) == "defined") {
+            at += length;
+            return defined_operand();
+        }
+        const macro_def* macro = quick_macro(text, length);
+        expr_value v = signed_zero;
+        if (macro != nullptr) {
+            const token_node* body = macro->body;
+            if (macro->n_formals != OBJECT_LIKE || body == nullptr || body->next != nullptr ||
+                body->value == 0 ||
+                (body->kind != TOKEN_DECCONST && body->kind != TOKEN_OCTCONST) ||
+                !quick_number(text_string(body->value), text_length(body->value), &v)) {
+                return false;
+            }
+            invoked = true;
+            invoked_at = at;
+        }
+        at += length;
+        return push_value(v);
+    }
+
+    // An operand, or prefix operators and parentheses before one.
+    bool operand(bool* done) {
+        *done = false;
+        skip_blanks();
+        const unsigned char c = s[at];
+        switch (quick_bytes[c]) {
+            case QB_NAME:
+                *done = true;
+                return name();
+            case QB_DIGIT: {
+                const uint32_t length = word_length();
+                expr_value v;
+                if (length == 0 || !quick_number(reinterpret_cast<const char*>(s + at), length, &v))
+                    return false;
+                at += length;
+                *done = true;
+                return push_value(v);
+            }
+            case QB_OPERATOR:
+                break;
+            default:
+                return false;
+        }
+        const unsigned char d = s[at + 1];
+        token_kind op;
+        switch (c) {
+            case '(':
+                ++at;
+                return push_op(TOKEN_LPAREN, 0);
+            case '!':
+                if (d == '=') return false;
+                op = TOKEN_EXCL;
+                break;
+            case '~':
+                op = TOKEN_TILDE;
+                break;
+            case '-':
+                if (d == '-' || d == '=' || d == '>') return false;
+                op = TOKEN_DASH;
+                break;
+            case '+':
+                if (d == '+' || d == '=') return false;
+                op = TOKEN_PLUS;
+                break;
+            default:
+                return false;
+        }
+        ++at;
+        return push_op(op, -1);
+    }
+
+    // The binary operator at s[at] and its length; false for anything else.
+    bool binary_operator(token_kind* op, uint32_t* length) const {
+        const unsigned char c = s[at];
+        const unsigned char d = s[at + 1];
+        *length = 1;
+        switch (c) {
+            case '*':
+                *op = TOKEN_STAR;
+                return d != '=';
+            case '/':
+                *op = TOKEN_SLASH;
+                return d != '=' && d != '*';
+            case '%':
+                *op = TOKEN_PCT;
+                return d != '=';
+            case '^':
+                *op = TOKEN_UP;
+                return d != '=';
+            case '+':
+                *op = TOKEN_PLUS;
+                return d != '=' && d != '+';
+            case '-':
+                *op = TOKEN_DASH;
+                return d != '=' && d != '-' && d != '>';
+            case '=':
+                *op = TOKEN_EQEQ;
+                *length = 2;
+                return d == '=';
+            case '!':
+                *op = TOKEN_EXCLEQ;
+                *length = 2;
+                return d == '=';
+            case '<':
+            case '>': {
+                const bool lt = c == '<';
+                if (d == '=') {
+                    *op = lt ? TOKEN_LTEQ : TOKEN_GTEQ;
+                    *length = 2;
+                    return true;
+                }
+                if (d == c) {
+                    *op = lt ? TOKEN_LTLT : TOKEN_GTGT;
+                    *length = 2;
+                    return s[at + 2] != '=';
+                }
+                *op = lt ? TOKEN_LT : TOKEN_GT;
+                return true;
+            }
+            case '&':
+            case '|': {
+                const bool amp = c == '&';
+                if (d == '=') return false;
+                if (d == c) {
+                    *op = amp ? TOKEN_AMPAMP : TOKEN_BARBAR;
+                    *length = 2;
+                    return true;
+                }
+                *op = amp ? TOKEN_AMP : TOKEN_BAR;
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // Evaluates from s[0]; false where it declines. *end is where the
+    // line-end token (blanks and the line feed) begins, *line_feed where its
+    // line feed stands.
+    bool run(expr_value* result, size_t* end, size_t* line_feed) {
+        for (;;) {
+            // Operands, each with the prefix operators and parentheses
+            // before it.
+            for (bool done = false; !done;) {
+                if (!operand(&done)) return false;
+            }
+            // Closing parentheses, then a binary operator or the line's end.
+            for (;;) {
+                *end = at;
+                skip_blanks();
+                if (s[at] != ')') break;
+                while (n_ops > 0 && ops[n_ops - 1].op != TOKEN_LPAREN) {
+                    if (!reduce()) return false;
+                }
+                if (n_ops == 0) return false;
+                --n_ops;
+                ++at;
+                const expr_value v = values[--n_values];
+                if (!push_value(v)) return false;
+            }
+            if (s[at] == '\n') break;
+            token_kind op;
+            uint32_t length;
+            if (!binary_operator(&op, &length)) return false;
+            const auto level = static_cast<int8_t>(quick_level(op));
+            while (n_ops > 0 && ops[n_ops - 1].level >= level) {
+                if (!reduce()) return false;
+            }
+            at += length;
+            if (!push_op(op, level)) return false;
+        }
+        while (n_ops > 0) {
+            if (ops[n_ops - 1].op == TOKEN_LPAREN || !reduce()) return false;
+        }
+        *line_feed = at;
+        *result = values[0];
+        return true;
+    }
+};
+
+// The whole line evaluated quickly into *value and read up to its line
+// feed, which is left unread; false (nothing read) where the full
+// evaluator must read it.
+bool quick_condition(preprocessor& pp, bool* value) {
+    if (fe_switch[FE_TEXT_TRACE] || pp.expansion_top != nullptr) return false;
+    const si_run run = si_buffered_run();
+    if (run.length == 0) return false;
+    quick_eval q;
+    q.s = run.bytes;
+    expr_value v;
+    size_t end = 0;
+    size_t line_feed = 0;
+    // The NUL after the buffered data stops every scan.
+    if (!q.run(&v, &end, &line_feed) || !cpp_quick_line_allowed(line_feed)) return false;
+    if (q.invoked) {
+        si_get_position(&pp.invocation_position);
+        pp.invocation_position.column =
+            static_cast<uint16_t>(pp.invocation_position.column + q.invoked_at);
+    }
+    cpp_quick_read_to(end, line_feed);
+    *value = v.bits != 0;
+    return true;
+}
+
 }  // namespace
 
-bool cpp_evaluate_condition(preprocessor& pp) {
+bool cpp_quick_evaluate_condition(preprocessor& pp, bool* value) {
+    return quick_condition(pp, value);
+}
+
+bool cpp_evaluate_condition(preprocessor& pp, bool* quick) {
+    bool value = false;
+    const bool taken = quick_condition(pp, &value);
+    if (quick != nullptr) *quick = taken;
+    if (taken) return value;
     expr.error_reported = false;
     expr.skip_depth = 0;
     expr.defined_name = 0;

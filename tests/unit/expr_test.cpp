@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/include.h"
 #include "screen_fixture.h"
@@ -244,6 +245,180 @@ TEST_F(ExprFixture, ElifChainEvaluatesUpToTheFirstTrueCondition) {
     EXPECT_EQ(passed_lines(), std::vector<std::string>{"B"});
     EXPECT_EQ(messages(), std::vector<std::string>{});
 }
+
+// ---------------------------------------------------------------------------
+// The quick evaluator against the full one.
+
+struct quick_case {
+    std::string expression;
+    bool taken;  // the quick evaluator reads the line itself
+};
+
+std::ostream& operator<<(std::ostream& out, const quick_case& c) {
+    return out << "#if " << c.expression;
+}
+
+class QuickCondition : public ExprFixture, public testing::WithParamInterface<quick_case> {
+  protected:
+    void define_quick_macros() {
+        define_test_macros();
+        define("NX", OBJECT_LIKE, body({{TOKEN_DECCONST, "100"}}));
+        define("NY", OBJECT_LIKE, body({{TOKEN_DECCONST, "50"}}));
+        define("ZERO", OBJECT_LIKE, body({{TOKEN_OCTCONST, "0"}}));
+        define("NINES", OBJECT_LIKE, body({{TOKEN_DECCONST, "999999999"}}));
+        define("TEN", OBJECT_LIKE, body({{TOKEN_DECCONST, "1000000000"}}));
+        define("SUM", OBJECT_LIKE,
+               body({{TOKEN_DECCONST, "1"}, {TOKEN_PLUS, "+"}, {TOKEN_DECCONST, "1"}}));
+        define("NAME", OBJECT_LIKE, body({{TOKEN_IDENTIFIER, "NX"}}));
+    }
+};
+
+// The expression stands on lines 1 and 2. The quick evaluator reads line 1;
+// where it takes it, the full evaluator, every shortcut off, reads line 2
+// and must give the same value, no message, and leave the reader (and its
+// lexeme mark and the invocation position) at the same column.
+TEST_P(QuickCondition, AgreesWithTheFullEvaluator) {
+    const quick_case& c = GetParam();
+    define_quick_macros();
+    open_for_lexer(c.expression + "\n" + c.expression + "\n");
+    // The reader's buffer is filled as after a directive's name.
+    ASSERT_NE(si_get_char(), SI_EOF_CHAR);
+    si_back_up(1);
+    pp.invocation_position = {};
+    bool quick = false;
+    const bool taken = cpp_quick_evaluate_condition(pp, &quick);
+    ASSERT_EQ(taken, c.taken);
+    si_position at;
+    si_get_position(&at);
+    if (!taken) {
+        EXPECT_EQ(at.line, 1u);
+        EXPECT_EQ(at.column, 1u);
+        EXPECT_EQ(pp.invocation_position.line, 0u);
+        return;
+    }
+    si_position mark;
+    si_get_mark_position(&mark);
+    const si_position quick_invocation = pp.invocation_position;
+    EXPECT_EQ(si_get_char(), '\n');
+
+    fe_switch[FE_NO_SHORTCUTS] = 1;
+    pp.invocation_position = {};
+    const bool full = cpp_evaluate_condition(pp);
+    EXPECT_EQ(quick, full);
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    si_position full_at;
+    si_get_position(&full_at);
+    si_position full_mark;
+    si_get_mark_position(&full_mark);
+    EXPECT_EQ(full_at.line, 2u);
+    EXPECT_EQ(full_at.column, at.column);
+    EXPECT_EQ(full_mark.line, 2u);
+    EXPECT_EQ(full_mark.column, mark.column);
+    EXPECT_EQ(pp.invocation_position.column, quick_invocation.column);
+    EXPECT_EQ(pp.invocation_position.line == 0, quick_invocation.line == 0);
+    EXPECT_EQ(si_get_char(), '\n');
+}
+
+const quick_case quick_cases[] = {
+    // Lines of the kind the quick evaluator is for.
+    {"(NX * 2 + 325) / 3 > NY", true},
+    {"(NX * 2 + 25) / 3 > NY", true},
+    {"defined(USE_MPI) && NX > 124", true},
+    {"defined ( X ) || NX>NY", true},
+    {"!defined(Y) && defined X", true},
+    {"defined F && defined defined", true},
+    {"UNDEFINED_NAME + 1 == 1", true},
+    {"ZERO || NINES == 999999999", true},
+    {"ONE ONE2", false},
+    // Precedence, associativity and prefix operators.
+    {"1 + 2 * 3 == 7", true},
+    {"(1 + 2) * 3 == 9", true},
+    {"10 - 4 - 3 == 3", true},
+    {"100 / 10 / 5 == 2", true},
+    {"3 > 2 > 1", true},
+    {"1 << 4 >> 2 == 4 && 1 << 33 == 2", true},
+    {"(6 & 3 | 8 ^ 1) == 11", true},
+    {"6 & 3 == 3", true},
+    {"~0 == -1 && !5 == 0 && +-3 == -3", true},
+    {"- - 1 == 1 && !!7 == 1 && -(1 + 2) == -3", true},
+    {"2 || 0 && 0", true},
+    {"(2 && 3) + (0 || 5) == 2", true},
+    {"0 || 0", true},
+    {"1 < 2 == 1 != 0 >= 1 <= 1", true},
+    // Wrapping arithmetic and signed division.
+    {"999999999 * 3 < 0", true},
+    {"-(999999999 * 3) > 0", true},
+    {"NINES * NINES", true},
+    {"-7 / 2 == -3 && -7 % 2 == -1 && -7 / -2 == 3", true},
+    {"-16 >> 2 == -4 && -1 << 1 < 0", true},
+    // Blanks and tabs anywhere, none at all, and trailing ones.
+    {"\t1\t==\t1\t", true},
+    {"(((1)))+((2))==3   ", true},
+    {"0", true},
+    // Messages: the full evaluator reports them.
+    {"", false},
+    {"1/0", false},
+    {"0 && 1/0", false},
+    {"1 % (2 - 2)", false},
+    {"(1", false},
+    {"1)", false},
+    {"()", false},
+    {"1 +", false},
+    {"1 2", false},
+    {"1, 0", false},
+    {"defined", false},
+    {"defined(X", false},
+    {"defined(1)", false},
+    {"defined X Y", false},
+    {"* 2", false},
+    // Numbers it does not convert.
+    {"1000000000", false},
+    {"010 == 8", false},
+    {"0x10", false},
+    {"10u", false},
+    {"10L", false},
+    {"1.5", false},
+    {"1e3", false},
+    {"'a'", false},
+    // Macros of other bodies.
+    {"X", false},
+    {"F", false},
+    {"F(1)", false},
+    {"D", false},
+    {"OCT == 15", false},
+    {"HEX", false},
+    {"TEN", false},
+    {"TOP", false},
+    {"PPN", false},
+    {"SUM", false},
+    {"NAME", false},
+    // Tokens and bytes left to the lexer.
+    {"1 ? 2 : 3", false},
+    {"1 = 1", false},
+    {"1 += 1", false},
+    {"1 <<= 2", false},
+    {"1 -> 2", false},
+    {"1 -- 1", false},
+    {"1 &= 1", false},
+    {"1 == 1 /* c */", false},
+    {"1 // c", false},
+    {"a$b", false},
+    {"1 ?\?= 1", false},
+    {"1 |?\?! 0", false},
+    {"1 \\\n+ 1", false},
+    {"NX\\\n", false},
+    {"1 # 1", false},
+    {"1 \v+ 1", false},
+    {"1 \f+ 1", false},
+    {"1 \x01", false},
+    {"\xc3\xa9", false},
+    {std::string("1 \0 + 1", 7), false},
+    {"L'a' == 97", false},
+    // Longer than the reader's buffer, or nested past the stacks.
+    {"1" + std::string(3000, ' ') + "== 1", false},
+    {std::string(40, '(') + "1" + std::string(40, ')'), false},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, QuickCondition, testing::ValuesIn(quick_cases));
 
 // ---------------------------------------------------------------------------
 // Include guards.

@@ -101,3 +101,109 @@ NX
 #endif
 #ifdef A
 #endif
+#define NX 100
+#define NZ 0
+#define N9 999999999
+#define N10 1000000000
+#define NO 017
+#if (NX * 2 + 325) / 3 > NZ && N9 * 3 < 0 && -(N9 * 3) > 0
+      S = 19
+#elif N10 > 0
+      T = 20
+#elif NO == 15
+#endif
+#if (NX - 100) || NX / (NZ + 1) || 0 && NX / NZ || 1 || NX % NZ
+      U = 21
+#endif
+#if NX / NZ
+#endif
+#if 0
+#elif defined ( NX ) && !defined NOPE && defined(NZ)&&defined NF
+      V = 22
+#elif 1
+#endif
+#if -7 / 2 == -3 && -7 % 2 == -1 && -16 >> 2 == -4 && 1 << 33 == 2 && !(3 > 2 > 1)
+      W = 23
+#endif
+#if NX > 3 // c
+#endif
+#if NX > 3 /* c */
+#endif
+#if NX += 1
+#endif
+#if NX <<= 1
+#endif
+#if NX -> 1
+#endif
+#if defined NX NY
+#endif
+#if defined(NX
+#endif
+#if ((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))
+      X = 24
+#endif
+#if NX                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    > 3
+      Y = 25
+#endif
+#if NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX + NX > 0
+      Z = 26
+#endif
+#ifdef NX
+      AA = 27
+#endif
+#ifdef	NX	
+      AB = 28
+#endif
+#ifndef NX   
+#else
+      AC = 29
+#endif
+#ifdef NX$Y
+#endif
+#ifdef NX /* c */
+#endif
+#ifdef NX // c
+#endif
+#ifdef NX extra
+#endif
+#ifndef NOPE2 extra
+#endif
+#ifdef NX\
+Y
+#endif
+#ifdef NOPE
+      skipped = 1
+#define INSIDE2 2
+	#	define	TABS 3
+#DEFINE UPPER 4
+#define$X 5
+#  undef NX
+##
+# 12 "x.F"
+#
+#	
+#if NX > (
+#  ifdef NX
+#  elif 1/0
+#  else garbage
+#  endif junk
+#endif
+#ifndef NX
+#endif
+#include "nothing.h"
+#include <nothing.h>
+#include NOTHING
+#pragma anything
+#error not reported
+#line 99
+#ifdef/**/NX
+#endif
+#else
+      AD = 30
+#endif
+#if NX > 3
+      AE = 31
+#else
+      skipped = 2
+# define SKIPPED 1
+#endif
