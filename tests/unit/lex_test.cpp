@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -540,48 +541,54 @@ TEST_F(Lexer, FirstTokenRuleSet) {
 // token's start has been overwritten.
 
 TEST_F(Lexer, BacktrackingAcrossTheRingsWrap) {
-    // Five characters per round, so the 2048-byte ring wraps inside the
-    // pattern at every offset in turn; "..x" backtracks over a period.
+    // Five characters per round, so the ring wraps (and block reads end)
+    // inside the pattern at every offset in turn; "..x" backtracks over a
+    // period.
+    static_assert(SI_BUFFER_SIZE % 5 != 0 && SI_READ_CHUNK % 5 != 0);
+    const size_t rounds = SI_BUFFER_SIZE + 2;  // five wraps
     std::string text;
-    for (int i = 0; i < 1000; ++i) text += "..xy ";
+    for (size_t i = 0; i < rounds; ++i) text += "..xy\n";
     const std::vector<lexeme> t = lex_text(text);
-    ASSERT_EQ(t.size(), 4000u);
+    ASSERT_EQ(t.size(), 4 * rounds);
     for (size_t i = 0; i < t.size(); i += 4) {
         SCOPED_TRACE(i);
         ASSERT_EQ(t[i].kind, TOKEN_DOT);
         ASSERT_EQ(t[i + 1].kind, TOKEN_DOT);
         ASSERT_EQ(t[i + 2].text, "xy");
-        ASSERT_EQ(t[i + 3].kind, TOKEN_HORIZ_WHITESPACE);
-        ASSERT_EQ(t[i + 2].position.column, i / 4 * 5 + 3);
+        ASSERT_EQ(t[i + 3].kind, TOKEN_NEWLINE);
+        ASSERT_EQ(t[i + 2].position.line, i / 4 + 1);
+        ASSERT_EQ(t[i + 2].position.column, 3);
     }
 }
 
 TEST_F(Lexer, MultibyteCharactersWholeAcrossTheRingsWrap) {
-    // Seven bytes per round, so refills and the ring's wrap fall inside the
+    // Nine bytes per round, so refills and the ring's wrap fall inside the
     // three- and four-byte characters at every offset in turn.
-    const std::string round = "a\xe2\x80\x93\xf0\x9f\x98";
+    static_assert(std::gcd(SI_BUFFER_SIZE % 9, 9) == 1 && std::gcd(SI_READ_CHUNK % 9, 9) == 1);
+    const std::string round = "a\xe2\x80\x93\xf0\x9f\x98\x80\n";
+    const size_t rounds = SI_READ_CHUNK + 1;  // nine refills
     std::string text;
-    for (int i = 0; i < 1200; ++i) text += round;
-    text += "\x80";
+    for (size_t i = 0; i < rounds; ++i) text += round;
     text += "b\xc2";
     const std::vector<lexeme> t = lex_text(text);
-    ASSERT_EQ(t.size(), 2401u + 1u);
-    for (size_t i = 0; i + 1 < 2400; i += 2) {
+    ASSERT_EQ(t.size(), 3 * rounds + 2);
+    for (size_t i = 0; i < 3 * rounds; i += 3) {
         SCOPED_TRACE(i);
         ASSERT_EQ(t[i].text, "a");
         ASSERT_EQ(t[i + 1].kind, ERROR_TOKEN);
-        ASSERT_EQ(t[i + 1].text,
-                  i + 2 < 2400 ? "\xe2\x80\x93\xf0\x9f\x98" : "\xe2\x80\x93\xf0\x9f\x98\x80");
-        ASSERT_EQ(t[i + 1].position.column, i / 2 * 7 + 2);
+        ASSERT_EQ(t[i + 1].text, "\xe2\x80\x93\xf0\x9f\x98\x80");
+        ASSERT_EQ(t[i + 1].position.line, i / 3 + 1);
+        ASSERT_EQ(t[i + 1].position.column, 2);
+        ASSERT_EQ(t[i + 2].kind, TOKEN_NEWLINE);
     }
-    EXPECT_EQ(t[2400].text, "b");
-    EXPECT_EQ(t[2401].text, "\xc2");
+    EXPECT_EQ(t[3 * rounds].text, "b");
+    EXPECT_EQ(t[3 * rounds + 1].text, "\xc2");
 }
 
 TEST_F(Lexer, BacktrackingAfterTheTokenStartWasOverwritten) {
     // An unterminated wide string longer than the ring: the lexer must fall
     // back to the name L although the buffer no longer holds it.
-    const std::string body(3000, 'q');
+    const std::string body(SI_BUFFER_SIZE + 1000, 'q');
     const std::vector<lexeme> t = lex_text("  L\"" + body + "\nz");
     ASSERT_EQ(t.size(), 5u);
     EXPECT_EQ(t[1].kind, TOKEN_IDENTIFIER);

@@ -59,6 +59,16 @@ class remove_temporary_files : public testing::Environment {
 testing::Environment* const temporary_files =
     testing::AddGlobalTestEnvironment(new remove_temporary_files);
 
+// The ring's edges, in bytes of the file: the ring, what a block read puts
+// into it after the first, the pieces a block is read in, and the longest
+// text assembled in the static area.
+constexpr size_t RING = SI_BUFFER_SIZE;
+constexpr size_t CHUNK = SI_READ_CHUNK;
+constexpr size_t SPAN = SI_PIECE_SPAN;
+constexpr size_t PIECE = SI_READ_PIECE;
+constexpr size_t STATIC = SI_STATIC_TEXT_SIZE;
+static_assert(STATIC < CHUNK && PIECE < CHUNK && CHUNK < RING);
+
 // Lines of varying lengths (0 to 70 characters), `size` bytes in all.
 std::string mixed_lines(size_t size) {
     std::string text;
@@ -263,8 +273,14 @@ TEST(HostFile, BytesAfterTheCtrlZThatEndedReading) {
 // Whole files read character by character: every byte once, then the end
 // character once, at the right line and column.
 TEST_F(Reader, DeliversEveryCharacterThenTheEndCharacter) {
-    std::string crlf_at_boundaries = std::string(2047, 'x') + "\r\n" + std::string(1023, 'y') +
-                                     "\r\n" + mixed_lines(3000) + "\r\nz";
+    // A CR LF pair straddles two reads: at the ends of the first pieces, and
+    // at the ring's end and the end of the block read after it.
+    const std::string crlf_at_pieces = std::string(SPAN - 1, 'x') + "\r\n" +
+                                       std::string(PIECE - 1, 'y') + "\r\n" + mixed_lines(3000) +
+                                       "\r\nz";
+    const std::string crlf_at_blocks = std::string(RING - 1, 'x') + "\r\n" +
+                                       std::string(CHUNK - 1, 'y') + "\r\n" + mixed_lines(RING) +
+                                       "\r\nz";
     const struct {
         const char* name;
         std::string raw;
@@ -272,12 +288,17 @@ TEST_F(Reader, DeliversEveryCharacterThenTheEndCharacter) {
     } cases[] = {
         {"empty", "", ""},
         {"one-line-feed", "\n", "\n"},
-        {"1024-bytes", mixed_lines(1024), mixed_lines(1024)},
-        {"2048-bytes", mixed_lines(2048), mixed_lines(2048)},
-        {"3072-bytes", mixed_lines(3072), mixed_lines(3072)},
-        {"many-refills", mixed_lines(10000), mixed_lines(10000)},
-        {"crlf-at-2048-and-1024-reads", crlf_at_boundaries,
-         std::string(2047, 'x') + "\n" + std::string(1023, 'y') + "\n" + mixed_lines(3000) + "\nz"},
+        {"a-piece", mixed_lines(PIECE), mixed_lines(PIECE)},
+        {"a-block", mixed_lines(CHUNK), mixed_lines(CHUNK)},
+        {"the-ring", mixed_lines(RING), mixed_lines(RING)},
+        {"the-ring-and-a-block", mixed_lines(RING + CHUNK), mixed_lines(RING + CHUNK)},
+        {"many-refills", mixed_lines(4 * RING + 1000), mixed_lines(4 * RING + 1000)},
+        {"crlf-at-piece-ends", crlf_at_pieces,
+         std::string(SPAN - 1, 'x') + "\n" + std::string(PIECE - 1, 'y') + "\n" +
+             mixed_lines(3000) + "\nz"},
+        {"crlf-at-the-ring-end-and-a-block-end", crlf_at_blocks,
+         std::string(RING - 1, 'x') + "\n" + std::string(CHUNK - 1, 'y') + "\n" +
+             mixed_lines(RING) + "\nz"},
         {"ctrl-z", "ab\ncd\032ef\n", "ab\ncd"},
     };
     for (const auto& c : cases) {
@@ -303,9 +324,9 @@ TEST_F(Reader, ReadingPastTheEndCharacterAborts) {
 }
 
 TEST_F(Reader, NulBytesAreReportedOnceAndSkipped) {
-    const std::string raw = std::string("ab\0cd\0\0e\n", 9) + mixed_lines(3000);
+    const std::string raw = std::string("ab\0cd\0\0e\n", 9) + mixed_lines(2 * RING);
     si_stream s = open_file(raw);
-    std::string text = std::string("abcde\n") + mixed_lines(3000);
+    std::string text = std::string("abcde\n") + mixed_lines(2 * RING);
     EXPECT_EQ(take(5), "abcde");
     ASSERT_EQ(reports.size(), 3u);
     const char* expected_at[] = {"1:3@", "1:5@", "1:5@"};
@@ -330,7 +351,7 @@ TEST_F(Reader, TextSinceTheMarkKeepsItsNulBytes) {
     // the file; reading then goes on right after the text.
     const std::string prefix = mixed_lines(500);
     for (size_t before : {size_t{10}, size_t{700}}) {
-        for (size_t after : {size_t{10}, size_t{2500}}) {
+        for (size_t after : {size_t{10}, RING + 500}) {
             const std::string token =
                 std::string(before, 'x') + std::string("\0", 1) + std::string(after, 'x');
             const std::string rest = "\t\tz\n";
@@ -349,7 +370,7 @@ TEST_F(Reader, TextSinceTheMarkKeepsItsNulBytes) {
 
     // NUL bytes just before the mark share its column: a text read again
     // from the file starts after them, not at them.
-    const std::string lost(2500, 'y');
+    const std::string lost(RING + 500, 'y');
     open_file(prefix + "A" + std::string("\0\0", 2) + lost + "\tz\n");
     take(prefix.size());
     EXPECT_EQ(take(2), "Ay");
@@ -375,7 +396,7 @@ TEST_F(Reader, TextSinceTheMarkKeepsItsNulBytes) {
 }
 
 TEST_F(Reader, TextSinceTheMark) {
-    const std::string text = mixed_lines(12000);
+    const std::string text = mixed_lines(6 * RING);
     const struct {
         const char* name;
         size_t mark_at;
@@ -384,13 +405,13 @@ TEST_F(Reader, TextSinceTheMark) {
     } cases[] = {
         {"in-place", 100, 300, false},
         {"empty", 700, 0, false},
-        {"wrapped-511", 2048 - 200, 511, true},
-        {"wrapped-512", 2048 - 200, 512, false},
-        {"wrapped-long", 2048 - 1000, 1500, false},
-        {"longer-than-the-ring", 1500, 3000, false},
-        {"mark-at-the-ring-end", 2048, 100, false},
-        {"mark-at-the-ring-end-longer-than-the-ring", 2048, 3000, false},
-        {"across-many-refills", 10, 9000, false},
+        {"wrapped-short-of-the-static-area", RING - 200, STATIC - 1, true},
+        {"wrapped-as-long-as-the-static-area", RING - 200, STATIC, false},
+        {"wrapped-long", RING - CHUNK / 2, CHUNK, false},
+        {"longer-than-the-ring", 1500, RING + 1500, false},
+        {"mark-at-the-ring-end", RING, 100, false},
+        {"mark-at-the-ring-end-longer-than-the-ring", RING, RING + 1000, false},
+        {"across-many-refills", 10, 4 * RING + 1000, false},
     };
     for (const auto& c : cases) {
         si_stream s = open_file(text);
@@ -413,7 +434,7 @@ TEST_F(Reader, TextSinceTheMark) {
 }
 
 TEST_F(Reader, BackUp) {
-    const std::string text = mixed_lines(6000);
+    const std::string text = mixed_lines(4 * RING);
     const struct {
         const char* name;
         size_t mark_at;  // the mark is set here while reading
@@ -426,13 +447,15 @@ TEST_F(Reader, BackUp) {
         {"across-line-feeds-mark-behind", 0, 300, 250, true},
         {"across-a-line-feed-from-the-mark-line", 290, 300, 30, true},
         {"back-onto-the-mark-line", 100, 300, 195, true},
-        {"across-the-ring-end", 2000, 2100, 300, true},
-        {"after-many-refills", 4000, 5000, 1000, true},
-        {"more-than-the-ring-holds", 4000, 5000, 2048, false},
+        {"across-the-ring-end", RING - 48, RING + 52, 300, true},
+        {"after-many-refills", 2 * RING, 2 * RING + 1000, 1000, true},
+        {"more-than-the-ring-holds", 2 * RING, 2 * RING + 1000, RING, false},
         // The mark on the NUL where the next block is read: what that block
         // overwrote is still not retained.
-        {"mark-on-a-refill-point", 3072, 3073, 900, true},
-        {"mark-on-a-refill-point-too-far", 3072, 3073, 1500, false},
+        {"mark-on-a-refill-point", RING + CHUNK, RING + CHUNK + 1, CHUNK - 100, true},
+        {"mark-on-a-refill-point-too-far", RING + CHUNK, RING + CHUNK + 1, CHUNK + 100, false},
+        // Piece ends inside a block are no refill points.
+        {"across-piece-ends", RING + PIECE, RING + 3 * PIECE, 2 * PIECE + 10, true},
         {"more-than-was-read", 0, 10, 11, false},
         {"nothing-read-yet", 0, 0, 1, false},
     };
@@ -450,8 +473,8 @@ TEST_F(Reader, BackUp) {
 }
 
 TEST_F(Reader, SetPositionWithinAStream) {
-    const std::string mixed = mixed_lines(8000);
-    const std::string long_line = "short\n" + std::string(5000, 'q') + "\nend\n";
+    const std::string mixed = mixed_lines(6 * RING);
+    const std::string long_line = "short\n" + std::string(2 * RING, 'q') + "\nend\n";
     const struct {
         const char* name;
         const std::string& text;
@@ -461,12 +484,12 @@ TEST_F(Reader, SetPositionWithinAStream) {
     } cases[] = {
         {"same-place", mixed, 500, at(mixed, 500, 0), true},
         {"back-on-the-line", mixed, 500, at(mixed, 495, 0), true},
-        {"back-lines-in-the-ring", mixed, 3000, at(mixed, 2000, 0), true},
-        {"back-past-the-ring", mixed, 3000, at(mixed, 500, 0), true},
-        {"back-to-the-start", mixed, 7000, {1, 1, 0}, true},
-        {"forward-across-refills", mixed, 500, at(mixed, 6500, 0), true},
-        {"back-on-a-line-longer-than-the-ring", long_line, 4006, {2, 10, 0}, true},
-        {"forward-on-that-line", long_line, 10, {2, 4990, 0}, true},
+        {"back-lines-in-the-ring", mixed, 3 * RING, at(mixed, 3 * RING - CHUNK / 2, 0), true},
+        {"back-past-the-ring", mixed, 3 * RING, at(mixed, 2 * RING - 1000, 0), true},
+        {"back-to-the-start", mixed, 4 * RING, {1, 1, 0}, true},
+        {"forward-across-refills", mixed, 500, at(mixed, 500 + 3 * RING, 0), true},
+        {"back-on-a-line-longer-than-the-ring", long_line, 2 * RING, {2, 10, 0}, true},
+        {"forward-on-that-line", long_line, 10, {2, 2 * RING - 10, 0}, true},
         {"beyond-the-last-line", mixed, 100, {9999, 1, 0}, false},
         {"beyond-the-end-of-a-line", mixed, 100, {2, 200, 0}, false},
         {"forward-after-the-end-was-read", mixed, mixed.size() + 1, {9999, 1, 0}, false},
@@ -489,10 +512,10 @@ TEST_F(Reader, SetPositionWithinAStream) {
 // still open lower on the stack and to one not open at all; the levels below
 // resume exactly where they stood.
 TEST_F(Reader, SetPositionOntoStreamsOfSavedLevels) {
-    const std::string a_text = mixed_lines(6000);
-    const std::string b_text = mixed_lines(3000).substr(7) + "tail\n";
+    const std::string a_text = mixed_lines(3 * RING);
+    const std::string b_text = mixed_lines(RING + CHUNK).substr(7) + "tail\n";
     si_stream a = open_file(a_text);
-    take(3000);
+    take(RING + CHUNK);
     si_stream b = open_file(b_text);
     take(100);
     si_stream gone = file("x\n");
@@ -506,8 +529,8 @@ TEST_F(Reader, SetPositionOntoStreamsOfSavedLevels) {
     EXPECT_EQ(take(20), b_text.substr(50, 20));
     EXPECT_EQ(si_set_position({1, 1, gone}), SI_CANT_OPEN);
     EXPECT_EQ(si_file_depth(), 3) << "the extra level is still there to be closed";
-    ASSERT_EQ(si_set_position(at(a_text, 5000, a)), SI_OK);
-    EXPECT_EQ(take(20), a_text.substr(5000, 20));
+    ASSERT_EQ(si_set_position(at(a_text, 2 * RING + 2000, a)), SI_OK);
+    EXPECT_EQ(take(20), a_text.substr(2 * RING + 2000, 20));
     EXPECT_EQ(si_set_position({1, 1, 0}), SI_BAD_STREAM);
     EXPECT_EQ(si_set_position({1, 1, static_cast<si_stream>(gone + 1)}), SI_BAD_STREAM);
     ASSERT_EQ(si_close_stream(), SI_OK);
@@ -515,22 +538,22 @@ TEST_F(Reader, SetPositionOntoStreamsOfSavedLevels) {
     ASSERT_EQ(si_file_depth(), 2);
     expect_reading_at(b_text, 100, b);
     ASSERT_EQ(si_close_stream(), SI_OK);
-    expect_reading_at(a_text, 3000, a);
+    expect_reading_at(a_text, RING + CHUNK, a);
 }
 
 TEST_F(Reader, FileIncludingItselfResumesAtItsOwnOffset) {
-    const std::string text = mixed_lines(5000);
+    const std::string text = mixed_lines(3 * RING);
     si_stream s = open_file(text);
-    take(3000);
+    take(RING + CHUNK + 7);
     ASSERT_EQ(si_open_stream(s), SI_OK);
-    take(1000);
+    take(RING + 3);
     ASSERT_EQ(si_open_stream(s), SI_OK);
     EXPECT_EQ(si_file_depth(), 3);
     EXPECT_EQ(take_all(), text);
     ASSERT_EQ(si_close_stream(), SI_OK);
-    expect_reading_at(text, 1000, s);
+    expect_reading_at(text, RING + 3, s);
     ASSERT_EQ(si_close_stream(), SI_OK);
-    expect_reading_at(text, 3000, s);
+    expect_reading_at(text, RING + CHUNK + 7, s);
 }
 
 TEST_F(Reader, OpenAndCloseStatus) {
@@ -631,8 +654,8 @@ TEST_F(Reader, NextByteGivesNulBytes) {
 // Back to the mark with its full column: in the ring, and read again from
 // the file once the ring no longer holds it, on a line past column 65535.
 TEST_F(Reader, BackToMarkKeepsTheFullColumn) {
-    for (size_t since : {10u, 5000u}) {
-        const std::string text = std::string(70000, ' ') + std::string(6000, 'm') + "\n";
+    for (size_t since : {size_t{10}, RING + 1000}) {
+        const std::string text = std::string(70000, ' ') + std::string(RING + 2000, 'm') + "\n";
         si_stream s = open_file(text);
         take(70000 + 3);
         si_mark(nullptr);
@@ -664,10 +687,10 @@ TEST_F(Reader, BulkReadingPassesEveryByteOnce) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"mixed-lines", mixed_lines(10000)},
+        {"mixed-lines", mixed_lines(3 * RING)},
         {"lines-across-the-ring",
-         std::string(3000, 'a') + "\n" + std::string(2047, 'b') + "\n\nc\n"},
-        {"no-line-feed", std::string(5000, 'z')},
+         std::string(RING + 1000, 'a') + "\n" + std::string(RING - 1, 'b') + "\n\nc\n"},
+        {"no-line-feed", std::string(RING + CHUNK + 1000, 'z')},
     };
     for (const auto& c : cases) {
         si_stream s = open_file(c.text);
@@ -718,9 +741,9 @@ TEST_F(Reader, BulkReadingPassesEveryByteOnce) {
 // Behind the fill end, in the part of the ring kept for backing up, nothing
 // is offered in bulk until reading has passed the ring's end again.
 TEST_F(Reader, NoRunBehindTheFillEnd) {
-    const std::string text = mixed_lines(3000);
+    const std::string text = mixed_lines(RING + CHUNK + 1000);
     si_stream s = open_file(text);
-    take(2100);  // the second block is in the ring's start
+    take(RING + 52);  // the second block is in the ring's start
     EXPECT_GT(si_buffered_run().length, 0u);
     ASSERT_EQ(si_back_up(100), SI_OK);
     EXPECT_EQ(si_buffered_run().length, 0u);
@@ -730,18 +753,63 @@ TEST_F(Reader, NoRunBehindTheFillEnd) {
     const si_run run = si_buffered_run();
     ASSERT_GT(run.length, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(run.bytes), run.length),
-              text.substr(2049, run.length));
-    expect_reading_at(text, 2049, s);
+              text.substr(RING + 1, run.length));
+    expect_reading_at(text, RING + 1, s);
+}
+
+// A block read fills the whole ring at first and then SI_READ_CHUNK bytes at
+// a time, however many pieces it takes: the bulk view ends only there. A
+// file shorter than a piece comes in one.
+TEST_F(Reader, BlockReadsFillTheRingThenHalfOfIt) {
+    const std::string text = mixed_lines(3 * RING);
+    si_stream s = open_file(text);
+    EXPECT_EQ(si_fill_to_byte(), text[0]);
+    EXPECT_EQ(si_buffered_run().length, RING);
+    for (size_t read = RING; read + CHUNK <= text.size(); read += CHUNK) {
+        take(read == RING ? RING : CHUNK);
+        EXPECT_EQ(si_fill_to_byte(), text[read]) << read;
+        EXPECT_EQ(si_buffered_run().length, CHUNK) << read;
+    }
+    expect_reading_at(text, 2 * RING + CHUNK, s);
+    ASSERT_EQ(si_close_stream(), SI_OK);
+    open_file("ab\ncd\n");
+    EXPECT_EQ(si_fill_to_byte(), 'a');
+    EXPECT_EQ(si_buffered_run().length, 6u);
+}
+
+// The length of a line is checked where each piece of a block read ends,
+// as where the block ends: a line too long is reported after a NUL byte met
+// before the first piece end past the longest column, and before one met
+// after it.
+TEST_F(Reader, LineTooLongIsCheckedWhereAPieceEnds) {
+    const size_t start = 1000;  // where line 2 begins
+    const size_t piece_end = (start + SI_MAX_COLUMN + PIECE - 1) / PIECE * PIECE;
+    ASSERT_NE(piece_end % CHUNK, 0u) << "a piece end that ends no block";
+    for (const size_t nul : {piece_end - 10, piece_end + 10}) {
+        std::string text = std::string(start - 1, 'a') + "\n" + std::string(70000, 'b') + "\n";
+        text[nul] = '\0';
+        reports.clear();
+        si_stream s = open_file(text);
+        take_all();
+        std::vector<std::string> got;
+        for (const auto& r : reports) got.push_back(r.name);
+        const std::vector<std::string> expected =
+            nul < piece_end ? std::vector<std::string>{"ILLEGCHAR", "TOOLONG"}
+                            : std::vector<std::string>{"TOOLONG", "ILLEGCHAR"};
+        EXPECT_EQ(got, expected) << nul;
+        ASSERT_EQ(si_close_stream(), SI_OK);
+        (void)s;
+    }
 }
 
 // si_fill_to_byte refills at the end of the data and of the ring without
 // taking the byte; a NUL byte of the file and the end of input give 0,
 // with nothing reported, skipped or read beyond.
 TEST_F(Reader, FillToByteLooksWithoutTaking) {
-    si_stream s = open_file(std::string(2048, 'x') + std::string("ab\0c", 4));
-    take(2048);
+    si_stream s = open_file(std::string(RING, 'x') + std::string("ab\0c", 4));
+    take(RING);
     EXPECT_EQ(si_fill_to_byte(), 'a');
-    EXPECT_EQ(here(), "1:2049@" + std::to_string(s));
+    EXPECT_EQ(here(), "1:" + std::to_string(RING + 1) + "@" + std::to_string(s));
     EXPECT_EQ(si_buffered_run().length, 4u);
     take(2);
     EXPECT_EQ(si_fill_to_byte(), '\0');
@@ -754,7 +822,7 @@ TEST_F(Reader, FillToByteLooksWithoutTaking) {
     EXPECT_EQ(si_fill_to_byte(), SI_EOF_CHAR);
     EXPECT_EQ(si_get_char(), SI_EOF_CHAR);
     EXPECT_EQ(si_fill_to_byte(), '\0');
-    EXPECT_EQ(here(), "1:2053@" + std::to_string(s));
+    EXPECT_EQ(here(), "1:" + std::to_string(RING + 5) + "@" + std::to_string(s));
     EXPECT_EQ(reports.size(), 1u);
 }
 

@@ -1,5 +1,5 @@
 // Source input: the stream table, positions and line map, and the input
-// file stack with its 2048-byte ring buffer per open file. The lexer reads
+// file stack with its ring buffer per open file. The lexer reads
 // the reader state directly on its fast path; other scanners read in bulk
 // through si_buffered_run and let the reader move its cursor.
 #pragma once
@@ -11,8 +11,22 @@
 
 namespace qrx {
 
-inline constexpr int SI_BUFFER_SIZE = 2048;
-inline constexpr int SI_READ_CHUNK = 1024;
+// The ring of an open file, and the most a block read puts into it (but the
+// first, which fills the whole ring). A line is cut in the bulk view only
+// where a block read ends, so the ring is large; a block read leaves half
+// the ring behind the read position for backing up.
+inline constexpr int SI_BUFFER_SIZE = 32768;
+inline constexpr int SI_READ_CHUNK = SI_BUFFER_SIZE / 2;
+// A block read asks the file for its bytes in pieces laid out as in a ring
+// of SI_PIECE_SPAN bytes: a first piece of SI_PIECE_SPAN bytes, then pieces
+// of at most SI_READ_PIECE that never cross a multiple of SI_PIECE_SPAN. The
+// end of each piece is a point where the length of the line is checked, so
+// that a line too long is reported at the same point of reading whatever
+// the ring's size, and the file sees the same reads.
+inline constexpr int SI_PIECE_SPAN = 2048;
+inline constexpr int SI_READ_PIECE = 1024;
+static_assert(SI_BUFFER_SIZE % SI_PIECE_SPAN == 0 && SI_READ_CHUNK % SI_PIECE_SPAN == 0,
+              "pieces never cross the ring's end or a block's");
 // Files open at once (the main file and 20 nested inclusions); the include
 // directive holds to it. The stack has one level more, for the reading level
 // the message printer opens over them.
@@ -25,8 +39,8 @@ inline constexpr uint32_t SI_MAX_COLUMN = 65535;
 inline constexpr int SI_STATIC_TEXT_SIZE = 512;
 
 // Reader state of the stream being read. Invariants: *fill_end == NUL and
-// *buffer_limit == NUL. The ring is [buffer_start, buffer_limit), 2048 bytes
-// for a file. Lines and columns count from 1; a NUL byte in the file
+// *buffer_limit == NUL. The ring is [buffer_start, buffer_limit),
+// SI_BUFFER_SIZE bytes for a file. Lines and columns count from 1; a NUL byte in the file
 // occupies no column.
 struct si_reader {
     char* buffer_start;

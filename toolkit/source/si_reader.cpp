@@ -1,7 +1,6 @@
-// The input file stack and the character buffer: one 2048-byte ring per open
-// file with a NUL sentinel, block reads, the text since the mark, backing up,
-// repositioning to any source position, and start-up and shut-down of
-// source input.
+// The input file stack and the character buffer: one ring per open file
+// with a NUL sentinel, block reads in a fixed layout of pieces, the text since the mark, backing
+// up, repositioning to any source position, and start-up and shut-down of source input.
 #include <cstring>
 
 #include "host/host_file.h"
@@ -266,6 +265,45 @@ void si_skip_nul() {
     ++si_state.read_position;
 }
 
+// Reads from the file into the ring at `at`, up to `room` bytes, in the
+// pieces of the fixed read layout (see SI_READ_PIECE): `fresh` when the
+// buffer holds nothing yet. Stops after a short piece (the end of the file,
+// a Ctrl-Z, carriage returns dropped, a pipe that had no more), and at the
+// end of a piece that stands past the longest column, so that reading comes
+// back here to check the line's length where the layout puts a read. Returns
+// the bytes stored, or -1 when the first piece fails (a later failure is
+// met again by the next read).
+int32_t si_read_pieces(char* at, uint32_t room, bool fresh) {
+    const si_reader& s = si_state;
+    const auto start = static_cast<uint32_t>(at - s.buffer_start);
+    uint32_t total = 0;
+    // An upper bound of the column at `base` bytes into what was read (NUL
+    // bytes are counted as if they took a column).
+    uint32_t base_column = s.column;
+    uint32_t base = 0;
+    for (;;) {
+        const uint32_t within = (start + total) % SI_PIECE_SPAN;
+        const uint32_t count = fresh && start + total == 0              ? SI_PIECE_SPAN
+                               : SI_PIECE_SPAN - within < SI_READ_PIECE ? SI_PIECE_SPAN - within
+                                                                        : SI_READ_PIECE;
+        if (total + count > room) break;
+        const int32_t got = host_file_read(s.descriptor, at + total, count);
+        if (got < 0) return total > 0 ? static_cast<int32_t>(total) : -1;
+        total += static_cast<uint32_t>(got);
+        if (static_cast<uint32_t>(got) < count) break;
+        if (base_column + (total - base) > SI_MAX_COLUMN) {
+            uint32_t k = total;
+            while (k > base && at[k - 1] != '\n') --k;
+            if (k > base) {
+                base = k;
+                base_column = 1;
+            }
+            if (base_column + (total - base) > SI_MAX_COLUMN) break;
+        }
+    }
+    return static_cast<int32_t>(total);
+}
+
 // Reads the next block of the file at the fill end (after the ring's end:
 // at the buffer start) and keeps the mark and the back-up limit off the
 // bytes overwritten, from the read position to the new fill end inclusive.
@@ -275,13 +313,13 @@ void si_read_block() {
     // Nothing has been read into the buffer since it was reset: the first
     // read takes the whole ring, and nothing older is retained.
     const bool fresh = s.fill_end == s.buffer_start;
-    uint32_t count;
+    uint32_t room;
     if (s.fill_end == s.buffer_limit) {
-        count = SI_READ_CHUNK;
+        room = SI_READ_CHUNK;
         s.read_position = s.buffer_start;
     } else {
-        count = static_cast<uint32_t>(s.buffer_limit - s.fill_end);
-        if (count > SI_READ_CHUNK && !fresh) count = SI_READ_CHUNK;
+        room = static_cast<uint32_t>(s.buffer_limit - s.fill_end);
+        if (room > SI_READ_CHUNK && !fresh) room = SI_READ_CHUNK;
     }
     char* const old_fill_end = s.fill_end;
     // NUL bytes just before the mark: kept in case this read loses the mark.
@@ -296,7 +334,7 @@ void si_read_block() {
     }
     char* at = s.read_position;
     si_check_line_length();
-    int32_t got = host_file_read(s.descriptor, at, count);
+    int32_t got = si_read_pieces(at, room, fresh);
     if (got < 0) si_file_failure(MSG_READERROR);
     if (got > 0) {
         s.fill_end = at + got;
