@@ -7,6 +7,7 @@
 #include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/include.h"
+#include "toolkit/source/si.h"
 #include "screen_fixture.h"
 #include "test_preprocessor.h"
 
@@ -415,7 +416,7 @@ const quick_case quick_cases[] = {
     {std::string("1 \0 + 1", 7), false},
     {"L'a' == 97", false},
     // Longer than the reader's buffer, or nested past the stacks.
-    {"1" + std::string(3000, ' ') + "== 1", false},
+    {"1" + std::string(SI_BUFFER_SIZE + 1000, ' ') + "== 1", false},
     {std::string(40, '(') + "1" + std::string(40, ')'), false},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, QuickCondition, testing::ValuesIn(quick_cases));
