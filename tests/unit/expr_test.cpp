@@ -7,9 +7,9 @@
 #include "cpp/expression.h"
 #include "cpp/header_name.h"
 #include "cpp/include.h"
-#include "toolkit/source/si.h"
 #include "screen_fixture.h"
 #include "test_preprocessor.h"
+#include "toolkit/source/si.h"
 
 using namespace qrx;
 
