@@ -471,29 +471,26 @@ plain_copy copy_cut_macro_line(preprocessor& pp, const si_run& run, bool line_st
 // copied.
 enum class name_run_result { COPY_ON, NONE, START };
 
-// The run of name characters s[start, end) of the buffered run: a number's
-// digits with any name that ends it (one that may be a macro's, as in
-// 1.5D0, is read token by token), or a name, which may start a macro.
+// The run of name characters s[start, end) of the buffered run, whose
+// first character that is no digit is at tail (end when there is none): a
+// number's digits with any name that ends it (one that may be a macro's,
+// as in 1.5D0, is read token by token), or a name, which may start a macro.
+// The filter on the name or the number's tail is taken first, without
+// asking which of the two it is, as most runs pass it by.
 [[gnu::always_inline]] inline name_run_result name_run(preprocessor& pp, const si_run& run,
-                                                       size_t start, size_t end, bool line_start) {
+                                                       size_t start, size_t tail, size_t end,
+                                                       bool line_start) {
     const unsigned char* s = run.bytes;
-    if (s[start] <= '9') {  // the name characters up to '9' are the digits
-        size_t name = start + 1;
-        while (name < end && s[name] <= '9') ++name;
-        if (name < end) {
-            const char* tail = reinterpret_cast<const char*>(s + name);
-            const auto tail_length = static_cast<uint32_t>(end - name);
-            if (macro_name_possible(tail, tail_length) &&
-                cpp_number_suffix_macro(tail, tail_length) != 0) {
-                return name_run_result::NONE;
-            }
-        }
-        return name_run_result::COPY_ON;
+    const auto tail_length = static_cast<uint32_t>(end - tail);
+    // A run of digits alone has no tail to filter.
+    const char* tail_text = reinterpret_cast<const char*>(s + tail);
+    const bool possible = tail_length != 0 && macro_name_possible(tail_text, tail_length);
+    if (!possible) return name_run_result::COPY_ON;
+    if (tail != start) {
+        return cpp_number_suffix_macro(tail_text, tail_length) != 0 ? name_run_result::NONE
+                                                                    : name_run_result::COPY_ON;
     }
-    const char* text = reinterpret_cast<const char*>(s + start);
-    const auto length = static_cast<uint32_t>(end - start);
-    if (!macro_name_possible(text, length)) return name_run_result::COPY_ON;
-    const text_handle name = text_find(text, length);
+    const text_handle name = text_find(tail_text, tail_length);
     if (name == 0 || macro_lookup(name) == nullptr) return name_run_result::COPY_ON;
     // The name begins a token after a blank or an operator that no longer
     // token ends in: '(', ')', ',', '*' ("/*" stopped the scan), '/', and
@@ -530,6 +527,12 @@ enum class name_run_result { COPY_ON, NONE, START };
     copy_line_start(pp, run, start, line_start);
     pp.last_kind = before;
     return name_run_result::START;
+}
+
+// The first character of s[start, end) that is no digit, or end.
+inline size_t first_non_digit(const unsigned char* s, size_t start, size_t end) {
+    while (start < end && s[start] <= '9') ++start;  // name characters up to '9' are digits
+    return start;
 }
 
 // A byte of copy_to_macro that is no name character nor copied as it is,
@@ -608,8 +611,10 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
 #if defined(__SSE2__)
     while (i + 16 <= run.length) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i digit_bytes = bytes_in_range(v, '0', '9');
+        const uint32_t digits = byte_mask(digit_bytes);
         const uint32_t names =
-            byte_mask(_mm_or_si128(_mm_or_si128(bytes_in_range(v, '0', '9'), bytes_equal(v, '_')),
+            byte_mask(_mm_or_si128(_mm_or_si128(digit_bytes, bytes_equal(v, '_')),
                                    bytes_in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z')));
         // Bytes that are neither name characters nor copied as they are:
         // controls but the tab, 127 and above, and the characters below.
@@ -621,14 +626,14 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                                       _mm_or_si128(bytes_equal(v, '/'), bytes_equal(v, '\\'))),
                          _mm_or_si128(bytes_equal(v, '?'), bytes_equal(v, '$')));
         const uint32_t special = byte_mask(_mm_or_si128(outside, marks));
-        const uint32_t limit = special != 0 ? static_cast<uint32_t>(__builtin_ctz(special)) : 16;
+        const auto limit = static_cast<uint32_t>(__builtin_ctz(special | 0x10000u));
         uint32_t bits = names & ((1u << limit) - 1);
         const uint32_t ends = ~names | 0x10000u;  // a run ends at its first byte not set
         size_t next = i + limit;
         while (bits != 0) {
             const auto start = static_cast<uint32_t>(__builtin_ctz(bits));
             const auto end = static_cast<uint32_t>(__builtin_ctz(ends & ~((1u << start) - 1)));
-            if (end == 16 && limit == 16) {
+            if (end == 16) {  // only when no special byte came (limit 16)
                 // The run may go on past the sixteen bytes: the next step
                 // begins with it, or, when it fills them, it is read here.
                 if (start != 0) {
@@ -637,14 +642,19 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                 }
                 size_t e = i + 16;
                 while (name_chars.has[s[e]]) ++e;
-                const name_run_result r = name_run(pp, run, i, e, line_start);
+                const name_run_result r =
+                    name_run(pp, run, i, first_non_digit(s, i, e), e, line_start);
                 if (r != name_run_result::COPY_ON) {
                     return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
                 }
                 next = e;
                 break;
             }
-            const name_run_result r = name_run(pp, run, i + start, i + end, line_start);
+            // The run's first character that is no digit, or its end.
+            const uint32_t run_bits = ((1u << end) - 1) & ~((1u << start) - 1);
+            const auto tail =
+                static_cast<uint32_t>(__builtin_ctz((run_bits & ~digits) | (1u << end)));
+            const name_run_result r = name_run(pp, run, i + start, i + tail, i + end, line_start);
             if (r != name_run_result::COPY_ON) {
                 return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
             }
@@ -662,7 +672,8 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
             const size_t start = i;
             do ++i;
             while (name_chars.has[s[i]]);
-            const name_run_result r = name_run(pp, run, start, i, line_start);
+            const name_run_result r =
+                name_run(pp, run, start, first_non_digit(s, start, i), i, line_start);
             if (r != name_run_result::COPY_ON) {
                 return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
             }
