@@ -78,6 +78,10 @@ struct preprocessor {
     // expansion in the text has just ended.
     bool screen_output_only = false;
     bool expansion_ended = false;
+    // The copy of the text stopped before the name of a macro, which it
+    // found: the name's handle and length (see copy_to_macro).
+    text_handle copied_macro = 0;
+    uint32_t copied_macro_length = 0;
 
     // The group skipper: a handler returned without reading the rest of its
     // line, so skipping goes on from the middle of that line.

@@ -36,7 +36,8 @@ namespace {
 // beginning of a line right after white space or a comment: the end of
 // input there means a last line without its line feed. A splice passed over
 // at the beginning of a line leads back to plain LINE_START.
-enum class next_step { MID_LINE, LINE_START, AFTER_BLANK, RETURN };
+// COPIED_MACRO: the name of a macro found by the copy of the text is next.
+enum class next_step { MID_LINE, LINE_START, AFTER_BLANK, RETURN, COPIED_MACRO };
 
 si_position current_position() {
     si_position position;
@@ -121,11 +122,13 @@ bool is_plain_replacement(const token_node* body) {
 // its macro's expansion.
 [[gnu::always_inline]] inline next_step name_in_text(preprocessor& pp, pp_token& token,
                                                      const char* text, uint32_t length,
-                                                     si_position position) {
+                                                     si_position position, text_handle known = 0) {
     // A macro's name is in the text table, so a name that is not there is
-    // only copied.
-    text_handle name = 0;
-    if (!copy_only(pp)) {
+    // only copied. `known`: the name's handle, found already.
+    text_handle name = known;
+    if (known != 0) {
+        // found by the copy of the text, which only copies
+    } else if (!copy_only(pp)) {
         name = text_enter(text, length);
     } else if (pp.options.expand_macros && macro_name_possible(text, length)) {
         name = text_find(text, length);
@@ -399,7 +402,9 @@ constexpr cpp_byte_set operator_chars = make_operator_chars();
 
 // What copy_plain_line and copy_to_macro did: nothing, a whole line, or the
 // start of a line (the rest is read token by token).
-enum class plain_copy { NONE, LINE, START };
+// NAME: the start of a line, up to the name of a macro that the copy found
+// and left in copied_macro.
+enum class plain_copy { NONE, LINE, START, NAME };
 
 // Copies the first n bytes of the buffered run, which a line feed follows:
 // the text without its trailing blanks, which go with the newline, under the
@@ -469,7 +474,7 @@ plain_copy copy_cut_macro_line(preprocessor& pp, const si_run& run, bool line_st
 // What a run of name characters in copy_to_macro leads to: the copy goes
 // on, the line is left to the lexer, or the text before a macro's name was
 // copied.
-enum class name_run_result { COPY_ON, NONE, START };
+enum class name_run_result { COPY_ON, NONE, START, NAME };
 
 // The run of name characters s[start, end) of the buffered run, whose
 // first character that is no digit is at tail (end when there is none): a
@@ -526,6 +531,15 @@ enum class name_run_result { COPY_ON, NONE, START };
     }
     copy_line_start(pp, run, start, line_start);
     pp.last_kind = before;
+    // A name the byte after which neither continues nor changes (no '$',
+    // quote, splice, trigraph or the buffer's end) is the token the lexer
+    // would read: it is handed on as found.
+    const unsigned char after = s[end];
+    if ((cpp_plain_chars.has[after] && after != '$') || after == '\n' || after == '/') {
+        pp.copied_macro = name;
+        pp.copied_macro_length = tail_length;
+        return name_run_result::NAME;
+    }
     return name_run_result::START;
 }
 
@@ -533,6 +547,18 @@ enum class name_run_result { COPY_ON, NONE, START };
 inline size_t first_non_digit(const unsigned char* s, size_t start, size_t end) {
     while (start < end && s[start] <= '9') ++start;  // name characters up to '9' are digits
     return start;
+}
+
+// What copy_to_macro returns for a run that ends the copy.
+inline plain_copy copy_result(name_run_result r) {
+    switch (r) {
+        case name_run_result::START:
+            return plain_copy::START;
+        case name_run_result::NAME:
+            return plain_copy::NAME;
+        default:
+            return plain_copy::NONE;
+    }
 }
 
 // A byte of copy_to_macro that is no name character nor copied as it is,
@@ -645,7 +671,7 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                 const name_run_result r =
                     name_run(pp, run, i, first_non_digit(s, i, e), e, line_start);
                 if (r != name_run_result::COPY_ON) {
-                    return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
+                    return copy_result(r);
                 }
                 next = e;
                 break;
@@ -656,7 +682,7 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                 static_cast<uint32_t>(__builtin_ctz((run_bits & ~digits) | (1u << end)));
             const name_run_result r = name_run(pp, run, i + start, i + tail, i + end, line_start);
             if (r != name_run_result::COPY_ON) {
-                return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
+                return copy_result(r);
             }
             bits &= ~((1u << end) - 1);
         }
@@ -675,7 +701,7 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
             const name_run_result r =
                 name_run(pp, run, start, first_non_digit(s, start, i), i, line_start);
             if (r != name_run_result::COPY_ON) {
-                return r == name_run_result::START ? plain_copy::START : plain_copy::NONE;
+                return copy_result(r);
             }
             continue;
         }
@@ -805,8 +831,25 @@ next_step copy_after_expansion(preprocessor& pp) {
     if (!shortcuts_on(pp) || !pp.options.expand_macros) return next_step::MID_LINE;
     const si_run run = si_buffered_run();
     if (run.length == 0) return next_step::MID_LINE;
-    return copy_to_macro(pp, run, false) == plain_copy::LINE ? next_step::LINE_START
-                                                             : next_step::MID_LINE;
+    switch (copy_to_macro(pp, run, false)) {
+        case plain_copy::LINE:
+            return next_step::LINE_START;
+        case plain_copy::NAME:
+            return next_step::COPIED_MACRO;
+        default:
+            return next_step::MID_LINE;
+    }
+}
+
+// The name of a macro before which the copy of the text stopped, read as
+// the lexer reads an identifier (the mark at its start, the reader after
+// it) and taken as any name in the text.
+next_step copied_macro_name(preprocessor& pp, pp_token& token) {
+    si_position position;
+    si_mark(&position);
+    si_advance_in_line(pp.copied_macro_length);
+    return name_in_text(pp, token, text_string(pp.copied_macro), pp.copied_macro_length, position,
+                        pp.copied_macro);
 }
 
 }  // namespace
@@ -832,10 +875,16 @@ void cpp_screen_token(preprocessor& pp, pp_token& token) {
             const plain_copy copied = copy_plain_line(pp);
             if (copied == plain_copy::LINE) continue;
             if (copied == plain_copy::START) step = next_step::MID_LINE;
+            if (copied == plain_copy::NAME) step = next_step::COPIED_MACRO;
+        }
+        if (step == next_step::COPIED_MACRO) {
+            step = copied_macro_name(pp, token);
+            continue;
         }
         auto [kind, position] = lex_next();
         switch (step) {
             case next_step::MID_LINE:
+            case next_step::COPIED_MACRO:  // taken above
                 step = mid_line(pp, token, kind, position);
                 break;
             case next_step::LINE_START:

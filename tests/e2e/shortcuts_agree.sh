@@ -60,6 +60,8 @@ for n in range(400):
 # Arguments that expand to themselves beside ones that do not.
 print("#define G(a) F(a)+a\n      Y = G(X)*G(Q)/F(NX)+G(F(Q))+F(__LINE__)+G(#)+F()+G((a,b))")
 print("#define Q NX\n      Y = G(X)*G(Q)/F(NX)+G(F(Q))\n#undef NX\n      Y = G(NX)")
+# Macro names right before bytes that continue or change the token.
+print("#define L 5\n#define u8 6\n      X = L'a' + L\"b\" + u8\"c\" + (L)$ + L$L + Q??/\n      + L")
 PY
 for options in "-m" "-m -g" "-m -n -P" "-m -C" "--gfortran" "--gfortran -DD0=_dp"; do
     # shellcheck disable=SC2086
