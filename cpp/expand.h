@@ -26,20 +26,6 @@ token_node* cpp_expand_next(preprocessor& pp, expansion_frame** top);
 inline bool cpp_ordinary_body_kind(token_kind kind) {
     return (kind < TOKEN_CALC_FILE && kind != TOKEN_IDENTIFIER) || kind == ERROR_TOKEN;
 }
-// cpp_expand_next on the expansion top, with the commonest step taken
-// inline: the top frame reads its own body at a node of an ordinary kind,
-// and no memory is due to be reclaimed.
-inline token_node* cpp_expand_next_top(preprocessor& pp, expansion_frame** top) {
-    expansion_frame* frame = *top;
-    token_node* node = frame->body_cursor;
-    if (node != nullptr && frame->top_of_stack == nullptr && frame->actuals_cursor == nullptr &&
-        cpp_ordinary_body_kind(node->kind) && cpp_expansion_records < cpp_reclaim_at &&
-        !fe_switch[FE_NO_SHORTCUTS]) {
-        frame->body_cursor = token_after(node, frame->body_end);
-        return node;
-    }
-    return cpp_expand_next(pp, top);
-}
 // Next token of frame's actuals_cursor, with the pastes that follow applied.
 token_node* cpp_take_pending(preprocessor& pp, expansion_frame* frame);
 // Next token for argument collection (identifiers never invoked); null when

@@ -99,7 +99,7 @@ next_step end_of_file(preprocessor& pp, pp_token& token, si_position position) {
 // ending the call.
 [[gnu::always_inline]] inline next_step from_expansion(preprocessor& pp, pp_token& token) {
     pp.expansion_ended = false;
-    const token_node* node = cpp_expand_next_top(pp, &pp.expansion_top);
+    const token_node* node = cpp_expand_next(pp, &pp.expansion_top);
     if (node->kind == TOKEN_FINISHED) {
         cpp_write_separating_blank(pp);
         pp.expansion_ended = true;
