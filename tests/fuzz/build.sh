@@ -34,11 +34,15 @@ sources=("$src"/host/*.cpp "$src"/host/posix/*.cpp "$src"/toolkit/*/*.cpp "$src"
          "$out/generated/lex_tables.cpp" "$out/generated/host_help_text.cpp")
 objects=()
 pids=()
+# An object older than any header is compiled again: a header change may
+# change the layout that every unit shares.
+newest_header=$(ls -t "$src"/cpp/*.h "$src"/toolkit/*/*.h "$src"/host/*.h "$src"/host/*/*.h \
+    2>/dev/null | head -n 1)
 for s in "${sources[@]}"; do
     [ "$(basename "$s")" = main.cpp ] && continue
     o="$out/obj/$(echo "${s#"$src"/}" | tr / _).o"
     objects+=("$o")
-    if [ ! -f "$o" ] || [ "$s" -nt "$o" ]; then
+    if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ "$newest_header" -nt "$o" ]; then
         "$cxx" "${flags[@]}" -c "$s" -o "$o" &
         pids+=($!)
         if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
