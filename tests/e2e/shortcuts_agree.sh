@@ -18,24 +18,29 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 fail=0
 cp "$fixtures"/*.F . || exit 1
+# agree FILE OPTIONS: one run with the shortcuts and one without must give
+# the same output, messages and status, and some output.
+agree() {
+    # shellcheck disable=SC2086  # options are separate words
+    "$qrx" -nologo $2 "$1" >fast.out 2>fast.err
+    fast_status=$?
+    # shellcheck disable=SC2086
+    QRX_NO_SHORTCUTS=1 "$qrx" -nologo $2 "$1" >slow.out 2>slow.err
+    slow_status=$?
+    if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
+        [ "$fast_status" != "$slow_status" ]; then
+        echo "differs: $1 with options '$2'"
+        fail=1
+    elif [ ! -s fast.out ]; then
+        echo "no output: $1 with options '$2'"
+        fail=1
+    fi
+}
 for kind in fixed free if0 macro names directives; do
     [ -f "$kind.F" ] || python3 "$gen" "$kind" 1 . || exit 1
     # D0 defined: numbers such as 24.217D0 end in a macro's name.
     for options in "" "-P" "-m" "-m -c -P" "-m -DD0=d0" "--gfortran" "--gfortran -DD0=_dp -P"; do
-        # shellcheck disable=SC2086  # options are separate words
-        "$qrx" -nologo $options "$kind.F" >fast.out 2>fast.err
-        fast_status=$?
-        # shellcheck disable=SC2086
-        QRX_NO_SHORTCUTS=1 "$qrx" -nologo $options "$kind.F" >slow.out 2>slow.err
-        slow_status=$?
-        if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
-            [ "$fast_status" != "$slow_status" ]; then
-            echo "differs: $kind.F with options '$options'"
-            fail=1
-        elif [ ! -s fast.out ]; then
-            echo "no output: $kind.F with options '$options'"
-            fail=1
-        fi
+        agree "$kind.F" "$options"
     done
 done
 # The copy up to a macro's name with macros expanded: names after every
@@ -64,17 +69,7 @@ print("#define Q NX\n      Y = G(X)*G(Q)/F(NX)+G(F(Q))\n#undef NX\n      Y = G(N
 print("#define L 5\n#define u8 6\n      X = L'a' + L\"b\" + u8\"c\" + (L)$ + L$L + Q??/\n      + L")
 PY
 for options in "-m" "-m -g" "-m -n -P" "-m -C" "--gfortran" "--gfortran -DD0=_dp"; do
-    # shellcheck disable=SC2086
-    "$qrx" -nologo $options edges.F >fast.out 2>fast.err
-    fast_status=$?
-    # shellcheck disable=SC2086
-    QRX_NO_SHORTCUTS=1 "$qrx" -nologo $options edges.F >slow.out 2>slow.err
-    slow_status=$?
-    if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
-        [ "$fast_status" != "$slow_status" ]; then
-        echo "differs: edges.F with options '$options'"
-        fail=1
-    fi
+    agree edges.F "$options"
 done
 # The lexer's fast path: directive lines in splice mode with trigraphs and
 # splices inside names and numbers, names with '$', constants with bytes of
@@ -98,17 +93,7 @@ for width in (65534, 65535, 65536, 70000):
     out.write(b"x" * width + b"\n" + b" " * width + b"\n")
 PY
 for options in "" "-m" "-m -C -P" "--gfortran -m"; do
-    # shellcheck disable=SC2086
-    "$qrx" -nologo $options lexer.F >fast.out 2>fast.err
-    fast_status=$?
-    # shellcheck disable=SC2086
-    QRX_NO_SHORTCUTS=1 "$qrx" -nologo $options lexer.F >slow.out 2>slow.err
-    slow_status=$?
-    if ! cmp -s fast.out slow.out || ! cmp -s fast.err slow.err ||
-        [ "$fast_status" != "$slow_status" ]; then
-        echo "differs: lexer.F with options '$options'"
-        fail=1
-    fi
+    agree lexer.F "$options"
 done
 [ $fail -eq 0 ] && echo "all corpora agree"
 exit $fail
