@@ -100,8 +100,10 @@ bool quick_level_name(level_name& n, bool enter) {
     const size_t name_end = i;
     i += cpp_leading_blanks(s + i);
     // The byte after the line feed is buffered too, so that giving the
-    // line feed back reads as it does after the lexer.
-    if (s[i] != '\n' || i + 1 >= run.length || !cpp_quick_line_allowed(i)) return false;
+    // line feed back reads as it does after the lexer; it must be no NUL
+    // byte either, which giving the line feed back passes over unseen.
+    if (s[i] != '\n' || i + 1 >= run.length || s[i + 1] == '\0' || !cpp_quick_line_allowed(i))
+        return false;
     const char* text = reinterpret_cast<const char*>(s + start);
     const auto length = static_cast<uint32_t>(name_end - start);
     n.kind = TOKEN_IDENTIFIER;
@@ -404,7 +406,10 @@ void cpp_if_directive(preprocessor& pp) {
         level->seen = SAW_TRUE_CONDITION_BUT_NOT_ELSE;
         return;
     }
-    if (!quick) {
+    // After the quick reading, reading stands at the line feed; a NUL byte
+    // after it is passed over unseen when the line feed is given back, so
+    // the line end is then read and given back as after the full reading.
+    if (!quick || si_buffered_run().bytes[1] == '\0') {
         skip_after_line(pp, level);
         return;
     }

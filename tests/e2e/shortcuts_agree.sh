@@ -95,5 +95,18 @@ PY
 for options in "" "-m" "-m -C -P" "--gfortran -m"; do
     agree lexer.F "$options"
 done
+# NUL bytes right after the line feed of a line that opens a skipped group:
+# giving that line feed back passes over them, which the quick directive
+# paths must leave to the full one.
+: >nuls.F
+for head in '#if 0' '#ifdef X' '#ifndef NX' '#if 0\n#else\n#endif\n#if 0' '#if defined(X)'; do
+    for nul in '\0\0\0' '\0'; do
+        # shellcheck disable=SC2059  # the heads hold escapes for printf
+        printf "#define NX 1\n${head}\n${nul}#if NX\n#endif\n#endif\n      x\n#endif\n" >>nuls.F
+    done
+done
+for options in "" "-m" "--gfortran"; do
+    agree nuls.F "$options"
+done
 [ $fail -eq 0 ] && echo "all corpora agree"
 exit $fail
