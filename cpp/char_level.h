@@ -97,6 +97,21 @@ constexpr cpp_byte_set cpp_make_plain_chars() {
 // above, a quote, '/', '\\' or '?'.
 inline constexpr cpp_byte_set cpp_plain_chars = cpp_make_plain_chars();
 
+// Letters, digits and '_': the characters of a name.
+constexpr cpp_byte_set cpp_make_name_chars() {
+    cpp_byte_set t{};
+    for (int c = 0; c < 256; ++c) {
+        t.has[c] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return t;
+}
+inline constexpr cpp_byte_set cpp_name_chars = cpp_make_name_chars();
+// The first character of a name: a letter or '_'.
+constexpr bool cpp_is_name_start(unsigned char c) {
+    return cpp_name_chars.has[c] && (c < '0' || c > '9');
+}
+
 // Length of the run at the start of s[0, n) of bytes in cpp_plain_chars, or,
 // unless high_stops, of 127 and above. Returns n when the whole range is
 // such a run. Sixty-four bytes are tested at a time.

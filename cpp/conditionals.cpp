@@ -73,14 +73,6 @@ struct level_name {
     bool quick;
 };
 
-bool is_name_start(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_name_char(unsigned char c) {
-    return is_name_start(c) || (c >= '0' && c <= '9');
-}
-
 // An #ifdef or #ifndef line that holds only blanks and a name of letters,
 // digits and underscores, read straight from the buffer: n is filled as the
 // line's reader fills it and the reader left at the line feed (unread), the
@@ -95,8 +87,8 @@ bool quick_level_name(level_name& n, bool enter) {
     const unsigned char* s = run.bytes;
     size_t i = cpp_leading_blanks(s);
     const size_t start = i;
-    if (!is_name_start(s[i])) return false;
-    while (is_name_char(s[i])) ++i;
+    if (!cpp_is_name_start(s[i])) return false;
+    while (cpp_name_chars.has[s[i]]) ++i;
     const size_t name_end = i;
     i += cpp_leading_blanks(s + i);
     // The byte after the line feed is buffered too, so that giving the
@@ -273,14 +265,6 @@ void skip_include_tokens() {
     }
 }
 
-// Whether s[from, to) holds only blanks and tabs.
-bool only_blanks(const unsigned char* s, size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k) {
-        if (s[k] != ' ' && s[k] != '\t') return false;
-    }
-    return true;
-}
-
 // What a scan of skip_plain_lines came to.
 struct skip_scan {
     bool passed = false;  // lines or a part of one were passed over
@@ -326,13 +310,13 @@ skip_scan skip_plain_lines(skip_step& step) {
             case '/':
                 return s[i + 1] != '*';
             case '#': {
-                if (!at_line_start || !only_blanks(s, line_start, i)) return true;
+                if (!at_line_start || !cpp_only_blanks(s, line_start, i)) return true;
                 // A directive line: '#', blanks and a name ended by a blank
                 // or the line feed; anything else is left to the lexer.
                 size_t k = i + 1 + cpp_leading_blanks(s + i + 1);
-                if (!is_name_start(s[k])) return false;
+                if (!cpp_is_name_start(s[k])) return false;
                 const size_t start = k;
-                while (is_name_char(s[k])) ++k;
+                while (cpp_name_chars.has[s[k]]) ++k;
                 if (s[k] != ' ' && s[k] != '\t' && s[k] != '\n') return false;
                 result.handler = cpp_skipped_directive_handler(
                     std::string_view(reinterpret_cast<const char*>(s + start), k - start));
@@ -372,7 +356,7 @@ skip_scan skip_plain_lines(skip_step& step) {
             return result;
         }
     } else if (end == n && n > line_start && !quoted && s[n - 1] != '/' &&
-               !(at_line_start && only_blanks(s, line_start, n))) {
+               !(at_line_start && cpp_only_blanks(s, line_start, n))) {
         si_advance_in_line(n - line_start);
         step = skip_step::REST_OF_LINE;
         result.passed = true;

@@ -74,10 +74,6 @@ constexpr std::array<uint8_t, 256> make_quick_classes() {
 }
 constexpr std::array<uint8_t, 256> quick_classes = make_quick_classes();
 
-constexpr bool is_name_char(unsigned char c) {
-    return quick_classes[c] == QUICK_NAME || quick_classes[c] == QUICK_DIGIT;
-}
-
 // Punctuators of one and two bytes by their bytes (0: none, else the kind
 // less TOKEN_AMP plus one), and the three-byte ones.
 struct punctuator_table {
@@ -125,6 +121,15 @@ token_kind read_punctuator(const unsigned char* s, uint32_t* length) {
     return static_cast<token_kind>(TOKEN_AMP + two - 1);
 }
 
+// The lexeme mark set `offset` bytes after the read position, on the same
+// line, as the lexer sets it at the start of a token.
+inline void mark_ahead(si_reader& r, size_t offset) {
+    r.mark_position = r.read_position + offset;
+    r.mark_line = r.line;
+    r.mark_column = r.column + static_cast<uint32_t>(offset);
+    r.lost_count = 0;
+}
+
 // Reads the token at the read position when it is one of the quick ones,
 // as lex_next_token would; false (nothing moved) otherwise.
 bool quick_token(token_kind* kind, si_position* position) {
@@ -149,7 +154,7 @@ bool quick_token(token_kind* kind, si_position* position) {
             break;
         case QUICK_NAME:
             n = 1;
-            while (is_name_char(s[n])) ++n;
+            while (cpp_name_chars.has[s[n]]) ++n;
             if (!name_ends[s[n]]) return false;
             k = TOKEN_IDENTIFIER;
             break;
@@ -178,10 +183,7 @@ bool quick_token(token_kind* kind, si_position* position) {
         default:
             return false;
     }
-    r.mark_position = r.read_position;
-    r.mark_line = r.line;
-    r.mark_column = r.column;
-    r.lost_count = 0;
+    mark_ahead(r, 0);
     *position = {r.line, static_cast<uint16_t>(r.column), r.stream};
     *kind = k;
     if (k == TOKEN_NEWLINE) {
@@ -199,16 +201,12 @@ bool quick_token(token_kind* kind, si_position* position) {
 // before its line feed, as the quick reader reads it; false (nothing moved)
 // otherwise.
 bool quick_line_end() {
-    if (lex_ruleset != LEX_MAIN_LEXER || !cpp_line_shortcuts_allowed()) return false;
     si_reader& r = si_state;
-    if (r.read_position >= r.fill_end || r.column > SI_MAX_COLUMN - SI_BUFFER_SIZE) return false;
+    if (!cpp_quick_line_allowed(0) || r.read_position >= r.fill_end) return false;
     const auto* s = reinterpret_cast<const unsigned char*>(r.read_position);
     const size_t n = cpp_leading_blanks(s);
     if (s[n] != '\n') return false;
-    r.mark_position = r.read_position;
-    r.mark_line = r.line;
-    r.mark_column = r.column;
-    r.lost_count = 0;
+    mark_ahead(r, 0);
     si_advance_past_line_feed(n);
     return true;
 }
@@ -230,11 +228,7 @@ bool cpp_quick_line_allowed(size_t n) {
 }
 
 void cpp_quick_read_to(size_t mark, size_t to) {
-    si_reader& r = si_state;
-    r.mark_position = r.read_position + mark;
-    r.mark_line = r.line;
-    r.mark_column = r.column + static_cast<uint32_t>(mark);
-    r.lost_count = 0;
+    mark_ahead(si_state, mark);
     si_advance_in_line(to);
 }
 

@@ -207,8 +207,8 @@ void pop_frame(expansion_frame** top) {
 // Whether the tokens of an actual's frame would each be delivered as they
 // stand: no name that may start a macro, no marker the body steps rebuild
 // (file and line, pastes, '#', constants to join), identifiers known to be
-// no parameter. Checked when the actual is expanded, so that a definition
-// made while its call was collected counts.
+// no parameter. Checked when the actual is expanded, against the macros
+// defined then.
 bool actual_is_inert(const expansion_frame* frame) {
     if (fe_switch[FE_NO_SHORTCUTS]) return false;
     for (const token_node* t = frame->body_cursor; t != nullptr;
@@ -217,7 +217,7 @@ bool actual_is_inert(const expansion_frame* frame) {
             if (t->formal_index != 0 || (!t->no_expand && macro_lookup(t->value) != nullptr)) {
                 return false;
             }
-        } else if (t->kind >= TOKEN_CALC_FILE && t->kind != TOKEN_NULL && t->kind != ERROR_TOKEN) {
+        } else if (!cpp_ordinary_body_kind(t->kind) && t->kind != TOKEN_NULL) {
             return false;
         }
     }
@@ -226,8 +226,8 @@ bool actual_is_inert(const expansion_frame* frame) {
 
 // The next token of a nested stack. An inert frame at its top gives what
 // the general steps would: each token as it is, the empty marker passed
-// over, then the end of the stack; inlined, so that those tokens cost no
-// call of the engine.
+// over, then the end of the stack (as cpp_expand_next ends a bottom frame);
+// inlined, so that those tokens and that end cost no call of the engine.
 [[gnu::always_inline]] inline token_node* nested_next(preprocessor& pp, expansion_frame** top) {
     expansion_frame* frame = *top;
     if (frame->inert) {

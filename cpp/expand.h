@@ -6,7 +6,6 @@
 
 #include "cpp/records.h"
 #include "toolkit/lex/lex_kinds.h"
-#include "toolkit/runtime/fe.h"
 
 namespace qrx {
 

@@ -232,19 +232,8 @@ inline void put_char(char c) {
 }
 
 void put_text(text_handle handle) {
-    if (handle <= 0) return;
-    const char* text = text_string(handle);
-    const uint32_t length = text_length(handle);
-    char* const at = cpp_out_room.at;
-    // A short spelling is copied as one piece of TEXT_READ_AHEAD bytes,
-    // which its block holds; only its length counts.
-    if (length < TEXT_READ_AHEAD &&
-        cpp_out_room.end - at >= static_cast<ptrdiff_t>(TEXT_READ_AHEAD)) [[likely]] {
-        std::memcpy(at, text, TEXT_READ_AHEAD);
-        cpp_out_room.at = at + length;
-        return;
-    }
-    put_chars(text, length);
+    if (handle <= 0 || cpp_put_short_spelling(handle, false)) return;
+    put_chars(text_string(handle), text_length(handle));
 }
 
 // A line marker's form: "\n# " or "\n#line ".

@@ -30,6 +30,23 @@ struct cpp_output_room {
 };
 extern cpp_output_room cpp_out_room;
 
+// A blank when `blank`, then the spelling of handle (> 0), put in the
+// buffer as one piece of TEXT_READ_AHEAD bytes (which the spelling's block
+// holds; only its length counts) when the spelling is shorter than that and
+// the room holds it; false, nothing written, otherwise.
+inline bool cpp_put_short_spelling(text_handle handle, bool blank) {
+    const uint32_t length = text_length(handle);
+    char* at = cpp_out_room.at;
+    if (length >= TEXT_READ_AHEAD ||
+        cpp_out_room.end - at <= static_cast<ptrdiff_t>(TEXT_READ_AHEAD))
+        return false;
+    *at = ' ';
+    at += blank ? 1 : 0;
+    std::memcpy(at, text_string(handle), TEXT_READ_AHEAD);
+    cpp_out_room.at = at + length;
+    return true;
+}
+
 void cpp_output_init(preprocessor& pp);
 // Hands the bytes the output holds to the stream they are for (standard
 // output: to the system, as a flush of its own buffer would). Needed before
@@ -56,19 +73,10 @@ void cpp_write_text(preprocessor& pp, token_kind kind, const char* text, uint32_
 void cpp_write_spaced_general(preprocessor& pp, const pp_token& token, bool space_before);
 inline void cpp_write_spaced(preprocessor& pp, const pp_token& token, bool space_before) {
     if (output_file != nullptr && token.position.line == pp.output_line &&
-        !pp.options.separate_tokens && token.handle > 0 && !fe_switch[FE_NO_SHORTCUTS]) {
-        const uint32_t length = text_length(token.handle);
-        char* at = cpp_out_room.at;
-        if (length < TEXT_READ_AHEAD &&
-            cpp_out_room.end - at > static_cast<ptrdiff_t>(TEXT_READ_AHEAD)) {
-            *at = ' ';
-            at += space_before ? 1 : 0;
-            // The spelling's block holds TEXT_READ_AHEAD bytes.
-            std::memcpy(at, text_string(token.handle), TEXT_READ_AHEAD);
-            cpp_out_room.at = at + length;
-            pp.last_kind = token.kind;
-            return;
-        }
+        !pp.options.separate_tokens && token.handle > 0 && !fe_switch[FE_NO_SHORTCUTS] &&
+        cpp_put_short_spelling(token.handle, space_before)) {
+        pp.last_kind = token.kind;
+        return;
     }
     cpp_write_spaced_general(pp, token, space_before);
 }

@@ -53,6 +53,14 @@ struct cpp_plain_line {
     size_t constant_start;  // where that constant began
 };
 
+// Whether s[from, to) holds only blanks and tabs.
+inline bool cpp_only_blanks(const unsigned char* s, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        if (s[k] != ' ' && s[k] != '\t') return false;
+    }
+    return true;
+}
+
 // Blanks and tabs at the start of s (which a NUL or a line feed ends).
 inline size_t cpp_leading_blanks(const unsigned char* s) {
     size_t i = 0;

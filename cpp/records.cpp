@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,22 +45,40 @@ constexpr unsigned POOL_OPTIONS = 1;
 // between two uses.
 cpp_pool_set spare_pools{};
 
-// Frames and anonymous macro records given back, kept for reuse: one
-// expansion takes and gives back several of each, and a pool block freed
-// alone costs more than the reuse. Linked through previous and formals;
-// both lists belong to the pools and are dropped when those close.
-expansion_frame* spare_frames = nullptr;
-macro_def* spare_macros = nullptr;
-// Conditional stack entries given back, for the same reason: each #if
-// takes one and its #endif gives it back. Linked through next.
-cond_entry* spare_conds = nullptr;
-
 // A zeroed record from pool; a pool that yields nothing ends the run.
 template <typename T>
 T* new_record(mm_pool pool) {
     void* block = mm_get_fblock(pool);
     if (block == nullptr) fe_abort();
     return new (block) T{};
+}
+
+// Records given back and kept for reuse: an expansion takes and gives back
+// several frames and anonymous macro records, each #if a conditional entry
+// that its #endif gives back, and a pool block freed alone costs more than
+// the reuse. A record waiting here holds the link to the next one in its
+// own first bytes. The lists belong to the pools and are dropped when those
+// close.
+struct spare_record {
+    spare_record* next;
+};
+spare_record* spare_frames = nullptr;
+spare_record* spare_macros = nullptr;
+spare_record* spare_conds = nullptr;
+
+// A zeroed record, the one given back last when there is one.
+template <typename T>
+T* take_record(spare_record*& spare, mm_pool pool) {
+    static_assert(sizeof(T) >= sizeof(spare_record) && std::is_trivially_destructible_v<T>);
+    if (spare == nullptr) return new_record<T>(pool);
+    spare_record* record = spare;
+    spare = record->next;
+    return new (record) T{};
+}
+
+template <typename T>
+void keep_record(spare_record*& spare, T* record) {
+    spare = new (record) spare_record{spare};
 }
 
 token_node* new_token(mm_pool pool, token_kind kind, text_handle value) {
@@ -272,14 +291,7 @@ macro_def* macro_predefine(text_handle name) {
 }
 
 macro_def* macro_anonymous() {
-    macro_def* macro;
-    if (spare_macros != nullptr) {
-        macro = spare_macros;
-        spare_macros = reinterpret_cast<macro_def*>(macro->formals);
-        *macro = macro_def{};
-    } else {
-        macro = new_record<macro_def>(cpp_pools.macro_table);
-    }
+    macro_def* macro = take_record<macro_def>(spare_macros, cpp_pools.macro_table);
     macro->position = zero_position;
     macro->n_formals = OBJECT_LIKE;
     return macro;
@@ -296,14 +308,7 @@ void macro_undefine(text_handle name) {
 // Expansions
 
 expansion_frame* frame_push(macro_def* macro) {
-    expansion_frame* frame;
-    if (spare_frames != nullptr) {
-        frame = spare_frames;
-        spare_frames = frame->previous;
-        *frame = expansion_frame{};
-    } else {
-        frame = new_record<expansion_frame>(cpp_pools.expansion);
-    }
+    expansion_frame* frame = take_record<expansion_frame>(spare_frames, cpp_pools.expansion);
     frame->macro = macro;
     return frame;
 }
@@ -311,11 +316,9 @@ expansion_frame* frame_push(macro_def* macro) {
 void frame_free(expansion_frame* frame) {
     if (frame == nullptr) return;
     if (frame->macro != nullptr && frame->macro->name == 0) {
-        frame->macro->formals = reinterpret_cast<token_node*>(spare_macros);
-        spare_macros = frame->macro;
+        keep_record(spare_macros, frame->macro);
     }
-    frame->previous = spare_frames;
-    spare_frames = frame;
+    keep_record(spare_frames, frame);
 }
 
 actual_arg* actual_new() {
@@ -529,14 +532,7 @@ void file_incl_pop(preprocessor& pp) {
 }
 
 cond_entry* cond_push(preprocessor& pp) {
-    cond_entry* entry;
-    if (spare_conds != nullptr) {
-        entry = spare_conds;
-        spare_conds = entry->next;
-        *entry = cond_entry{};
-    } else {
-        entry = new_record<cond_entry>(cpp_pools.cond);
-    }
+    cond_entry* entry = take_record<cond_entry>(spare_conds, cpp_pools.cond);
     entry->included = pp.cond_top != nullptr ? pp.cond_top->included : 1;
     entry->first_in_file = 0;
     entry->next = pp.cond_top;
@@ -550,8 +546,7 @@ void cond_pop(preprocessor& pp) {
     if (entry == nullptr) return;
     pp.cond_top = entry->next;
     lex_splice_flag = pp.cond_top != nullptr ? &pp.cond_top->included : &lex_top_splice_flag;
-    entry->next = spare_conds;
-    spare_conds = entry;
+    keep_record(spare_conds, entry);
 }
 
 // ---------------------------------------------------------------------------

@@ -124,13 +124,12 @@ bool is_plain_replacement(const token_node* body) {
                                                      const char* text, uint32_t length,
                                                      si_position position, text_handle known = 0) {
     // A macro's name is in the text table, so a name that is not there is
-    // only copied. `known`: the name's handle, found already.
+    // only copied. `known`: the name's handle, found already by the copy of
+    // the text (which only copies).
     text_handle name = known;
-    if (known != 0) {
-        // found by the copy of the text, which only copies
-    } else if (!copy_only(pp)) {
+    if (name == 0 && !copy_only(pp)) {
         name = text_enter(text, length);
-    } else if (pp.options.expand_macros && macro_name_possible(text, length)) {
+    } else if (name == 0 && pp.options.expand_macros && macro_name_possible(text, length)) {
         name = text_find(text, length);
     }
     macro_def* macro = name != 0 && pp.options.expand_macros ? macro_lookup(name) : nullptr;
@@ -381,17 +380,6 @@ next_step line_start(preprocessor& pp, pp_token& token, token_kind kind, si_posi
     }
 }
 
-// Letters, digits and '_'.
-constexpr cpp_byte_set make_name_chars() {
-    cpp_byte_set t{};
-    for (int c = 0; c < 256; ++c) {
-        t.has[c] =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    }
-    return t;
-}
-constexpr cpp_byte_set name_chars = make_name_chars();
-
 // Characters that end an operator of two or three characters with '='.
 constexpr cpp_byte_set make_operator_chars() {
     cpp_byte_set t{};
@@ -444,33 +432,27 @@ bool shortcuts_on(preprocessor& pp) {
     return copy_only(pp) && lex_ruleset == LEX_MAIN_LEXER && cpp_line_shortcuts_allowed();
 }
 
-// The start of a line that the buffer's end cuts, holding no name that
-// starts a macro: the part up to its last non-blank character before a
-// blank is copied, as copy_cut_line does, and the rest is left to the lexer.
-plain_copy copy_cut_macro_line(preprocessor& pp, const si_run& run, bool line_start) {
+// The start of a line that the buffer's end cuts, scanned up to `cut`
+// (the buffer's end, or the start of a constant left open there): the part
+// up to its last non-blank character before a blank outside constants is
+// copied, and the rest is left to the lexer. `lead`: the line's leading
+// blanks in the run.
+plain_copy copy_cut_line(preprocessor& pp, const si_run& run, size_t lead, size_t cut,
+                         bool clears_file_start) {
     const unsigned char* s = run.bytes;
-    const size_t lead = cpp_leading_blanks(s);
-    size_t safe = run.length;
+    size_t safe = cut;
+    // The cut falls on a blank outside constants, where the lexer would
+    // begin a token too: a token cut in two would take a NUL byte at the
+    // start of the next block into its second part.
     while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
         if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
         --safe;
     }
     while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
     if (safe == lead || s[safe - 1] == '/' || !si_within_line_limit(safe)) return plain_copy::NONE;
-    return copy_line_start(pp, run, safe, line_start);
+    return copy_line_start(pp, run, safe, clears_file_start);
 }
 
-// With macros expanded in the text, from the read position, where a token
-// begins: the text up to the next name of a macro is copied in one piece
-// when the name surely begins a token and the kind of the token before it is
-// known, that is after a blank, '(' or ','; or, with no such name, the text
-// up to the line feed, whose trailing blanks go with the newline. The text
-// copied holds only characters that are written as read: no constant, no
-// comment, splice, trigraph, '$', NUL, control character other than the
-// tab, byte of 127 and above, and no column past the longest line.
-// `line_start` (after a line's leading blanks only): the name is no longer
-// at the start of the file. `run` is the buffered run, not empty. Nothing
-// is read when the result is NONE.
 // What a run of name characters in copy_to_macro leads to: the copy goes
 // on, the line is left to the lexer, or the text before a macro's name was
 // copied.
@@ -594,8 +576,9 @@ inline plain_copy copy_result(name_run_result r) {
         *result = si_within_line_limit(i) ? copy_line(pp, run, i, line_start) : plain_copy::NONE;
         return true;
     }
-    *result =
-        c == '\0' && i == run.length ? copy_cut_macro_line(pp, run, line_start) : plain_copy::NONE;
+    *result = c == '\0' && i == run.length
+                  ? copy_cut_line(pp, run, cpp_leading_blanks(s), run.length, line_start)
+                  : plain_copy::NONE;
     return true;
 }
 
@@ -667,7 +650,7 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
                     break;
                 }
                 size_t e = i + 16;
-                while (name_chars.has[s[e]]) ++e;
+                while (cpp_name_chars.has[s[e]]) ++e;
                 const name_run_result r =
                     name_run(pp, run, i, first_non_digit(s, i, e), e, line_start);
                 if (r != name_run_result::COPY_ON) {
@@ -694,10 +677,10 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
 #endif
     for (;;) {
         const unsigned char c = s[i];
-        if (name_chars.has[c]) {
+        if (cpp_name_chars.has[c]) {
             const size_t start = i;
             do ++i;
-            while (name_chars.has[s[i]]);
+            while (cpp_name_chars.has[s[i]]);
             const name_run_result r =
                 name_run(pp, run, start, first_non_digit(s, start, i), i, line_start);
             if (r != name_run_result::COPY_ON) {
@@ -713,33 +696,6 @@ plain_copy copy_to_macro(preprocessor& pp, const si_run& run, bool line_start) {
     }
 }
 
-// The start of a line that the buffer's end cuts, scanned up to there: the
-// part up to its last non-blank character outside constants is copied, and
-// the rest is left to the lexer.
-plain_copy copy_cut_line(preprocessor& pp, const si_run& run, size_t lead,
-                         const cpp_plain_line& line) {
-    const unsigned char* s = run.bytes;
-    size_t safe = line.in_constant ? line.constant_start : line.length;
-    // The cut falls on a blank outside constants, where the lexer would
-    // begin a token too: a token cut in two would take a NUL byte at the
-    // start of the next block into its second part.
-    while (safe > lead && s[safe] != ' ' && s[safe] != '\t') {
-        if (s[safe - 1] == '\'' || s[safe - 1] == '"') return plain_copy::NONE;
-        --safe;
-    }
-    while (safe > lead && (s[safe - 1] == ' ' || s[safe - 1] == '\t')) --safe;
-    if (safe == lead || s[safe - 1] == '/') return plain_copy::NONE;
-    return copy_line_start(pp, run, safe, true);
-}
-
-// Whether s[0, n) holds only blanks and tabs.
-bool only_blanks(const unsigned char* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (s[i] != ' ' && s[i] != '\t') return false;
-    }
-    return true;
-}
-
 // The lines of the buffered run from the read position, a line start, as
 // copy_plain_line copies them, one after the other while they can be
 // copied; the marked bytes of the run (cpp_walk_marked) are visited once.
@@ -752,7 +708,6 @@ plain_copy copy_plain_lines(preprocessor& pp, const si_run& run) {
     size_t start = 0;         // where the line begins
     unsigned char quote = 0;  // the quote of the constant open
     size_t constant_start = 0;
-    bool quoted = false;
     const size_t end = cpp_walk_marked<true, true>(s, n, 0, [&](size_t i) {
         switch (s[i]) {
             case '\n': {
@@ -762,12 +717,10 @@ plain_copy copy_plain_lines(preprocessor& pp, const si_run& run) {
                 if (quote != 0 || !si_within_line_limit(length)) return false;
                 copy_line(pp, si_run{s + start, n - start}, length, true);
                 start = i + 1;
-                quoted = false;
                 return true;
             }
             case '\'':
             case '"':
-                quoted = true;
                 if (quote == 0) {
                     quote = s[i];
                     constant_start = i;
@@ -779,7 +732,7 @@ plain_copy copy_plain_lines(preprocessor& pp, const si_run& run) {
                 return quote != 0 || s[i + 1] != '*';
             case '#':
                 // Only blanks before it: a directive line.
-                return !only_blanks(s + start, i - start);
+                return !cpp_only_blanks(s, start, i);
             case '\t':
                 return true;
             default:
@@ -789,9 +742,8 @@ plain_copy copy_plain_lines(preprocessor& pp, const si_run& run) {
     if (end < n) return plain_copy::NONE;
     if (start == n) return plain_copy::LINE;
     const si_run rest{s + start, n - start};
-    const cpp_plain_line line{cpp_plain_end::BUFFER_END, n - start, quoted, quote != 0,
-                              constant_start - start};
-    return copy_cut_line(pp, rest, cpp_leading_blanks(rest.bytes), line);
+    const size_t cut = quote != 0 ? constant_start - start : n - start;
+    return copy_cut_line(pp, rest, cpp_leading_blanks(rest.bytes), cut, true);
 }
 
 // At the start of a line, in the text, without lexer traces: a line whose
