@@ -84,32 +84,31 @@ std::ostream& operator<<(std::ostream& out, const expr_case& c) {
     return out << "#if " << c.expression;
 }
 
-class Expression : public ExprFixture, public testing::WithParamInterface<expr_case> {};
+class Expression : public ExprFixture, public testing::WithParamInterface<expr_case> {
+  protected:
+    // Each expression stands in "#if EXPR" on line 1, so it starts at
+    // column 5, then a group T, #else, a group F. Columns below count from
+    // there.
+    void check_case() {
+        const expr_case& c = GetParam();
+        define_test_macros();
+        open(std::string("#if ") + c.expression + "\nT\n#else\nF\n#endif\n");
+        screen_all();
+        EXPECT_EQ(passed_lines(), std::vector<std::string>{c.truth ? "T" : "F"});
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_EQ(pp.cond_top, nullptr);
+        EXPECT_EQ(pp.expansion_top, nullptr);
+    }
+};
 
-// Each expression stands in "#if EXPR" on line 1, so it starts at column 5,
-// then a group T, #else, a group F. Columns below count from there.
 TEST_P(Expression, ValueAndMessages) {
-    const expr_case& c = GetParam();
-    define_test_macros();
-    open(std::string("#if ") + c.expression + "\nT\n#else\nF\n#endif\n");
-    screen_all();
-    EXPECT_EQ(passed_lines(), std::vector<std::string>{c.truth ? "T" : "F"});
-    EXPECT_EQ(messages(), c.messages);
-    EXPECT_EQ(pp.cond_top, nullptr);
-    EXPECT_EQ(pp.expansion_top, nullptr);
+    check_case();
 }
 
 // The same with every shortcut off: the slow paths give the same.
 TEST_P(Expression, ValueAndMessagesWithoutShortcuts) {
-    const expr_case& c = GetParam();
     fe_switch[FE_NO_SHORTCUTS] = 1;
-    define_test_macros();
-    open(std::string("#if ") + c.expression + "\nT\n#else\nF\n#endif\n");
-    screen_all();
-    EXPECT_EQ(passed_lines(), std::vector<std::string>{c.truth ? "T" : "F"});
-    EXPECT_EQ(messages(), c.messages);
-    EXPECT_EQ(pp.cond_top, nullptr);
-    EXPECT_EQ(pp.expansion_top, nullptr);
+    check_case();
 }
 
 std::string warning(int column, const char* text) {
